@@ -1,0 +1,24 @@
+// Reading a picture file into a new full-resolution bitmap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/bitmap.h"
+
+namespace wirolit {
+
+enum class ReaderChoice { Bmp, Jpeg, ByContent };
+
+// The reader for a file name, from its extension text: the part of the whole path from its
+// first "." to the end. ".bmp" and ".BMP" choose the BMP reader, ".jpg" and ".JPG" the JPEG
+// reader; any other text, or none, reads the file by its content.
+ReaderChoice ChooseReader(std::string_view fileName);
+
+// Each reader builds a new bitmap; on failure it throws and nothing else changes.
+Bitmap LoadBmpFile(const std::string& fileName);
+Bitmap LoadJpegFile(const std::string& fileName);
+// "BM" at the start reads as BMP, 0xFF 0xD8 as JPEG; anything else is refused.
+Bitmap LoadByContent(const std::string& fileName);
+
+}  // namespace wirolit
