@@ -1,0 +1,25 @@
+// The pictures that the benchmark measures on, generated at run time: a photo-like dark body on a
+// textured light background.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wirolit::bench {
+
+struct PictureFiles {
+    std::string colourJpeg;
+    std::string grayJpeg;
+    std::string bmp24;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Brightness sum at which the body separates from the background.
+inline constexpr std::int32_t kThreshold = 382;
+
+// Writes the colour JPEG (quality 90), the grayscale JPEG and the 24-bit BMP of one picture of
+// the given size into `folder`, unless they are there already.
+PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height);
+
+}  // namespace wirolit::bench

@@ -1,0 +1,216 @@
+// Speed and memory of the core on a generated picture.
+//
+//   wirolit_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [benchmark flags]
+//
+// The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
+// on the same colour JPEG; bench/compare turns the medians into ratios against it.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_pictures.h"
+#include "detection/segmentation.h"
+#include "imaging/display_fitting.h"
+#include "imaging/picture_loading.h"
+#include "inertia/moment.h"
+
+extern char** environ;
+
+namespace wirolit::bench {
+namespace {
+
+class NoProgress : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
+
+PictureFiles& Files() {
+    static PictureFiles files;
+    return files;
+}
+
+struct Detected {
+    Bitmap source;
+    Bitmap mask;
+    std::int32_t count = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    double scale = 0;
+};
+
+Detected Detect(Bitmap source) {
+    Detected d{std::move(source), Bitmap(), 0, 0, 0, 0};
+    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    NoProgress bar;
+    DetectObject(d.source, d.mask, kThreshold, d.count, d.first, d.last, bar);
+    d.scale = static_cast<double>(DisplayHeight) / d.source.Height();
+    return d;
+}
+
+const Detected& Measured() {
+    static const Detected detected = Detect(LoadJpegFile(Files().colourJpeg));
+    return detected;
+}
+
+AxisPlacement AxisAtCentre(TAxisKind kind) {
+    const Detected& d = Measured();
+    AxisPlacement axis;
+    axis.kind = kind;
+    axis.x = static_cast<std::int32_t>(d.source.Width() * d.scale / 2);
+    axis.y = DisplayHeight / 2;
+    if (kind == akOblique) {
+        axis.slope = 0.5773502691896257;  // 30 degrees
+        axis.intercept = axis.y - axis.x * axis.slope;
+    }
+    return axis;
+}
+
+double Moment(const Detected& d, const AxisPlacement& axis) {
+    NoProgress bar;
+    return ComputeMoment(&d.mask, d.count, d.first, d.last, 1.0, 1.0, axis, d.scale, bar);
+}
+
+void DjpegFloor(benchmark::State& state) {
+    const std::string command = "djpeg -dct float -outfile /dev/null '" + Files().colourJpeg + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("djpeg failed");
+    }
+}
+
+void LoadJpegColour(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg));
+}
+
+void LoadJpegGray(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().grayJpeg));
+}
+
+void LoadBmp24(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadBmpFile(Files().bmp24));
+}
+
+void ShowScaledPicture(benchmark::State& state) {
+    const Bitmap& source = Measured().source;
+    Bitmap target;
+    double scale = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ShowScaled(source, target, scale));
+}
+
+void DetectObjectPicture(benchmark::State& state) {
+    const Detected& d = Measured();
+    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    NoProgress bar;
+    std::int32_t count = 0, first = 0, last = 0;
+    for (auto _ : state) DetectObject(d.source, mask, kThreshold, count, first, last, bar);
+    state.counters["object_pixels"] = count;
+}
+
+void ComputeMomentKind(benchmark::State& state) {
+    const AxisPlacement axis = AxisAtCentre(static_cast<TAxisKind>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Moment(Measured(), axis));
+    state.counters["object_pixels"] = Measured().count;
+}
+
+double WholeMeasurement(const std::string& jpeg) {
+    Detected d = Detect(LoadJpegFile(jpeg));
+    AxisPlacement axis;
+    axis.x = static_cast<std::int32_t>(d.source.Width() * d.scale / 2);
+    axis.y = DisplayHeight / 2;
+    Bitmap view;
+    ShowScaled(d.mask, view, d.scale);
+    return Moment(d, axis);
+}
+
+void WholeMeasurementTime(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(WholeMeasurement(Files().colourJpeg));
+}
+
+// The peak resident memory of one whole measurement, in a fresh process of its own.
+void WholeMeasurementMemory(benchmark::State& state) {
+    long peakKiB = 0;
+    for (auto _ : state) {
+        std::string self = "/proc/self/exe";
+        std::string arg = "--measure-once=" + Files().colourJpeg;
+        char* argv[] = {self.data(), arg.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the measurement process");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the measurement process failed");
+            return;
+        }
+        peakKiB = usage.ru_maxrss;
+    }
+    const double pixels = double(Files().width) * Files().height;
+    state.counters["peak_rss_bytes"] = double(peakKiB) * 1024;
+    state.counters["pixels"] = pixels;
+}
+
+BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DetectObjectPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ComputeMomentKind)
+    ->ArgName("kind")
+    ->DenseRange(akPerpendicular, akOblique)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(WholeMeasurementTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeMeasurementMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Takes the flags of our own out of argv; the rest goes to the benchmark library.
+std::optional<std::string> TakeFlag(int& argc, char** argv, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, n) == 0) {
+            std::string value = argv[i] + n;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace wirolit::bench
+
+int main(int argc, char** argv) {
+    using namespace wirolit::bench;
+    if (auto jpeg = TakeFlag(argc, argv, "--measure-once=")) {
+        std::printf("%.17g\n", WholeMeasurement(*jpeg));
+        return 0;
+    }
+    int width = 6000, height = 4000;
+    if (auto size = TakeFlag(argc, argv, "--size=")) {
+        if (std::sscanf(size->c_str(), "%dx%d", &width, &height) != 2 || width < 8 || height < 8) {
+            std::fprintf(stderr, "--size takes WIDTHxHEIGHT\n");
+            return 2;
+        }
+    }
+    const std::string folder =
+        TakeFlag(argc, argv, "--pictures=").value_or("/tmp/wirolit-bench-pictures");
+    Files() = MakePictures(folder, width, height);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
