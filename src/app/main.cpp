@@ -1,0 +1,30 @@
+// The program: one window, shown until it is closed.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/decimal_mark.h"
+#include "app/main_window.h"
+
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Without a display Qt would end with a trace about its platform plugins.
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        std::fputs("wirolit needs a graphical display: DISPLAY and WAYLAND_DISPLAY are not set.\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+    const std::string decimalMark = wirolit::ReadDecimalMark();
+    QApplication application(argc, argv);
+    wirolit::TForm1 form(decimalMark);
+    form.show();
+    return application.exec();
+}

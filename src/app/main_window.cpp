@@ -1,0 +1,348 @@
+#include "app/main_window.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <exception>
+#include <new>
+
+#include "app/decimal_mark.h"
+#include "app/number_text.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+#include "axis/marker.h"
+#include "axis/placement.h"
+#include "detection/overlay.h"
+#include "detection/segmentation.h"
+#include "imaging/display_fitting.h"
+#include "imaging/picture_loading.h"
+#include "inertia/moment.h"
+#include "platform/errors.h"
+#include "platform/extended.h"
+
+namespace wirolit {
+
+namespace {
+
+constexpr int kClientWidth = 792;
+constexpr int kClientHeight = 573;
+
+// The layout's font; where it is missing, the nearest sans serif of the same build.
+QFont LayoutFont(int pixelHeight) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+template <typename Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,
+                        int width, int height) {
+    auto* button =
+        Place(new QPushButton(QString::fromUtf8(text), parent), name, left, top, width, height);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int left, int top,
+                        int width, int height) {
+    return Place(new QGroupBox(QString::fromUtf8(title), parent), name, left, top, width, height);
+}
+
+// Labels size themselves to their text, never smaller than the layout gives them.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width,
+                  int height, int pixelHeight = 13) {
+    auto* label =
+        Place(new QLabel(QString::fromUtf8(text), parent), name, left, top, width, height);
+    label->setFont(LayoutFont(pixelHeight));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->resize(label->sizeHint().expandedTo(QSize(width, height)));
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
+                    int width, int height) {
+    return Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
+}
+
+QRadioButton* MakeRadioButton(QWidget* parent, const char* name, const char* text, int left,
+                              int top, int width, int height) {
+    return Place(new QRadioButton(QString::fromUtf8(text), parent), name, left, top, width, height);
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string decimalMark, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      decimalMark_(std::move(decimalMark)),
+      presentErrorBox_(ModalErrorBox(this)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Wirolit v0.1"));
+    setFixedSize(kClientWidth, kClientHeight);
+    move(0, 0);
+    setFont(LayoutFont(13));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    CreateControls();
+    SetTabOrder();
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    OpenDialog1 = new OpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+
+    Button1 = MakeButton(this, "Button1", "Wczytaj obraz", 8, 496, 97, 41);
+    Button2 = MakeButton(this, "Button2", "Wykrywaj obiekt", 592, 496, 193, 33);
+    Button3 = MakeButton(this, "Button3", "Oblicz moment bezwladności", 592, 536, 193, 33);
+
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", "Obraz", 8, 8, 633, 425);
+    Image1 = Place(new PictureView(GroupBox1), "Image1", 53, 21, 517, 388);
+
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", "Postęp", 8, 440, 777, 49);
+    ProgressBar1 = Place(new QProgressBar(GroupBox2), "ProgressBar1", 8, 24, 761, 17);
+    ProgressBar1->setOrientation(Qt::Horizontal);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    progress_.emplace(*ProgressBar1);
+
+    GroupBox3 = MakeGroupBox(this, "GroupBox3", "Dane", 112, 496, 473, 73);
+    Label1 = MakeLabel(GroupBox3, "Label1", "Masa bryły [kg]", 24, 16, 92, 16);
+    Label2 = MakeLabel(GroupBox3, "Label2", "Wzorcowa odległość [m]", 136, 16, 148, 16);
+    Label3 = MakeLabel(GroupBox3, "Label3", "Czułość wykrywania obiektu", 296, 16, 166, 16);
+    Edit1 = MakeEdit(GroupBox3, "Edit1", "1", 16, 40, 105, 24);
+    Edit2 = MakeEdit(GroupBox3, "Edit2", "1", 156, 40, 105, 24);
+    TrackBar1 = Place(new QSlider(Qt::Horizontal, GroupBox3), "TrackBar1", 288, 40, 185, 25);
+    TrackBar1->setRange(0, 765);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setValue(260);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+
+    GroupBox4 = MakeGroupBox(this, "GroupBox4", "Wynik", 648, 240, 137, 193);
+    Label4 = MakeLabel(GroupBox4, "Label4", "Moment", 32, 32, 60, 20, 16);
+    Edit3 = MakeEdit(GroupBox4, "Edit3", "", 8, 116, 121, 32);
+    Edit3->setFont(LayoutFont(19));
+    Label5 = MakeLabel(GroupBox4, "Label5", "[kg*m^2]", 40, 160, 63, 20, 16);
+
+    GroupBox5 = MakeGroupBox(this, "GroupBox5", "Rodzaj osi", 648, 8, 137, 225);
+    RadioButton1 = MakeRadioButton(GroupBox5, "RadioButton1", "Prostopadła", 8, 24, 97, 17);
+    RadioButton2 = MakeRadioButton(GroupBox5, "RadioButton2", "Pionowa", 8, 48, 89, 17);
+    RadioButton3 = MakeRadioButton(GroupBox5, "RadioButton3", "Pozioma", 8, 72, 81, 17);
+    Button4 = MakeButton(GroupBox5, "Button4", "Wybierz", 8, 184, 121, 25);
+    Label6 = MakeLabel(GroupBox4, "Label6", "bryły wynosi:", 24, 80, 95, 20, 16);
+    RadioButton4 = MakeRadioButton(GroupBox5, "RadioButton4", "Skośna", 8, 96, 113, 17);
+    Label7 = MakeLabel(GroupBox5, "Label7", "Kąt nachylenia [deg]", 8, 120, 122, 16);
+    Edit4 = MakeEdit(GroupBox5, "Edit4", "45", 32, 144, 81, 24);
+    Label8 = MakeLabel(GroupBox4, "Label8", " bezwładności ", 16, 56, 109, 20, 16);
+    Button5 = MakeButton(this, "Button5", "Odśwież", 8, 544, 97, 25);
+
+    RadioButton1->setChecked(true);
+    for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        connect(radio, &QRadioButton::toggled, this, [this] { KeepCheckedRadioButtonTabStop(); });
+    KeepCheckedRadioButtonTabStop();
+
+    const auto wire = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    wire(Button1, &TForm1::Button1Click);
+    wire(Button2, &TForm1::Button2Click);
+    wire(Button3, &TForm1::Button3Click);
+    wire(Button4, &TForm1::Button4Click);
+    wire(Button5, &TForm1::Button5Click);
+    Image1->SetMouseDownHandler(
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, std::int32_t x,
+               std::int32_t y) { RunHandler([&] { Image1MouseDown(button, shift, x, y); }); });
+}
+
+// The order in which the parents' tab positions visit the controls; the group boxes, the
+// progress bar, the labels and the picture view are no stops.
+void TForm1::SetTabOrder() {
+    const QWidget* chain[] = {Button1,   Button2,      Button3,      Edit1,        Edit2,
+                              TrackBar1, Edit3,        RadioButton1, RadioButton2, RadioButton3,
+                              Button4,   RadioButton4, Edit4,        Button5};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(chain[i]), const_cast<QWidget*>(chain[i + 1]));
+    Button1->setFocus();
+}
+
+// The radio group is one stop: the checked button. The others still take the focus by click
+// or by the arrow keys.
+void TForm1::KeepCheckedRadioButtonTabStop() {
+    for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) decimalMark_ = ReadDecimalMark();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::RunHandler(const std::function<void()>& handler) {
+    std::string message;
+    try {
+        handler();
+        return;
+    } catch (const Exception& error) {
+        message = error.Message();
+    } catch (const std::bad_alloc&) {
+        message = EOutOfMemory().Message();
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    ShowErrorBox(message, presentErrorBox_);
+}
+
+void TForm1::FormCreate() {
+    state_.AxisSlope = 0;
+    state_.AxisIntercept = 0;
+    state_.AwaitingAxisPoint = true;
+    state_.AxisKind = akPerpendicular;
+}
+
+void TForm1::Button1Click() {
+    // A cancelled dialog, or one that never had a file, offers nothing to read.
+    if (!OpenDialog1->Execute() || OpenDialog1->FileName().isEmpty()) return;
+    const std::string fileName = QFile::encodeName(OpenDialog1->FileName()).toStdString();
+    switch (ChooseReader(fileName)) {
+        case ReaderChoice::Bmp:
+            LoadBmpFile(state_.SourceBitmap, fileName);
+            break;
+        case ReaderChoice::Jpeg:
+            LoadJpegFile(state_.SourceBitmap, fileName);
+            break;
+        case ReaderChoice::ByContent:
+            state_.SourceBitmap = LoadByContent(fileName);
+            break;
+    }
+    state_.AxisSlope = 0.0;
+    state_.AxisIntercept = 0.0;
+    state_.AwaitingAxisPoint = true;
+    state_.AxisX = 0;
+    state_.AxisY = 0;
+    state_.MaskBitmap = Bitmap::White(state_.SourceBitmap->Width(), state_.SourceBitmap->Height(),
+                                      PixelFormat::Mask8);
+    ShowScaled(*state_.SourceBitmap);
+}
+
+void TForm1::Button2Click() {
+    if (!state_.SourceBitmap || !state_.MaskBitmap) {
+        // Nothing to segment yet: only the counts start afresh.
+        state_.ObjectPixelCount = 0;
+        state_.FirstObjectRow = 0;
+        state_.LastObjectRow = 0;
+        return;
+    }
+    DetectObject();
+    ShowScaled(*state_.MaskBitmap);
+    Image1->Draw(DetectionRowLines(state_.FirstObjectRow, state_.LastObjectRow, state_.DisplayScale,
+                                   Image1->width()));
+    DrawAxisMarker();
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, std::int32_t x,
+                             std::int32_t y) {
+    if (!state_.AwaitingAxisPoint) return;
+    state_.AxisX = x;
+    state_.AxisY = y;
+    if (state_.AxisKind == akOblique) {
+        state_.AxisSlope = ObliqueSlope(state_.AxisAngle);
+        state_.AxisIntercept = ObliqueIntercept(state_.AxisX, state_.AxisY, state_.AxisSlope);
+    }
+    DrawAxisMarker();
+    state_.AwaitingAxisPoint = false;
+}
+
+void TForm1::Button4Click() {
+    if (RadioButton1->isChecked()) state_.AxisKind = akPerpendicular;
+    if (RadioButton2->isChecked()) state_.AxisKind = akVertical;
+    if (RadioButton3->isChecked()) state_.AxisKind = akHorizontal;
+    if (RadioButton4->isChecked()) {
+        state_.AxisKind = akOblique;
+        state_.AxisAngle = TextToNumber(Edit4->text().toStdString(), decimalMark_);
+    }
+}
+
+void TForm1::Button3Click() {
+    state_.Mass = StoreDouble(TextToNumber(Edit1->text().toStdString(), decimalMark_));
+    state_.ReferenceLength = StoreDouble(TextToNumber(Edit2->text().toStdString(), decimalMark_));
+    state_.Moment = 0;
+    state_.Moment = ComputeMoment();
+    Edit3->setText(QString::fromStdString(NumberToText(state_.Moment, decimalMark_)));
+}
+
+void TForm1::Button5Click() {
+    state_.AxisSlope = 0;
+    state_.AxisIntercept = 0;
+    state_.AwaitingAxisPoint = true;
+    state_.AxisX = 0;
+    state_.AxisY = 0;
+    // Before the first picture there is nothing to show again.
+    if (!state_.SourceBitmap) return;
+    ShowScaled(*state_.SourceBitmap);
+}
+
+void TForm1::LoadJpegFile(std::optional<Bitmap>& picture, const std::string& fileName) {
+    picture = wirolit::LoadJpegFile(fileName);
+}
+
+void TForm1::LoadBmpFile(std::optional<Bitmap>& picture, const std::string& fileName) {
+    picture = wirolit::LoadBmpFile(fileName);
+}
+
+bool TForm1::ShowScaled(const Bitmap& picture) {
+    const bool shown = wirolit::ShowScaled(picture, Image1->PictureBitmap(), state_.DisplayScale);
+    Image1->PictureChanged();
+    return shown;
+}
+
+void TForm1::DetectObject() {
+    wirolit::DetectObject(*state_.SourceBitmap, *state_.MaskBitmap, TrackBar1->value(),
+                          state_.ObjectPixelCount, state_.FirstObjectRow, state_.LastObjectRow,
+                          *progress_);
+}
+
+void TForm1::DrawAxisMarker() {
+    Image1->Draw(AxisMarker(state_.AxisKind, state_.AxisX, state_.AxisY, state_.AxisSlope,
+                            Image1->width(), Image1->height()));
+}
+
+double TForm1::ComputeMoment() {
+    const AxisPlacement axis{state_.AxisKind, state_.AxisX, state_.AxisY, state_.AxisSlope,
+                             state_.AxisIntercept};
+    return wirolit::ComputeMoment(state_.MaskBitmap ? &*state_.MaskBitmap : nullptr,
+                                  state_.ObjectPixelCount, state_.FirstObjectRow,
+                                  state_.LastObjectRow, state_.Mass, state_.ReferenceLength, axis,
+                                  state_.DisplayScale, *progress_);
+}
+
+}  // namespace wirolit

@@ -1,0 +1,108 @@
+// The one window of the program: its controls, the analysis state and the handlers that work on
+// them. Each handler keeps the product's order of steps and leaves the work to the core.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/analysis_state.h"
+#include "app/error_box.h"
+#include "app/progress_bar_sink.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace wirolit {
+
+class OpenDialog;
+class PictureView;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `decimalMark` is the regional decimal mark read at start-up, before the window exists.
+    explicit TForm1(std::string decimalMark, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    OpenDialog* OpenDialog1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QGroupBox* GroupBox1;
+    PictureView* Image1;
+    QGroupBox* GroupBox2;
+    QProgressBar* ProgressBar1;
+    QGroupBox* GroupBox3;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QSlider* TrackBar1;
+    QGroupBox* GroupBox4;
+    QLabel* Label4;
+    QLineEdit* Edit3;
+    QLabel* Label5;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    QPushButton* Button4;
+    QLabel* Label6;
+    QGroupBox* GroupBox5;
+    QRadioButton* RadioButton4;
+    QLabel* Label7;
+    QLineEdit* Edit4;
+    QLabel* Label8;
+    QPushButton* Button5;
+
+    void Button1Click();
+    void Button2Click();
+    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, std::int32_t x,
+                         std::int32_t y);
+    void FormCreate();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+
+    // The boundary every handler runs in: whatever leaves `handler` is shown in the error box,
+    // and the window goes on with the state the handler left.
+    void RunHandler(const std::function<void()>& handler);
+
+    const AnalysisState& State() const { return state_; }
+    const std::string& DecimalMark() const { return decimalMark_; }
+    // How the error box is put in front of the user; the modal message box unless replaced.
+    void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
+        presentErrorBox_ = std::move(presenter);
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void SetTabOrder();
+    void KeepCheckedRadioButtonTabStop();
+
+    void LoadJpegFile(std::optional<Bitmap>& picture, const std::string& fileName);
+    void LoadBmpFile(std::optional<Bitmap>& picture, const std::string& fileName);
+    bool ShowScaled(const Bitmap& picture);
+    void DetectObject();
+    void DrawAxisMarker();
+    double ComputeMoment();
+
+    AnalysisState state_;
+    std::string decimalMark_;
+    ErrorBoxPresenter presentErrorBox_;
+    std::optional<ProgressBarSink> progress_;
+};
+
+}  // namespace wirolit

@@ -1,0 +1,22 @@
+// The file-open dialog of the window, which remembers the file chosen last.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+
+namespace wirolit {
+
+class OpenDialog : public QFileDialog {
+  public:
+    explicit OpenDialog(QWidget* parent = nullptr);
+
+    // Shows the dialog modally, with the file chosen last in its name field. True when the user
+    // chose a file, which FileName then holds; a cancel leaves FileName as it was.
+    bool Execute();
+    const QString& FileName() const { return fileName_; }
+
+  private:
+    QString fileName_;
+};
+
+}  // namespace wirolit
