@@ -53,8 +53,9 @@ Extended Tangent(Extended a) {
     // FPTAN leaves an argument of magnitude 2^63 or more unreduced and reports it through C2;
     // such an argument has no tangent.
     if (!(std::fabs(a) < kTwoTo63)) throw EInvalidOp();
+    // FPTAN pushes a 1 above the tangent, so it needs a free register beside its argument.
     Extended result;
-    asm("fptan\n\tfstp %%st(0)" : "=t"(result) : "0"(a));
+    asm("fptan\n\tfstp %%st(0)" : "=t"(result) : "0"(a) : "st(1)");
     return result;
 }
 
