@@ -125,7 +125,8 @@ TEST(Extended, TangentOfRightAnglesInDegrees) {
 }
 
 TEST(Extended, TangentLeavesTheRegisterStackBalanced) {
-    // Many live extended values around the calls: a push left behind would corrupt one of them.
+    // Twenty calls in a row: a register left behind by each would overflow the eight-register
+    // stack and turn the sum into a NaN.
     Extended sum = 0;
     for (int i = 1; i <= 20; ++i) sum = Add(sum, Tangent(Multiply(i, kDegreesToRadians)));
     Extended expected = 0;
