@@ -9,8 +9,13 @@ namespace wirolit {
 
 class Exception : public std::runtime_error {
   public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    // The whole message, also when a field's text put a NUL byte into it.
+    const std::string& Message() const { return message_; }
+
+  private:
+    std::string message_;
 };
 
 // Text that is not a number.
