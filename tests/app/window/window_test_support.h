@@ -1,0 +1,125 @@
+// Helpers of the window tests: small BMP files written in code, a recorder for the error box,
+// and driving the real file dialog.
+#pragma once
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/error_box.h"
+#include "app/main_window.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+#include "platform/bitmap.h"
+
+namespace wirolit::testing {
+
+// A 24-bit bottom-up BMP file of width x height pixels with the colours that `pixel` gives.
+inline void WriteBmp24(const QString& path, std::int32_t width, std::int32_t height,
+                       const std::function<ColourValue(std::int32_t, std::int32_t)>& pixel) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+    std::vector<std::uint8_t> file;
+    const auto put16 = [&file](std::uint32_t v) {
+        file.push_back(v & 0xFF);
+        file.push_back((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&put16](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    file.push_back('B');
+    file.push_back('M');
+    put32(54 + imageSize);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(static_cast<std::uint32_t>(width));
+    put32(static_cast<std::uint32_t>(height));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(imageSize);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (std::int32_t row = height - 1; row >= 0; --row) {
+        const std::size_t start = file.size();
+        for (std::int32_t x = 0; x < width; ++x) {
+            const ColourValue c = pixel(x, row);
+            file.push_back(static_cast<std::uint8_t>(BlueOf(c)));
+            file.push_back(static_cast<std::uint8_t>(GreenOf(c)));
+            file.push_back(static_cast<std::uint8_t>(RedOf(c)));
+        }
+        file.resize(start + stride, 0);
+    }
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size())),
+        static_cast<qint64>(file.size()));
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), bytes.size());
+}
+
+struct ShownBox {
+    QString caption;
+    QString text;
+};
+
+// Stands in for the modal box and remembers every box that would have been shown.
+class BoxRecorder {
+  public:
+    ErrorBoxPresenter Presenter() {
+        return [this](const QString& caption, const QString& text) {
+            boxes.push_back({caption, text});
+        };
+    }
+    std::vector<ShownBox> boxes;
+};
+
+// Answers the window's file dialog once it is open: types `path` into its name field and
+// accepts, or cancels when `path` is empty.
+inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, int triesLeft = 200) {
+    if (!dialog->isVisible()) {
+        if (triesLeft > 0)
+            QTimer::singleShot(10, dialog,
+                               [=] { AnswerDialogWhenOpen(dialog, path, triesLeft - 1); });
+        return;
+    }
+    if (path.isEmpty()) {
+        dialog->reject();
+        return;
+    }
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameField != nullptr);
+    nameField->setText(path);
+    dialog->accept();
+}
+
+// Presses "Wczytaj obraz" and answers the dialog it opens with `path` (empty: cancel).
+inline void LoadThroughDialog(TForm1& form, const QString& path) {
+    QTimer::singleShot(0, form.OpenDialog1,
+                       [dialog = form.OpenDialog1, path] { AnswerDialogWhenOpen(dialog, path); });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+}
+
+inline ColourValue ShownPixel(const TForm1& form, std::int32_t x, std::int32_t y) {
+    const Bitmap* picture = form.Image1->Picture();
+    if (picture == nullptr || !picture->Contains(x, y)) return 0xFF000000u;
+    return picture->Pixel(x, y);
+}
+
+}  // namespace wirolit::testing

@@ -1,0 +1,155 @@
+# Harness for end-to-end tests of the real program under Xvfb. Source it from a test script:
+#
+#   source "$(dirname "$0")/harness.sh"
+#   e2e_start_display            # Xvfb on a free display; exports DISPLAY
+#   e2e_start_app                # starts $WIROLIT_BIN; E2E_APP_PID, stderr in $E2E_DIR/app.stderr
+#   e2e_wait_window              # waits for the window captioned "Wirolit v0.1"; E2E_WINDOW
+#   e2e_client_size              # prints WIDTHxHEIGHT of the window's client area
+#   e2e_screenshot shot.png      # a screenshot of the window (a name without a folder goes into $E2E_DIR)
+#   e2e_pixel shot.png X Y       # prints the colour at client (X, Y) of a screenshot as "R,G,B"
+#   e2e_click X Y [BUTTON]       # clicks at client (X, Y) of the window, button 1 unless given
+#   e2e_keys KEY...              # sends xdotool key names (e.g. Tab ctrl+a Return) to the window
+#   e2e_type TEXT                # types TEXT into the window
+#   e2e_clipboard                # prints the clipboard's text (select, then e2e_keys ctrl+c first)
+#   e2e_close_window             # sends WM_DELETE_WINDOW, as a window manager would
+#   e2e_wait_exit [SECONDS]      # waits for the program to end; its exit code in E2E_APP_STATUS
+#   e2e_fail MESSAGE             # reports a failure and ends the test with status 1
+#
+# Environment: WIROLIT_BIN (the program, required), E2E_CLOSE_HELPER (the close_window helper,
+# required by e2e_close_window), E2E_KEEP_DIR=1 keeps $E2E_DIR (logs and screenshots) after the
+# test. Everything started here is stopped when the test script exits. There is no window
+# manager: the window is not decorated, so its client area is the whole X window, and focus
+# follows the pointer unless set with e2e_keys (which aims at the window).
+
+set -euo pipefail
+
+E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/wirolit-e2e.XXXXXX")"
+E2E_XVFB_PID=""
+E2E_APP_PID=""
+E2E_WINDOW=""
+E2E_APP_STATUS=""
+
+e2e_cleanup() {
+    local status=$?
+    if [[ -n "$E2E_APP_PID" ]] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        kill "$E2E_APP_PID" 2>/dev/null || true
+        wait "$E2E_APP_PID" 2>/dev/null || true
+    fi
+    if [[ -n "$E2E_XVFB_PID" ]] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+        kill "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+    fi
+    if [[ "${E2E_KEEP_DIR:-0}" == 1 || $status -ne 0 ]]; then
+        echo "e2e: logs and screenshots kept in $E2E_DIR" >&2
+    else
+        rm -rf "$E2E_DIR"
+    fi
+    return $status
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "e2e FAILED: $*" >&2
+    if [[ -s "$E2E_DIR/app.stderr" ]]; then
+        echo "--- program stderr:" >&2
+        cat "$E2E_DIR/app.stderr" >&2
+    fi
+    exit 1
+}
+
+# Xvfb picks a free display itself and writes its number to the given descriptor.
+e2e_start_display() {
+    local number_file="$E2E_DIR/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+        >"$E2E_DIR/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+        if [[ -s "$number_file" ]] && grep -q '[0-9]' "$number_file"; then
+            export DISPLAY=":$(tr -dc '0-9' <"$number_file")"
+            if xdpyinfo >/dev/null 2>&1; then
+                return 0
+            fi
+        fi
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+        sleep 0.1
+    done
+    e2e_fail "Xvfb did not become ready"
+}
+
+e2e_start_app() {
+    [[ -x "${WIROLIT_BIN:-}" ]] || e2e_fail "WIROLIT_BIN does not name the program"
+    "$WIROLIT_BIN" "$@" >"$E2E_DIR/app.stdout" 2>"$E2E_DIR/app.stderr" &
+    E2E_APP_PID=$!
+}
+
+e2e_wait_window() {
+    local i ids
+    for ((i = 0; i < 100; i++)); do
+        ids="$(xdotool search --onlyvisible --name '^Wirolit v0\.1$' 2>/dev/null || true)"
+        if [[ -n "$ids" ]]; then
+            E2E_WINDOW="$(head -n 1 <<<"$ids")"
+            return 0
+        fi
+        kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended before showing its window"
+        sleep 0.1
+    done
+    e2e_fail "no window captioned 'Wirolit v0.1' appeared"
+}
+
+e2e_client_size() {
+    local info
+    info="$(xwininfo -id "$E2E_WINDOW")"
+    echo "$(awk '/^ *Width:/ {print $2}' <<<"$info")x$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+}
+
+e2e_screenshot() {
+    local file="$1"
+    [[ "$file" == */* ]] || file="$E2E_DIR/$file"
+    import -window "$E2E_WINDOW" "$file"
+}
+
+e2e_pixel() {
+    local file="$1"
+    [[ "$file" == */* ]] || file="$E2E_DIR/$file"
+    convert "$file" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+e2e_click() {
+    xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" click "${3:-1}"
+}
+
+e2e_keys() {
+    xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || true
+    xdotool key --window "$E2E_WINDOW" --clearmodifiers "$@"
+}
+
+e2e_type() {
+    xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || true
+    xdotool type --window "$E2E_WINDOW" --delay 20 "$1"
+}
+
+e2e_clipboard() {
+    xclip -o -selection clipboard
+}
+
+e2e_close_window() {
+    [[ -x "${E2E_CLOSE_HELPER:-}" ]] || e2e_fail "E2E_CLOSE_HELPER does not name the close helper"
+    "$E2E_CLOSE_HELPER" "$E2E_WINDOW" || e2e_fail "could not send WM_DELETE_WINDOW"
+}
+
+e2e_wait_exit() {
+    local seconds="${1:-10}" i
+    for ((i = 0; i < seconds * 10; i++)); do
+        if ! kill -0 "$E2E_APP_PID" 2>/dev/null; then
+            set +e
+            wait "$E2E_APP_PID"
+            E2E_APP_STATUS=$?
+            set -e
+            E2E_APP_PID=""
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "the program did not end within $seconds seconds"
+}
