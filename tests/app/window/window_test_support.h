@@ -2,9 +2,11 @@
 // and driving the real file dialog.
 #pragma once
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -91,7 +93,7 @@ class BoxRecorder {
 };
 
 // Answers the window's file dialog once it is open: types `path` into its name field and
-// accepts, or cancels when `path` is empty.
+// presses Open, or cancels when `path` is empty.
 inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, int triesLeft = 200) {
     if (!dialog->isVisible()) {
         if (triesLeft > 0)
@@ -106,7 +108,9 @@ inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, int triesLeft
     auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(nameField != nullptr);
     nameField->setText(path);
-    dialog->accept();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons != nullptr && buttons->button(QDialogButtonBox::Open) != nullptr);
+    buttons->button(QDialogButtonBox::Open)->click();
 }
 
 // Presses "Wczytaj obraz" and answers the dialog it opens with `path` (empty: cancel).

@@ -1,0 +1,293 @@
+// The handlers with the core behind them, driven through the window as the user drives it:
+// the real file dialog, the buttons and presses on the picture.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/picture_view.h"
+#include "window_test_support.h"
+
+using namespace wirolit;
+using namespace wirolit::testing;
+
+namespace {
+
+constexpr ColourValue kDarkBlue = MakeColour(0, 0, 100);  // R + G + B = 100, an object pixel
+
+// 4 x 4, the body the 2 x 2 square of columns 1-2 and rows 1-2.
+ColourValue Square(std::int32_t x, std::int32_t y) {
+    return (x == 1 || x == 2) && (y == 1 || y == 2) ? kDarkBlue : clWhite;
+}
+
+bool AllWhite(const Bitmap& bitmap) {
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y)
+        for (std::int32_t x = 0; x < bitmap.Width(); ++x)
+            if (bitmap.Pixel(x, y) != clWhite) return false;
+    return true;
+}
+
+}  // namespace
+
+class WindowFlowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+    BoxRecorder recorder_;
+
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    const AnalysisState& State() const { return form_->State(); }
+    void Press(int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(form_->Image1, button, Qt::NoModifier, QPoint(x, y));
+    }
+    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void LoadSquare() {
+        LoadThroughDialog(*form_, Path("square.bmp"));
+        QVERIFY(recorder_.boxes.empty());
+        QVERIFY(State().SourceBitmap.has_value());
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        WriteBmp24(Path("square.bmp"), 4, 4, Square);
+        WriteBmp24(Path("wide.bmp"), 8, 2, [](std::int32_t, std::int32_t) { return clWhite; });
+        WriteBytes(Path("garbage.bmp"), QByteArray("this is no picture at all"));
+        QVERIFY(QFile::copy(Path("square.bmp"), Path("square_as.jpg")));
+    }
+    void init() {
+        recorder_.boxes.clear();
+        form_ = std::make_unique<TForm1>(",");
+        form_->SetErrorBoxPresenter(recorder_.Presenter());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void LoadingShowsThePictureAtTheDisplayHeight() {
+        LoadSquare();
+        QCOMPARE(form_->OpenDialog1->FileName(), Path("square.bmp"));
+        QCOMPARE(State().SourceBitmap->Width(), 4);
+        QCOMPARE(State().SourceBitmap->Pixel(1, 1), kDarkBlue);
+        QVERIFY(State().MaskBitmap.has_value());
+        QCOMPARE(State().MaskBitmap->Width(), 4);
+        QCOMPARE(State().MaskBitmap->Height(), 4);
+        QVERIFY(AllWhite(*State().MaskBitmap));
+        QCOMPARE(State().DisplayScale, 97.0);
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(form_->Image1->geometry(), QRect(53, 21, 388, 388));
+        QCOMPARE(ShownPixel(*form_, 150, 150), kDarkBlue);
+        QCOMPARE(ShownPixel(*form_, 20, 300), clWhite);
+    }
+
+    void ALoadResetsThePlacementAndKeepsTheCounts() {
+        Press(30, 40);
+        LoadSquare();
+        Click(form_->Button2);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        Press(97, 194);
+        QCOMPARE(State().AxisX, 97);
+
+        LoadThroughDialog(*form_, Path("wide.bmp"));
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(State().AxisX, 0);
+        QCOMPARE(State().AxisY, 0);
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(State().FirstObjectRow, 1);
+        QCOMPARE(State().LastObjectRow, 2);
+        QCOMPARE(State().MaskBitmap->Width(), 8);
+        QVERIFY(AllWhite(*State().MaskBitmap));
+        QCOMPARE(State().DisplayScale, 194.0);
+        QCOMPARE(form_->Image1->size(), QSize(1552, 388));
+    }
+
+    void CancellingTheDialogChangesNothing() {
+        LoadThroughDialog(*form_, QString());
+        QVERIFY(recorder_.boxes.empty());
+        QVERIFY(!State().SourceBitmap);
+        QVERIFY(!form_->Image1->HasPicture());
+
+        LoadSquare();
+        Press(10, 20);
+        LoadThroughDialog(*form_, QString());
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(State().AxisX, 10);
+        QVERIFY(!State().AwaitingAxisPoint);
+        QCOMPARE(form_->OpenDialog1->FileName(), Path("square.bmp"));
+        QCOMPARE(ShownPixel(*form_, 5, 20), clLime);
+    }
+
+    void AFailedLoadKeepsEverythingOfThePreviousPicture_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a bitmap") << "garbage.bmp"
+                                      << "Bitmap image is not valid.";
+        QTest::newRow("a bitmap named as JPEG") << "square_as.jpg"
+                                                << "JPEG error #52.";
+        QTest::newRow("missing file")
+            << "missing.bmp" << QStringLiteral("Cannot open file %1.").arg(Path("missing.bmp"));
+    }
+    void AFailedLoadKeepsEverythingOfThePreviousPicture() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        LoadSquare();
+        Click(form_->Button2);
+        Press(97, 194);
+        const QImage shownBefore = form_->Image1->grab().toImage();
+
+        LoadThroughDialog(*form_, dir_.filePath(file));
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, message);
+        QCOMPARE(State().SourceBitmap->Width(), 4);
+        QCOMPARE(State().SourceBitmap->Pixel(1, 2), kDarkBlue);
+        QCOMPARE(State().MaskBitmap->Pixel(1, 2), clBlack);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(State().AxisX, 97);
+        QVERIFY(!State().AwaitingAxisPoint);
+        QCOMPARE(State().DisplayScale, 97.0);
+        QCOMPARE(form_->Image1->grab().toImage(), shownBefore);
+    }
+
+    void TheWorkedExampleThroughTheWindow_data() {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("Prostopadła") << "RadioButton1"
+                                     << "4";
+        QTest::newRow("Pionowa") << "RadioButton2"
+                                 << "2";
+        QTest::newRow("Pozioma") << "RadioButton3"
+                                 << "2";
+        QTest::newRow("Skośna at 45") << "RadioButton4"
+                                      << "3";
+    }
+    void TheWorkedExampleThroughTheWindow() {
+        QFETCH(QString, radio);
+        QFETCH(QString, moment);
+        LoadSquare();
+        Click(form_->findChild<QRadioButton*>(radio));
+        Click(form_->Button4);
+        Click(form_->Button2);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(State().FirstObjectRow, 1);
+        QCOMPARE(State().LastObjectRow, 2);
+        Press(97, 194);
+        form_->Edit1->setText(QStringLiteral("4"));
+        form_->Edit2->setText(QStringLiteral("1"));
+        Click(form_->Button3);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(form_->Edit3->text(), moment);
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+
+        // Pressing again without changes gives the same text.
+        Click(form_->Button3);
+        QCOMPARE(form_->Edit3->text(), moment);
+    }
+
+    void DetectionShowsTheMaskWithTheRowLinesAndTheMarker() {
+        LoadSquare();
+        Press(97, 194);
+        Click(form_->Button2);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(ShownPixel(*form_, 150, 250), clBlack);  // image (1, 2) of the mask
+        QCOMPARE(ShownPixel(*form_, 350, 350), clWhite);
+        QCOMPARE(ShownPixel(*form_, 300, 97), clRed);   // first object row 1 x 97
+        QCOMPARE(ShownPixel(*form_, 300, 194), clRed);  // last object row 2 x 97
+        QCOMPARE(ShownPixel(*form_, 97, 190), clLime);  // the cross, drawn over the lines
+        QCOMPARE(ShownPixel(*form_, 92, 194), clLime);
+        // The placement is not disarmed by detection's redraw.
+        QVERIFY(!State().AwaitingAxisPoint);
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+    }
+
+    void DetectionAndRefreshBeforeAnyPictureShowNothing() {
+        Press(10, 20);
+        Click(form_->Button2);
+        Click(form_->Button5);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(State().ObjectPixelCount, 0);
+        QCOMPARE(State().FirstObjectRow, 0);
+        QCOMPARE(State().LastObjectRow, 0);
+        QCOMPARE(State().AxisX, 0);
+        QCOMPARE(State().AxisY, 0);
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(State().DisplayScale, 0.0);
+        // The view keeps the blank picture the press drew on.
+        QCOMPARE(form_->Image1->size(), QSize(517, 388));
+        QCOMPARE(ShownPixel(*form_, 10, 15), clLime);
+    }
+
+    void RefreshShowsTheLoadedPictureAgainAndRearms() {
+        LoadSquare();
+        Click(form_->RadioButton4);
+        Click(form_->Button4);
+        Click(form_->Button2);
+        Press(97, 194);
+        QCOMPARE(State().AxisSlope, 1.0);
+        form_->Edit3->setText(QStringLiteral("kept"));
+
+        Click(form_->Button5);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(ShownPixel(*form_, 150, 250), kDarkBlue);
+        QCOMPARE(ShownPixel(*form_, 300, 97), clWhite);
+        QCOMPARE(ShownPixel(*form_, 150, 53), clWhite);  // where the oblique line ran
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(State().AxisX, 0);
+        QCOMPARE(State().AxisSlope, 0.0);
+        QCOMPARE(State().AxisIntercept, 0.0);
+        QCOMPARE(State().AxisKind, akOblique);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(form_->Edit3->text(), QStringLiteral("kept"));
+        Press(50, 60);
+        QCOMPARE(State().AxisX, 50);
+    }
+
+    void APressBeforeAnyPictureDrawsOnABlankOneAndASecondIsIgnored() {
+        Press(100, 50);
+        QVERIFY(form_->Image1->HasPicture());
+        QCOMPARE(form_->Image1->size(), QSize(517, 388));
+        QCOMPARE(ShownPixel(*form_, 95, 50), clLime);
+        QCOMPARE(ShownPixel(*form_, 100, 45), clLime);
+        QCOMPARE(ShownPixel(*form_, 300, 300), clWhite);
+        QCOMPARE(State().AxisX, 100);
+        QCOMPARE(State().AxisY, 50);
+        QVERIFY(!State().AwaitingAxisPoint);
+
+        Press(200, 200, Qt::RightButton);
+        QCOMPARE(State().AxisX, 100);
+        QCOMPARE(State().AxisY, 50);
+        QCOMPARE(ShownPixel(*form_, 195, 200), clWhite);
+    }
+
+    void TheRightButtonPlacesTheAxisToo() {
+        Press(30, 40, Qt::RightButton);
+        QCOMPARE(State().AxisX, 30);
+        QCOMPARE(State().AxisY, 40);
+        QVERIFY(!State().AwaitingAxisPoint);
+    }
+
+    void ComputingBeforeAnyDetectionShowsTheBox() {
+        Click(form_->Button3);
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(State().Mass, 1.0);
+        QCOMPARE(State().ReferenceLength, 1.0);
+        QCOMPARE(State().Moment, 0.0);
+        QCOMPARE(form_->Edit3->text(), QString());
+
+        recorder_.boxes.clear();
+        LoadSquare();
+        Click(form_->Button3);
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(form_->Edit3->text(), QString());
+    }
+};
+
+QTEST_MAIN(WindowFlowTest)
+#include "window_flow_test.moc"
