@@ -59,6 +59,8 @@ class WindowFlowTest : public QObject {
         WriteBmp24(Path("wide.bmp"), 8, 2, [](std::int32_t, std::int32_t) { return clWhite; });
         WriteBytes(Path("garbage.bmp"), QByteArray("this is no picture at all"));
         QVERIFY(QFile::copy(Path("square.bmp"), Path("square_as.jpg")));
+        QVERIFY(QFile::copy(Path("square.bmp"), Path("square.old.bmp")));
+        WriteBytes(Path("empty.bmp"), QByteArray());
     }
     void init() {
         recorder_.boxes.clear();
@@ -105,6 +107,41 @@ class WindowFlowTest : public QObject {
         QVERIFY(AllWhite(*State().MaskBitmap));
         QCOMPARE(State().DisplayScale, 194.0);
         QCOMPARE(form_->Image1->size(), QSize(1552, 388));
+        // The group box shows, and so takes presses on, only the left 580 columns.
+        QCOMPARE(form_->Image1->visibleRegion().boundingRect(), QRect(0, 0, 580, 388));
+    }
+
+    void TheDialogOpensWithTheFileChosenLast() {
+        QString shown = QStringLiteral("not read");
+        LoadThroughDialog(*form_, QString(), &shown);
+        QCOMPARE(shown, QString());
+        LoadSquare();
+        LoadThroughDialog(*form_, QString(), &shown);
+        QCOMPARE(shown, QStringLiteral("square.bmp"));
+        QCOMPARE(form_->OpenDialog1->directory().absolutePath(), dir_.path());
+    }
+
+    void ANameWithAnotherExtensionIsReadByItsContent() {
+        LoadThroughDialog(*form_, Path("square.old.bmp"));
+        QVERIFY(recorder_.boxes.empty());
+        QVERIFY(State().SourceBitmap.has_value());
+        QCOMPARE(State().SourceBitmap->Pixel(2, 2), kDarkBlue);
+        QCOMPARE(State().DisplayScale, 97.0);
+    }
+
+    void AnEmptyBitmapFileStartsTheAnalysisThenFailsToShow() {
+        LoadSquare();
+        Press(97, 194);
+        const QImage shownBefore = form_->Image1->grab().toImage();
+        LoadThroughDialog(*form_, Path("empty.bmp"));
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(State().SourceBitmap->Width(), 0);
+        QCOMPARE(State().MaskBitmap->Width(), 0);
+        QCOMPARE(State().AxisX, 0);
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(State().DisplayScale, 97.0);
+        QCOMPARE(form_->Image1->grab().toImage(), shownBefore);
     }
 
     void CancellingTheDialogChangesNothing() {

@@ -93,13 +93,19 @@ class BoxRecorder {
 };
 
 // Answers the window's file dialog once it is open: types `path` into its name field and
-// presses Open, or cancels when `path` is empty.
-inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, int triesLeft = 200) {
+// presses Open, or cancels when `path` is empty. `shownName`, when given, receives what the name
+// field held as the dialog opened.
+inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, QString* shownName,
+                                 int triesLeft = 200) {
     if (!dialog->isVisible()) {
         if (triesLeft > 0)
-            QTimer::singleShot(10, dialog,
-                               [=] { AnswerDialogWhenOpen(dialog, path, triesLeft - 1); });
+            QTimer::singleShot(
+                10, dialog, [=] { AnswerDialogWhenOpen(dialog, path, shownName, triesLeft - 1); });
         return;
+    }
+    if (shownName != nullptr) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        *shownName = field != nullptr ? field->text() : QString();
     }
     if (path.isEmpty()) {
         dialog->reject();
@@ -114,9 +120,10 @@ inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, int triesLeft
 }
 
 // Presses "Wczytaj obraz" and answers the dialog it opens with `path` (empty: cancel).
-inline void LoadThroughDialog(TForm1& form, const QString& path) {
-    QTimer::singleShot(0, form.OpenDialog1,
-                       [dialog = form.OpenDialog1, path] { AnswerDialogWhenOpen(dialog, path); });
+inline void LoadThroughDialog(TForm1& form, const QString& path, QString* shownName = nullptr) {
+    QTimer::singleShot(0, form.OpenDialog1, [dialog = form.OpenDialog1, path, shownName] {
+        AnswerDialogWhenOpen(dialog, path, shownName);
+    });
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 }
 
