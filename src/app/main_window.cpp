@@ -109,8 +109,6 @@ TForm1::TForm1(std::string decimalMark, QWidget* parent)
     RunHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
-
 void TForm1::CreateControls() {
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -185,11 +183,11 @@ void TForm1::CreateControls() {
 // The order in which the parents' tab positions visit the controls; the group boxes, the
 // progress bar, the labels and the picture view are no stops.
 void TForm1::SetTabOrder() {
-    const QWidget* chain[] = {Button1,   Button2,      Button3,      Edit1,        Edit2,
+    QWidget* const chain[] = {Button1,   Button2,      Button3,      Edit1,        Edit2,
                               TrackBar1, Edit3,        RadioButton1, RadioButton2, RadioButton3,
                               Button4,   RadioButton4, Edit4,        Button5};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i]), const_cast<QWidget*>(chain[i + 1]));
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
     Button1->setFocus();
 }
 

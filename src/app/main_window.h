@@ -31,7 +31,6 @@ class TForm1 : public QWidget {
   public:
     // `decimalMark` is the regional decimal mark read at start-up, before the window exists.
     explicit TForm1(std::string decimalMark, QWidget* parent = nullptr);
-    ~TForm1() override;
 
     OpenDialog* OpenDialog1;
     QPushButton* Button1;

@@ -15,6 +15,7 @@
 #   e2e_wait_exit [SECONDS]      # waits for the program to end; its exit code in E2E_APP_STATUS
 #   e2e_fail MESSAGE             # reports a failure and ends the test with status 1
 #
+# Sourcing turns on "set -euo pipefail" and sets an EXIT trap (do not replace it).
 # Environment: WIROLIT_BIN (the program, required), E2E_CLOSE_HELPER (the close_window helper,
 # required by e2e_close_window), E2E_KEEP_DIR=1 keeps $E2E_DIR (logs and screenshots) after the
 # test. Everything started here is stopped when the test script exits. There is no window
