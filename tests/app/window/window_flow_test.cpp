@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "app/main_window.h"
@@ -240,6 +241,44 @@ class WindowFlowTest : public QObject {
         // The placement is not disarmed by detection's redraw.
         QVERIFY(!State().AwaitingAxisPoint);
         QCOMPARE(form_->ProgressBar1->value(), 0);
+    }
+
+    void DetectionRedrawsThePointAsAMarkerOfTheKindChosenSince() {
+        LoadSquare();
+        Press(100, 50);
+        Click(form_->RadioButton2);
+        Click(form_->Button4);
+        Click(form_->Button2);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(ShownPixel(*form_, 100, 5), clLime);
+        QCOMPARE(ShownPixel(*form_, 100, 380), clLime);
+        QCOMPARE(ShownPixel(*form_, 92, 50), clWhite);  // no cross any more
+    }
+
+    void AnObliqueLineEndThatCannotBeRoundedLeavesThePlacementArmed() {
+        LoadSquare();
+        Click(form_->RadioButton4);
+        form_->Edit4->setText(QStringLiteral("90"));
+        Click(form_->Button4);
+        Press(97, 194);
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(State().AxisX, 97);
+        QVERIFY(std::abs(State().AxisSlope) > 1e18);
+        QVERIFY(State().AwaitingAxisPoint);
+
+        // An angle with no tangent stops before the slope is stored.
+        recorder_.boxes.clear();
+        form_->Edit4->setText(QStringLiteral("1e30"));
+        Click(form_->Button4);
+        const double slopeBefore = State().AxisSlope;
+        Press(10, 20);
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(State().AxisX, 10);
+        QCOMPARE(State().AxisSlope, slopeBefore);
+        QVERIFY(State().AwaitingAxisPoint);
+        QCOMPARE(ShownPixel(*form_, 150, 150), kDarkBlue);  // nothing was drawn
     }
 
     void DetectionAndRefreshBeforeAnyPictureShowNothing() {
