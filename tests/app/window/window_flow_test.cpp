@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -217,10 +218,14 @@ class WindowFlowTest : public QObject {
         Press(97, 194);
         form_->Edit1->setText(QStringLiteral("4"));
         form_->Edit2->setText(QStringLiteral("1"));
+        QSignalSpy bar(form_->ProgressBar1, &QProgressBar::valueChanged);
         Click(form_->Button3);
         QVERIFY(recorder_.boxes.empty());
         QCOMPARE(form_->Edit3->text(), moment);
-        QCOMPARE(form_->ProgressBar1->value(), 0);
+        // 100 after the first row; 200 after the second shows as the same full bar; then 0.
+        QCOMPARE(bar.size(), 2);
+        QCOMPARE(bar[0][0].toInt(), 100);
+        QCOMPARE(bar[1][0].toInt(), 0);
 
         // Pressing again without changes gives the same text.
         Click(form_->Button3);
@@ -230,8 +235,11 @@ class WindowFlowTest : public QObject {
     void DetectionShowsTheMaskWithTheRowLinesAndTheMarker() {
         LoadSquare();
         Press(97, 194);
+        QSignalSpy bar(form_->ProgressBar1, &QProgressBar::valueChanged);
         Click(form_->Button2);
         QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(bar.size(), 4);
+        for (const int i : {0, 1, 2, 3}) QCOMPARE(bar[i][0].toInt(), (i + 1) % 4 * 25);
         QCOMPARE(ShownPixel(*form_, 150, 250), clBlack);  // image (1, 2) of the mask
         QCOMPARE(ShownPixel(*form_, 350, 350), clWhite);
         QCOMPARE(ShownPixel(*form_, 300, 97), clRed);   // first object row 1 x 97
@@ -240,7 +248,6 @@ class WindowFlowTest : public QObject {
         QCOMPARE(ShownPixel(*form_, 92, 194), clLime);
         // The placement is not disarmed by detection's redraw.
         QVERIFY(!State().AwaitingAxisPoint);
-        QCOMPARE(form_->ProgressBar1->value(), 0);
     }
 
     void DetectionRedrawsThePointAsAMarkerOfTheKindChosenSince() {
