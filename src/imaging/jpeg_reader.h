@@ -1,0 +1,36 @@
+// Decoding a JPEG stream through libjpeg into a new bitmap.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/bitmap.h"
+
+namespace wirolit {
+
+// Decodes the JPEG at the stream's current position in full and returns it as a new bitmap.
+//
+// Decoding: full size, the floating-point inverse DCT, fancy upsampling and block smoothing,
+// a progressive file in one go; warnings are ignored, and a file that ends early is decoded as
+// far as it goes with the rest filled by the library.
+//
+// Storage: a one-component (grayscale) file becomes Indexed8, quantised by the one-pass
+// quantiser to 236 equally spaced gray levels with Floyd-Steinberg dithering, the levels as the
+// palette's gray colours; a three-component file becomes Rgb24 with the decoded red, green and
+// blue; a four-component file (CMYK, or YCCK converted to CMYK by the library) becomes Rgb24,
+// each channel (255 - ink) x (255 - black ink) / 255, where a file with an Adobe marker stores
+// its values inverted (255 - ink).
+//
+// Errors:
+// - EJPEG: any fatal decoder error, with the library's message code as numbered in libjpeg
+//   release 6a (52 for a stream that does not start with 0xFF 0xD8, 41 for an empty one); a code
+//   that release 6a lacks keeps the installed library's number.
+// - EInvalidGraphic: a file with a component count other than 1, 3 and 4.
+// - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the decoder's buffers are
+//   allocated.
+Bitmap ReadJpeg(std::FILE* file);
+
+// The number that libjpeg release 6a gives the installed library's message code, found by the
+// code's name; a code that release 6a lacks keeps its own number.
+int Release6aMessageCode(int installedCode);
+
+}  // namespace wirolit
