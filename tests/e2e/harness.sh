@@ -5,6 +5,7 @@
 #   e2e_start_app                # starts $WIROLIT_BIN; E2E_APP_PID, stderr in $E2E_DIR/app.stderr
 #   e2e_wait_window              # waits for the window captioned "Wirolit v0.1"; E2E_WINDOW
 #   e2e_client_size              # prints WIDTHxHEIGHT of the window's client area
+#   e2e_window_position          # prints X,Y of the window's top-left corner on the screen
 #   e2e_screenshot shot.png      # a screenshot of the window (a name without a folder goes into $E2E_DIR)
 #   e2e_pixel shot.png X Y       # prints the colour at client (X, Y) of a screenshot as "R,G,B"
 #   e2e_click X Y [BUTTON]       # clicks at client (X, Y) of the window, button 1 unless given
@@ -102,6 +103,12 @@ e2e_client_size() {
     local info
     info="$(xwininfo -id "$E2E_WINDOW")"
     echo "$(awk '/^ *Width:/ {print $2}' <<<"$info")x$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+}
+
+e2e_window_position() {
+    local info
+    info="$(xwininfo -id "$E2E_WINDOW")"
+    echo "$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info"),$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
 }
 
 e2e_screenshot() {
