@@ -1,0 +1,373 @@
+#include "detection/segmentation.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/extended.h"
+
+namespace wirolit {
+
+namespace {
+
+// Mask bytes as the scan writes them.
+constexpr std::uint8_t kObject = 0x00;
+constexpr std::uint8_t kBackground = 0xFF;
+
+// Each kernel classifies the picture pixels of columns [1, width) of one row into out[1..width)
+// and returns how many of them are object pixels.
+
+// Columns [from, width) of a row of blue, green, red bytes.
+std::int32_t ClassifyRgb24(const std::uint8_t* row, std::int32_t from, std::int32_t width,
+                           std::int32_t threshold, std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = from; x < width; ++x) {
+        const std::uint8_t* p = row + 3 * x;
+        const std::int32_t sum = std::int32_t{p[0]} + p[1] + p[2];
+        const std::uint8_t object = sum <= threshold;
+        out[x] = static_cast<std::uint8_t>(object - 1);
+        count += object;
+    }
+    return count;
+}
+
+// The same for processors with byte shuffles, sixteen pixels at a time. The compiler's own
+// vectorisation of the three-byte stride spends most of its time taking the channels apart;
+// here each pixel's blue + green and red are picked into adjacent bytes and summed by one
+// multiply-add, and the comparison's all-ones words pack straight into background bytes.
+__attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint8_t* row,
+                                                                 std::int32_t width,
+                                                                 std::int32_t threshold,
+                                                                 std::uint8_t* out) {
+    // Sums lie in [0, 765], so clamping keeps every comparison and fits 16-bit lanes.
+    const __m128i limit = _mm_set1_epi16(static_cast<std::int16_t>(std::clamp(threshold, -1, 765)));
+    // Four pixels of a 12-byte group: blue and green of each as a pair, then red beside a zero.
+    const __m128i pick = _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    std::int32_t x = 1;
+    std::int32_t background = 0;
+    std::int32_t visited = 0;
+    while (x + 16 <= width) {
+        // Byte lanes count background pixels for at most 255 blocks before they are summed.
+        __m128i lanes = _mm_setzero_si128();
+        std::int32_t blocks = 0;
+        for (; blocks < 255 && x + 16 <= width; ++blocks, x += 16) {
+            const std::uint8_t* p = row + 3 * x;
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+            const __m128i g0 = _mm_maddubs_epi16(_mm_shuffle_epi8(a0, pick), ones);
+            const __m128i g1 =
+                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a1, a0, 12), pick), ones);
+            const __m128i g2 =
+                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a2, a1, 8), pick), ones);
+            const __m128i g3 =
+                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_srli_si128(a2, 4), pick), ones);
+            const __m128i sums0 =
+                _mm_add_epi16(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1));
+            const __m128i sums1 =
+                _mm_add_epi16(_mm_unpacklo_epi64(g2, g3), _mm_unpackhi_epi64(g2, g3));
+            const __m128i bytes =
+                _mm_packs_epi16(_mm_cmpgt_epi16(sums0, limit), _mm_cmpgt_epi16(sums1, limit));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+            lanes = _mm_sub_epi8(lanes, bytes);
+        }
+        const __m128i total = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        background += _mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4);
+        visited += 16 * blocks;
+    }
+    return visited - background + ClassifyRgb24(row, x, width, threshold, out);
+}
+
+// Words whose low three bytes are the colour value.
+std::int32_t ClassifyColourWords(const std::uint8_t* row, std::int32_t width,
+                                 std::int32_t threshold, std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        const std::uint8_t* p = row + 4 * x;
+        const std::int32_t sum = std::int32_t{p[0]} + p[1] + p[2];
+        const std::uint8_t object = sum <= threshold;
+        out[x] = static_cast<std::uint8_t>(object - 1);
+        count += object;
+    }
+    return count;
+}
+
+// ChannelField::Widen in a form without branches: ((word & mask) >> right << left) & keep.
+struct ChannelExtract {
+    std::uint32_t mask, right, left, keep;
+
+    explicit ChannelExtract(const ChannelField& f)
+        : mask(f.mask),
+          right(static_cast<std::uint32_t>(f.width >= 8 ? f.shift + f.width - 8 : f.shift)),
+          left(static_cast<std::uint32_t>(f.width >= 8 ? 0 : 8 - f.width)),
+          keep(f.width == 0   ? 0
+               : f.width >= 8 ? 0xFFFFFFFF
+                              : 0xFF) {}
+    std::uint32_t operator()(std::uint32_t word) const {
+        return (((word & mask) >> right) << left) & keep;
+    }
+};
+
+std::int32_t ClassifyMaskedWords(const std::uint8_t* row, std::int32_t width,
+                                 std::int32_t threshold, const Bitmap& source, std::uint8_t* out) {
+    const ChannelExtract red(source.RedField()), green(source.GreenField()),
+        blue(source.BlueField());
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, row + 4 * x, 4);
+        // The channels are joined into a colour value first, exactly as a pixel read does.
+        const ColourValue c = red(word) | (green(word) << 8) | (blue(word) << 16);
+        const auto sum = static_cast<std::int32_t>(RedOf(c) + GreenOf(c) + BlueOf(c));
+        const std::uint8_t object = sum <= threshold;
+        out[x] = static_cast<std::uint8_t>(object - 1);
+        count += object;
+    }
+    return count;
+}
+
+// Pictures with few distinct pixel codes: a table from code to mask byte, built once per run.
+std::int32_t ClassifyBytes(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
+                           std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        const std::uint8_t m = table[row[x]];
+        out[x] = m;
+        count += m == kObject;
+    }
+    return count;
+}
+
+std::int32_t ClassifyWords16(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
+                             std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        const std::uint8_t m = table[row[2 * x] | (row[2 * x + 1] << 8)];
+        out[x] = m;
+        count += m == kObject;
+    }
+    return count;
+}
+
+std::int32_t ClassifyNibbles(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
+                             std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        const std::uint8_t m = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+        out[x] = m;
+        count += m == kObject;
+    }
+    return count;
+}
+
+std::int32_t ClassifyBits(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
+                          std::uint8_t* out) {
+    std::int32_t count = 0;
+    for (std::int32_t x = 1; x < width; ++x) {
+        const std::uint8_t m = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        out[x] = m;
+        count += m == kObject;
+    }
+    return count;
+}
+
+std::uint8_t MaskByte(ColourValue c, std::int32_t threshold) {
+    const std::int32_t sum = static_cast<std::int32_t>(RedOf(c) + GreenOf(c) + BlueOf(c));
+    return sum <= threshold ? kObject : kBackground;
+}
+
+// The mask byte of every pixel code of the source, where the source has few enough codes.
+std::vector<std::uint8_t> CodeTable(const Bitmap& source, std::int32_t threshold) {
+    std::vector<std::uint8_t> table;
+    switch (source.Format()) {
+        case PixelFormat::Indexed1:
+        case PixelFormat::Indexed4:
+        case PixelFormat::Indexed8:
+            for (ColourValue c : source.Palette()) table.push_back(MaskByte(c, threshold));
+            break;
+        case PixelFormat::Mask8:
+            table.assign(256, MaskByte(clWhite, threshold));
+            table[0] = MaskByte(clBlack, threshold);
+            break;
+        case PixelFormat::Rgb16: {
+            table.resize(65536);
+            const ChannelField &r = source.RedField(), &g = source.GreenField(),
+                               &b = source.BlueField();
+            for (std::uint32_t w = 0; w < 65536; ++w) {
+                table[w] = MaskByte(MakeColour(r.Widen(w), g.Widen(w), b.Widen(w)), threshold);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return table;
+}
+
+bool HasColourValueWords(const Bitmap& source) {
+    const ChannelMasks m = source.Masks();
+    return m.red == kColourValueMasks.red && m.green == kColourValueMasks.green &&
+           m.blue == kColourValueMasks.blue;
+}
+
+// Classifies whole rows of the source into the mask and counts their object pixels. Rows are
+// independent of each other, so disjoint ranges of rows may be classified at the same time.
+class RowClassifier {
+  public:
+    RowClassifier(const Bitmap& source, Bitmap& mask, std::int32_t threshold)
+        : source_(source),
+          mask_(mask),
+          threshold_(threshold),
+          table_(CodeTable(source, threshold)),
+          shuffles_(__builtin_cpu_supports("ssse3")),
+          inPlace_(mask.Format() == PixelFormat::Mask8 && mask.Width() >= source.Width() &&
+                   mask.Height() >= source.Height()) {}
+
+    // True when every row is written straight into the mask's own storage.
+    bool InPlace() const { return inPlace_; }
+
+    // Rows [begin, end): found[y] := the number of object pixels of row y.
+    void Classify(std::int32_t begin, std::int32_t end, std::int32_t* found) const {
+        const std::int32_t width = source_.Width();
+        // A mask that cannot take a whole row is written from a buffer, as far as it reaches.
+        std::vector<std::uint8_t> buffer(inPlace_ ? 0 : static_cast<std::size_t>(width));
+        for (std::int32_t y = begin; y < end; ++y) {
+            std::uint8_t* out = inPlace_ ? mask_.Row(y) : buffer.data();
+            found[y] = ClassifyRow(y, out);
+            if (!inPlace_) WriteMaskRow(y, out);
+        }
+    }
+
+  private:
+    std::int32_t ClassifyRow(std::int32_t y, std::uint8_t* out) const {
+        const std::uint8_t* row = source_.Row(y);
+        const std::int32_t width = source_.Width();
+        const std::uint8_t* table = table_.data();
+        switch (source_.Format()) {
+            case PixelFormat::Rgb24:
+                if (shuffles_) return ClassifyRgb24Ssse3(row, width, threshold_, out);
+                return ClassifyRgb24(row, 1, width, threshold_, out);
+            case PixelFormat::Rgb32:
+                if (HasColourValueWords(source_)) {
+                    return ClassifyColourWords(row, width, threshold_, out);
+                }
+                return ClassifyMaskedWords(row, width, threshold_, source_, out);
+            case PixelFormat::Rgb16:
+                return ClassifyWords16(row, width, table, out);
+            case PixelFormat::Indexed8:
+            case PixelFormat::Mask8:
+                return ClassifyBytes(row, width, table, out);
+            case PixelFormat::Indexed4:
+                return ClassifyNibbles(row, width, table, out);
+            case PixelFormat::Indexed1:
+                return ClassifyBits(row, width, table, out);
+        }
+        return 0;
+    }
+
+    // Writes out[1..width) of row y into the mask; pixels outside the mask are not written.
+    void WriteMaskRow(std::int32_t y, const std::uint8_t* out) const {
+        if (y >= mask_.Height()) return;
+        const std::int32_t end = std::min(source_.Width(), mask_.Width());
+        if (mask_.Format() == PixelFormat::Mask8) {
+            if (end > 1) std::memcpy(mask_.Row(y) + 1, out + 1, static_cast<std::size_t>(end - 1));
+            return;
+        }
+        for (std::int32_t x = 1; x < end; ++x) {
+            mask_.SetPixel(x, y, out[x] == kObject ? clBlack : clWhite);
+        }
+    }
+
+    const Bitmap& source_;
+    Bitmap& mask_;
+    const std::int32_t threshold_;
+    const std::vector<std::uint8_t> table_;
+    const bool shuffles_;
+    const bool inPlace_;
+};
+
+// A large picture is classified in up to four bands of rows at once: one scan of a
+// 24-megapixel picture is bound by how fast one core can stream it through memory.
+constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
+constexpr std::int32_t kMaxBands = 4;
+
+std::int32_t BandCount(const Bitmap& source, const RowClassifier& classifier) {
+    if (!classifier.InPlace()) return 1;
+    const std::int64_t visited = std::int64_t{source.Height() - 1} * (source.Width() - 1);
+    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        visited / kPixelsPerBand, 1, std::min<std::int64_t>(kMaxBands, cores)));
+}
+
+// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
+std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
+                                          std::int32_t threshold) {
+    const std::int32_t height = source.Height();
+    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
+    const RowClassifier classifier(source, mask, threshold);
+    const std::int32_t bands = BandCount(source, classifier);
+    // Band b takes rows [1 + (H - 1) b / bands, 1 + (H - 1) (b + 1) / bands).
+    auto classifyBand = [&](std::int32_t band) {
+        auto start = [&](std::int32_t b) {
+            return 1 + static_cast<std::int32_t>(std::int64_t{height - 1} * b / bands);
+        };
+        classifier.Classify(start(band), start(band + 1), found.data());
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(bands));
+    std::int32_t band = 1;
+    try {
+        for (; band < bands; ++band) helpers.emplace_back(classifyBand, band);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the bands not handed out are done here.
+    }
+    for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
+    classifyBand(0);
+    for (std::thread& helper : helpers) helper.join();
+    return found;
+}
+
+}  // namespace
+
+void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
+                  std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
+                  std::int32_t& lastObjectRow, ProgressSink& bar) {
+    objectPixelCount = 0;
+    firstObjectRow = 0;
+    lastObjectRow = 0;
+    bool firstPending = true;
+    std::int32_t rowsDone = 0;
+
+    const std::int32_t height = source.Height();
+    const std::int32_t width = source.Width();
+    const std::int32_t pixels = height * width;
+    // The pixels are classified first; the numbers and the bar then follow the rows in order,
+    // exactly as a scan pixel by pixel would leave them after each row.
+    const std::vector<std::int32_t> found = height > 1 && width > 1
+                                                ? ClassifyAllRows(source, mask, threshold)
+                                                : std::vector<std::int32_t>();
+    for (std::int32_t y = 1; y < height; ++y) {
+        const std::int32_t rowFound = found.empty() ? 0 : found[static_cast<std::size_t>(y)];
+        if (rowFound > 0) {
+            objectPixelCount += rowFound;
+            if (firstPending) {
+                firstObjectRow = y;
+                firstPending = false;
+                if (rowFound > 1) lastObjectRow = y;
+            } else {
+                lastObjectRow = y;
+            }
+        }
+        rowsDone += width;
+        bar.SetPosition(Round(Multiply(Divide(rowsDone, pixels), 100)));
+    }
+    bar.SetPosition(0);
+}
+
+}  // namespace wirolit

@@ -1,0 +1,185 @@
+#include "imaging/display_fitting.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "platform/extended.h"
+
+namespace wirolit {
+
+namespace {
+
+// The view's 32-bit words carry the colour value in their low three bytes; the fourth byte is
+// the opaque filler of the view's pixel format.
+constexpr std::uint32_t kOpaque = 0xFF000000;
+
+// Nearest neighbour along one axis: display index i of n copies picture index
+// floor((i + 1/2) * m / n), the picture pixel under the centre of the display pixel.
+std::vector<std::int32_t> NearestIndices(std::int32_t n, std::int32_t m) {
+    std::vector<std::int32_t> indices(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        indices[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>((2 * std::int64_t{i} + 1) * m / (2 * std::int64_t{n}));
+    }
+    return indices;
+}
+
+// The picture indices [begin, end) that fall onto each display index when a 1-bit picture is
+// stretched: when shrinking, the picture's m indices are split among the n display indices so
+// that each of them falls onto exactly one; otherwise each display index takes its nearest one.
+struct Span {
+    std::int32_t begin;
+    std::int32_t end;
+};
+
+std::vector<Span> CoveredSpans(std::int32_t n, std::int32_t m) {
+    std::vector<Span> spans(static_cast<std::size_t>(n));
+    if (m > n) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            spans[static_cast<std::size_t>(i)] = {
+                static_cast<std::int32_t>(std::int64_t{i} * m / n),
+                static_cast<std::int32_t>((std::int64_t{i} + 1) * m / n)};
+        }
+    } else {
+        const std::vector<std::int32_t> nearest = NearestIndices(n, m);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int32_t j = nearest[static_cast<std::size_t>(i)];
+            spans[static_cast<std::size_t>(i)] = {j, j + 1};
+        }
+    }
+    return spans;
+}
+
+std::uint32_t* TargetRow(Bitmap& t, std::int32_t y) {
+    return reinterpret_cast<std::uint32_t*>(t.Row(y));
+}
+
+// Copies, for every display pixel, the one picture pixel that the column and row tables pick.
+// `read(row, x)` gives the colour value of picture column x in the picture row `row`.
+template <typename Read>
+void StretchNearest(const Bitmap& picture, Bitmap& t, const std::vector<std::int32_t>& columns,
+                    const std::vector<std::int32_t>& rows, Read read) {
+    const std::size_t width = columns.size();
+    for (std::int32_t y = 0; y < t.Height(); ++y) {
+        const std::uint8_t* row = picture.Row(rows[static_cast<std::size_t>(y)]);
+        std::uint32_t* out = TargetRow(t, y);
+        for (std::size_t x = 0; x < width; ++x) out[x] = read(row, columns[x]) | kOpaque;
+    }
+}
+
+void StretchNearest(const Bitmap& picture, Bitmap& t) {
+    const std::vector<std::int32_t> columns = NearestIndices(t.Width(), picture.Width());
+    const std::vector<std::int32_t> rows = NearestIndices(t.Height(), picture.Height());
+    switch (picture.Format()) {
+        case PixelFormat::Rgb24:
+            StretchNearest(picture, t, columns, rows, [](const std::uint8_t* row, std::int32_t x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                return MakeColour(p[2], p[1], p[0]);
+            });
+            return;
+        case PixelFormat::Indexed8: {
+            const std::span<const ColourValue> palette = picture.Palette();
+            StretchNearest(
+                picture, t, columns, rows,
+                [palette](const std::uint8_t* row, std::int32_t x) { return palette[row[x]]; });
+            return;
+        }
+        case PixelFormat::Mask8:
+            StretchNearest(picture, t, columns, rows, [](const std::uint8_t* row, std::int32_t x) {
+                return row[x] == 0 ? clBlack : clWhite;
+            });
+            return;
+        case PixelFormat::Rgb32: {
+            if (picture.Masks().red == kColourValueMasks.red &&
+                picture.Masks().green == kColourValueMasks.green &&
+                picture.Masks().blue == kColourValueMasks.blue) {
+                StretchNearest(picture, t, columns, rows,
+                               [](const std::uint8_t* row, std::int32_t x) {
+                                   std::uint32_t w;
+                                   std::memcpy(&w, row + 4 * static_cast<std::size_t>(x), 4);
+                                   return w & 0x00FFFFFF;
+                               });
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    // The rarer formats read through the picture's own pixel access.
+    for (std::int32_t y = 0; y < t.Height(); ++y) {
+        const std::int32_t py = rows[static_cast<std::size_t>(y)];
+        std::uint32_t* out = TargetRow(t, y);
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            out[x] = picture.Pixel(columns[x], py) | kOpaque;
+        }
+    }
+}
+
+// A 1-bit picture: the colours of all picture pixels that fall onto one display pixel are
+// combined by AND, so that black anywhere in the block survives the shrinking.
+void StretchMonochrome(const Bitmap& picture, Bitmap& t) {
+    const std::vector<Span> columns = CoveredSpans(t.Width(), picture.Width());
+    const std::vector<Span> rows = CoveredSpans(t.Height(), picture.Height());
+    const ColourValue colour0 = picture.Palette()[0];
+    const ColourValue colour1 = picture.Palette()[1];
+    const std::size_t bytes = (static_cast<std::size_t>(picture.Width()) + 7) / 8;
+    // Per picture column over the rows of one block: some bit 1 (anyOne), some bit 0 (~allOne).
+    std::vector<std::uint8_t> anyOne(bytes), allOne(bytes);
+    auto bit = [](const std::vector<std::uint8_t>& bits, std::int32_t x) {
+        return (bits[static_cast<std::size_t>(x) >> 3] >> (7 - (x & 7))) & 1;
+    };
+    for (std::int32_t y = 0; y < t.Height(); ++y) {
+        const Span rowSpan = rows[static_cast<std::size_t>(y)];
+        std::memcpy(anyOne.data(), picture.Row(rowSpan.begin), bytes);
+        std::memcpy(allOne.data(), picture.Row(rowSpan.begin), bytes);
+        for (std::int32_t py = rowSpan.begin + 1; py < rowSpan.end; ++py) {
+            const std::uint8_t* row = picture.Row(py);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                anyOne[i] |= row[i];
+                allOne[i] &= row[i];
+            }
+        }
+        std::uint32_t* out = TargetRow(t, y);
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            bool hasOne = false, hasZero = false;
+            for (std::int32_t px = columns[x].begin; px < columns[x].end; ++px) {
+                hasOne = hasOne || bit(anyOne, px) != 0;
+                hasZero = hasZero || bit(allOne, px) == 0;
+            }
+            ColourValue c = clWhite;
+            if (hasZero) c &= colour0;
+            if (hasOne) c &= colour1;
+            out[x] = c | kOpaque;
+        }
+    }
+}
+
+}  // namespace
+
+bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
+    const std::int32_t w = picture.Width();
+    const std::int32_t h = picture.Height();
+    bool shown = false;
+    try {
+        const std::int32_t width = RoundTo32(Multiply(w, Divide(DisplayHeight, h)));
+        Bitmap t(width, DisplayHeight, PixelFormat::Rgb32);
+        // Every pixel of t is written below, so its white start needs no fill of its own.
+        if (t.Width() > 0) {
+            if (picture.Format() == PixelFormat::Indexed1) {
+                StretchMonochrome(picture, t);
+            } else {
+                StretchNearest(picture, t);
+            }
+        }
+        target = std::move(t);
+        shown = true;
+    } catch (const std::exception&) {
+        // A failed fitting leaves the view as it was; only the result tells.
+    }
+    scale = StoreDouble(Divide(DisplayHeight, h));
+    return shown;
+}
+
+}  // namespace wirolit
