@@ -94,6 +94,10 @@ struct ReferenceCase {
     const char* cjpegOptions;
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class JpegMatchesReferenceDecoder : public ::testing::TestWithParam<ReferenceCase> {};
 
 // Colour files: the float inverse DCT with fancy upsampling and block smoothing, exactly as
@@ -285,6 +289,10 @@ struct FourComponentCase {
     ColourValue leftColour;
     ColourValue rightColour;
 };
+
+void PrintTo(const FourComponentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FourComponentJpeg : public ::testing::TestWithParam<FourComponentCase> {};
 
