@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -324,8 +324,9 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
     std::int32_t band = 1;
     try {
         for (; band < bands; ++band) helpers.emplace_back(classifyBand, band);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the bands not handed out are done here.
+    } catch (const std::exception&) {
+        // No thread (or no memory for one) to be had: the bands not handed out are done here,
+        // and the helpers already running are still joined below.
     }
     for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
     classifyBand(0);
