@@ -5,9 +5,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "platform/errors.h"
 
 namespace wirolit {
+namespace {
+
+// Large pictures ask for huge pages: filling one then takes a few hundred page faults instead of
+// tens of thousands, which would otherwise be most of the time a fast reader spends.
+void AdviseHugePages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 int BitsPerPixel(PixelFormat format) {
     switch (format) {
@@ -54,6 +71,7 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format)
         // Zeroed pages come straight from the system for large pictures, at no cost.
         data_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
         if (!data_) throw EOutOfMemory();
+        AdviseHugePages(data_.get(), size);
     }
     if (format == PixelFormat::Indexed1 || format == PixelFormat::Indexed4 ||
         format == PixelFormat::Indexed8) {
