@@ -12,6 +12,7 @@
 #   e2e_keys KEY...              # sends xdotool key names (e.g. Tab ctrl+a Return) to the window
 #   e2e_type TEXT                # types TEXT into the window
 #   e2e_clipboard                # prints the clipboard's text (select, then e2e_keys ctrl+c first)
+#   e2e_open_file PATH           # presses "Wczytaj obraz", types PATH into the dialog, presses Open
 #   e2e_close_window             # sends WM_DELETE_WINDOW, as a window manager would
 #   e2e_wait_exit [SECONDS]      # waits for the program to end; its exit code in E2E_APP_STATUS
 #   e2e_fail MESSAGE             # reports a failure and ends the test with status 1
@@ -139,6 +140,48 @@ e2e_type() {
 
 e2e_clipboard() {
     xclip -o -selection clipboard
+}
+
+# The file dialog is a window of its own ("Open"); the main window takes no input while it is
+# open. Without a window manager the keyboard follows the pointer, so the pointer goes there.
+e2e_open_file() {
+    e2e_click 56 516
+    local i dialog=""
+    for ((i = 0; i < 100; i++)); do
+        dialog="$(e2e_dialog_window)"
+        [[ -n "$dialog" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$dialog" ]] || e2e_fail "the file dialog did not open"
+    xdotool mousemove --window "$dialog" 10 10
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    for ((i = 0; i < 50; i++)); do
+        [[ -n "$(e2e_dialog_window)" ]] || break
+        sleep 0.1
+    done
+    [[ -z "$(e2e_dialog_window)" ]] || e2e_fail "the file dialog did not close after choosing $1"
+    # The name field's completion list can outlive the dialog when no window manager closes it;
+    # left open, it would take the next click.
+    local popup
+    for ((i = 0; i < 10; i++)); do
+        popup="$(e2e_popup_window)"
+        [[ -n "$popup" ]] || return 0
+        xdotool mousemove --window "$popup" 5 5 click 1
+        sleep 0.2
+    done
+    e2e_fail "a popup of the file dialog stayed open"
+}
+
+# A visible window of the program other than its main window.
+e2e_popup_window() {
+    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --class '.' 2>/dev/null |
+        grep -vx "$E2E_WINDOW" | head -n 1 || true
+}
+
+e2e_dialog_window() {
+    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name '^Open$' 2>/dev/null | head -n 1 || true
 }
 
 e2e_close_window() {
