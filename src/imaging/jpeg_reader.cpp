@@ -1,8 +1,5 @@
 #include "imaging/jpeg_reader.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <csetjmp>
@@ -180,18 +177,6 @@ struct Decompressor {
     ErrorManager errors{};
 };
 
-// The decoder is the first to write the picture's pages. Large pages take a fault per 2 MB
-// instead of per 4 kB, which on a big picture costs as much as the decoding's own stages; the
-// system may refuse them, and nothing else depends on the advice.
-void AdviseLargePages(Bitmap& picture) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(picture.Bits());
-    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end =
-        start + picture.Stride() * static_cast<std::size_t>(picture.Height());
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 // Rows handed to the library per call; it fills as many as its row group allows.
 constexpr JDIMENSION kRowsPerCall = 16;
 
@@ -282,7 +267,6 @@ bool Decode(Decompressor& decompressor, std::FILE* file, Bitmap& picture) {
     picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
                      static_cast<std::int32_t>(cinfo.image_height),
                      cinfo.num_components == 1 ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
-    AdviseLargePages(picture);
     jpeg_start_decompress(&cinfo);
     if (cinfo.quantize_colors) {
         std::array<ColourValue, 256> palette{};

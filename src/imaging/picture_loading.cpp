@@ -1,0 +1,63 @@
+#include "imaging/picture_loading.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "imaging/bmp_reader.h"
+#include "imaging/jpeg_reader.h"
+#include "platform/errors.h"
+
+namespace wirolit {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// A folder opens for reading here but holds no picture: it counts as a file that cannot be
+// opened.
+OpenFile OpenForReading(const std::string& fileName) {
+    OpenFile file(std::fopen(fileName.c_str(), "rb"));
+    struct stat info {};
+    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+        throw EFOpenError(fileName);
+    }
+    return file;
+}
+
+}  // namespace
+
+ReaderChoice ChooseReader(std::string_view fileName) {
+    const std::size_t dot = fileName.find('.');
+    if (dot == std::string_view::npos) return ReaderChoice::ByContent;
+    const std::string_view extension = fileName.substr(dot);
+    if (extension == ".bmp" || extension == ".BMP") return ReaderChoice::Bmp;
+    if (extension == ".jpg" || extension == ".JPG") return ReaderChoice::Jpeg;
+    return ReaderChoice::ByContent;
+}
+
+Bitmap LoadBmpFile(const std::string& fileName) {
+    const OpenFile file = OpenForReading(fileName);
+    return ReadBmp(file.get());
+}
+
+Bitmap LoadJpegFile(const std::string& fileName) {
+    const OpenFile file = OpenForReading(fileName);
+    return ReadJpeg(file.get());
+}
+
+Bitmap LoadByContent(const std::string& fileName) {
+    const OpenFile file = OpenForReading(fileName);
+    unsigned char start[2] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, file.get());
+    std::rewind(file.get());
+    if (got == 2 && start[0] == 'B' && start[1] == 'M') return ReadBmp(file.get());
+    if (got == 2 && start[0] == 0xFF && start[1] == 0xD8) return ReadJpeg(file.get());
+    throw EInvalidGraphic(fileName + " is not a BMP or JPEG picture");
+}
+
+}  // namespace wirolit
