@@ -47,11 +47,14 @@ int BitsPerPixel(PixelFormat format) {
 }
 
 ChannelField ChannelField::FromMask(std::uint32_t mask) {
+    // Only the lowest unbroken run of bits counts, so a split mask never spills a channel into
+    // its neighbours.
     ChannelField field;
-    field.mask = mask;
     if (mask != 0) {
         field.shift = std::countr_zero(mask);
         field.width = std::countr_one(mask >> field.shift);
+        field.mask =
+            static_cast<std::uint32_t>(((std::uint64_t{1} << field.width) - 1) << field.shift);
     }
     return field;
 }

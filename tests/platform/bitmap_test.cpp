@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -59,6 +61,14 @@ TEST(Bitmap, SixteenBitChannelsWidenWithoutFillingLowBits) {
     b.Row(0)[0] = 0xFF;                    // all channels 31
     b.Row(0)[1] = 0x7F;
     EXPECT_EQ(b.Pixel(0, 0), MakeColour(248, 248, 248));
+}
+
+TEST(Bitmap, SplitMaskUsesItsLowestRunOnly) {
+    Bitmap b(1, 1, PixelFormat::Rgb32);
+    b.SetMasks({0xF00000FF, 0x0000FF00, 0x00FF0000});  // red split into two runs
+    const std::uint32_t word = 0xF0000012;
+    std::memcpy(b.Row(0), &word, 4);
+    EXPECT_EQ(b.Pixel(0, 0), MakeColour(0x12, 0, 0));
 }
 
 TEST(Bitmap, PaletteIndexPastDeclaredTableReadsBlack) {
