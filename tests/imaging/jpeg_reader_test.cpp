@@ -169,7 +169,10 @@ TEST(JpegReader, FileThatEndsEarlyIsDecodedAsFarAsItGoesAndFilledAsTheLibraryDoe
         const std::string cut = folder.File("cut.jpg");
         testing::WriteBytes(cut, bytes);
 
+        // The library warns about the missing data; the warning is dropped, not printed.
+        ::testing::internal::CaptureStderr();
         const Bitmap picture = ReadJpegFile(cut);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         ASSERT_EQ(picture.Width(), 83);
         ASSERT_EQ(picture.Height(), 61);
         EXPECT_EQ(DifferingPixels(picture, DecodeWithDjpeg(folder, cut, "-dct float")), 0);
