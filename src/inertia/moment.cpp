@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -76,9 +77,36 @@ std::uint64_t ToInteger(Extended units) {
 // a rounding boundary lies within reach.
 Step StepOfEstimate(double units, double error) {
     if (!(units - error >= 0 && units < 0x1p52)) return kUnsure;
-    const std::int64_t k = _mm_cvtsd_si64(_mm_set_sd(units));  // to nearest, ties to even
-    if (std::fabs(units - static_cast<double>(k)) + error >= 0.5) return kUnsure;
-    return StepOfUnits(static_cast<std::uint64_t>(k));
+    // Adding 2^52 rounds to a whole number, to nearest with ties to even, and leaves that number
+    // in the significand's bits.
+    const double shifted = units + 0x1p52;
+    const double whole = shifted - 0x1p52;
+    if (std::fabs(units - whole) + error >= 0.5) return kUnsure;
+    return StepOfUnits(std::bit_cast<std::uint64_t>(shifted) -
+                       std::bit_cast<std::uint64_t>(0x1p52));
+}
+
+// Object pixels come in runs of columns [begin, end) of one row; no run crosses a multiple of
+// kSegment, which bounds the lines of steps.
+struct Run {
+    std::int32_t begin;
+    std::int32_t end;
+};
+constexpr std::int32_t kSegment = 1 << 16;
+
+// Adds a step to the significand; false when it needs the checked addition.
+bool Apply(std::uint64_t& significand, Step step) {
+    std::uint64_t s = significand + step;
+    if (s < kCarry) [[likely]] {
+        significand = s;
+        return true;
+    }
+    if (step == kUnsure || (step & (kSlow | kTie)) != kTie) return false;
+    s = significand + (step ^ kTie);
+    s += s & 1;
+    if (s >= kCarry) return false;
+    significand = s;
+    return true;
 }
 
 class RunningTotal {
@@ -88,56 +116,44 @@ class RunningTotal {
         return std::bit_cast<double>(signAndExponent_ | (significand_ - kHiddenBit));
     }
 
-    // Adds the terms of one row's object pixels: pixel.StepAt(c, grid) gives a pixel's step,
-    // pixel.TermAt(c) its exact term. The state lives in locals here so that it stays in
-    // registers.
+    // Adds the terms of one row's object pixels, run by run. A run whose steps are plain
+    // increments and that stays in the binade is added at once; the rest pixel by pixel.
+    // The state lives in locals here so that it stays in registers.
     template <typename Pixel>
-    void AddRow(const Bitmap& mask, std::int32_t row, Pixel& pixel) {
+    void AddRow(std::int32_t row, const std::vector<Run>& runs, Pixel& pixel) {
+        if (runs.empty()) return;
+        pixel.BeginRow(row);
         Grid grid = grid_;
         std::uint64_t significand = significand_;
-        auto add = [&](std::int32_t c) {
-            const Step step = pixel.StepAt(c, grid);
-            std::uint64_t s = significand + step;
-            if (s < kCarry) [[likely]] {
-                significand = s;
-                return;
-            }
-            if (step != kUnsure && (step & (kSlow | kTie)) == kTie) {
-                s = significand + (step ^ kTie);
-                s += s & 1;
-                if (s < kCarry) {
-                    significand = s;
-                    return;
+        std::size_t i = 0;
+        while (i < runs.size()) {
+            // The runs of one segment share one line of steps.
+            const std::int32_t segment = runs[i].begin / kSegment;
+            std::size_t j = i;
+            while (j < runs.size() && runs[j].begin / kSegment == segment) ++j;
+            const std::int32_t first = runs[i].begin;
+            const std::int32_t last = runs[j - 1].end - 1;
+            for (; i < j; ++i) {
+                const Run run = runs[i];
+                if (grid.fast) {
+                    pixel.Prepare(grid, first, last);
+                    std::uint64_t increment = 0;
+                    if (pixel.RunIncrement(run.begin, run.end, increment) &&
+                        significand + increment < kCarry) {
+                        significand += increment;
+                        continue;
+                    }
                 }
-            }
-            significand_ = significand;
-            *this = Checked(Value(), ExactTerm(pixel, c), grid.epoch);
-            grid = grid_;
-            significand = significand_;
-        };
-        const std::int32_t width = mask.Width();
-        if (mask.Format() == PixelFormat::Mask8) {
-            const std::uint8_t* bytes = mask.Row(row);
-            const __m128i zero = _mm_setzero_si128();
-            std::uint32_t keep = ~std::uint32_t{1};  // column 0 never counts
-            std::int32_t c = 0;
-            for (; c + 16 <= width; c += 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + c));
-                std::uint32_t black =
-                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero))) &
-                    keep;
-                keep = ~std::uint32_t{0};
-                while (black != 0) {
-                    add(c + std::countr_zero(black));
-                    black &= black - 1;
+                for (std::int32_t c = run.begin; c < run.end; ++c) {
+                    if (grid.fast) {
+                        pixel.Prepare(grid, first, last);
+                        if (Apply(significand, pixel.StepAt(c))) continue;
+                    }
+                    significand_ = significand;
+                    *this = Checked(Value(), ExactTerm(pixel, c), grid.epoch);
+                    grid = grid_;
+                    significand = significand_;
                 }
-            }
-            for (c = std::max(c, 1); c < width; ++c) {
-                if (bytes[c] == 0) add(c);
-            }
-        } else {
-            for (std::int32_t c = 1; c < width; ++c) {
-                if (mask.Pixel(c, row) == 0) add(c);
             }
         }
         significand_ = significand;
@@ -182,18 +198,82 @@ double UnitsPerSquaredPixel(const Grid& grid, Extended lengthSquaredTimesMass) {
     return units;
 }
 
+// The black runs of a mask row, columns 1 .. width - 1.
+void FindRuns(const Bitmap& mask, std::int32_t row, std::vector<Run>& runs) {
+    runs.clear();
+    auto push = [&](std::int32_t begin, std::int32_t end) {
+        while (begin / kSegment != (end - 1) / kSegment) {
+            const std::int32_t cut = (begin / kSegment + 1) * kSegment;
+            runs.push_back({begin, cut});
+            begin = cut;
+        }
+        runs.push_back({begin, end});
+    };
+    const std::int32_t width = mask.Width();
+    if (mask.Format() != PixelFormat::Mask8) {
+        std::int32_t begin = -1;
+        for (std::int32_t c = 1; c < width; ++c) {
+            const bool black = mask.Pixel(c, row) == 0;
+            if (black && begin < 0) begin = c;
+            if (!black && begin >= 0) {
+                push(begin, c);
+                begin = -1;
+            }
+        }
+        if (begin >= 0) push(begin, width);
+        return;
+    }
+    const std::uint8_t* bytes = mask.Row(row);
+    bool inRun = false;
+    std::int32_t begin = 0;
+    // black: bit i set when column base + i is black, for the `count` columns from base.
+    auto edges = [&](std::int32_t base, std::uint32_t black, int count) {
+        const std::uint32_t all = (std::uint32_t{1} << count) - 1;
+        if (black == (inRun ? all : 0)) return;
+        std::uint32_t change = (black ^ ((black << 1) | (inRun ? 1 : 0))) & all;
+        while (change != 0) {
+            const std::int32_t c = base + std::countr_zero(change);
+            if (inRun) {
+                push(begin, c);
+            } else {
+                begin = c;
+            }
+            inRun = !inRun;
+            change &= change - 1;
+        }
+    };
+    const __m128i zero = _mm_setzero_si128();
+    std::uint32_t keep = ~std::uint32_t{1};  // column 0 never counts
+    std::int32_t c = 0;
+    for (; c + 16 <= width; c += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + c));
+        edges(c, static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero))) & keep,
+              16);
+        keep = ~std::uint32_t{0};
+    }
+    if (c < width) {
+        std::uint32_t black = 0;
+        for (std::int32_t i = 0; c + i < width; ++i) {
+            if (bytes[c + i] == 0) black |= std::uint32_t{1} << i;
+        }
+        edges(c, black & keep, width - c);
+    }
+    if (inRun) push(begin, width);
+}
+
 // Rows first..last: the object pixels add their terms, the bar follows each row.
 template <typename Pixel>
 double SumRows(const Bitmap* mask, std::int32_t first, std::int32_t last, std::int32_t e,
                ProgressSink& bar, Pixel pixel) {
     RunningTotal total;
+    std::vector<Run> runs;
     std::int64_t n = 0;
     for (std::int64_t r = first; r <= last; ++r) {
         ++n;
         if (mask != nullptr && r >= 0 && r < mask->Height()) {
             const std::int32_t row = static_cast<std::int32_t>(r);
-            pixel.BeginRow(row);
-            total.AddRow(*mask, row, pixel);
+            FindRuns(*mask, row, runs);
+            total.AddRow(row, runs, pixel);
         }
         bar.SetPosition(Round(Multiply(Divide(n, e), 100)));
     }
@@ -214,24 +294,69 @@ std::uint64_t Squared(std::int64_t d) {
 }
 
 // Bounds on how far the estimates of a term's units may lie from the exact units, relative to
-// the estimate. Perpendicular: the squared distance, the factor and their product are each
-// rounded once to a double, the exact term has six 64-bit roundings: under 2^-51.3. Oblique:
+// the estimate. Perpendicular: the two squares, their sum, the factor and the product are each
+// rounded once to a double, the exact term has six 64-bit roundings: under 4.1 x 2^-53. Oblique:
 // the 80-bit numerator, the reciprocal of the norm and their product are rounded to doubles,
 // the square and the factor add three more: under 9.1 x 2^-53. Both are taken with room.
 constexpr double kPerpendicularEstimateError = 0x1p-50;
 constexpr double kObliqueEstimateError = 0x1p-48;
 
-// A step cached for the grid it was worked out on.
-struct CachedStep {
-    std::uint32_t epoch = 0;
-    Step step = 0;
-    Step Get(const Grid& grid, const Extended& term) {
-        if (epoch != grid.epoch) {
-            step = StepOf(grid, term);
-            epoch = grid.epoch;
-        }
-        return step;
+// Steps above this are added one by one, which keeps the sums of a line far from overflowing.
+constexpr Step kLargestPlainStep = Step{1} << 40;
+
+// The steps of entries first..last (columns, or distances from a column) on one grid, with
+// running sums for whole runs.
+class StepLine {
+  public:
+    bool Holds(std::uint32_t epoch, std::int64_t stamp) const {
+        return epoch_ == epoch && stamp_ == stamp;
     }
+    template <typename StepAt>
+    void Build(std::uint32_t epoch, std::int64_t stamp, std::int64_t first, std::int64_t last,
+               StepAt&& stepAt) {
+        epoch_ = epoch;
+        stamp_ = stamp;
+        first_ = first;
+        const std::size_t size = static_cast<std::size_t>(last - first + 1);
+        steps_.resize(size);
+        sums_.resize(size + 1);
+        singles_.resize(size + 1);
+        // Running sums in locals: the arrays may alias, and reloading them would chain the
+        // iterations through memory.
+        std::uint64_t sum = 0;
+        std::uint32_t singles = 0;
+        Step* steps = steps_.data();
+        std::uint64_t* sums = sums_.data();
+        std::uint32_t* singleCounts = singles_.data();
+        sums[0] = 0;
+        singleCounts[0] = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const Step step = stepAt(first + static_cast<std::int64_t>(i));
+            steps[i] = step;
+            const bool single = step > kLargestPlainStep;
+            sum += single ? 0 : step;
+            singles += single;
+            sums[i + 1] = sum;
+            singleCounts[i + 1] = singles;
+        }
+    }
+    Step At(std::int64_t i) const { return steps_[static_cast<std::size_t>(i - first_)]; }
+    // The increment of entries [begin, end), false when one of them must be added by itself.
+    bool RunIncrement(std::int64_t begin, std::int64_t end, std::uint64_t& increment) const {
+        const std::size_t a = static_cast<std::size_t>(begin - first_);
+        const std::size_t b = static_cast<std::size_t>(end - first_);
+        if (singles_[a] != singles_[b]) return false;
+        increment = sums_[b] - sums_[a];
+        return true;
+    }
+
+  private:
+    std::uint32_t epoch_ = 0;
+    std::int64_t stamp_ = -1;
+    std::int64_t first_ = 0;
+    std::vector<Step> steps_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> singles_;
 };
 
 // The factor from squared pixel distances to units, cached for the grid it was worked out on.
@@ -248,68 +373,83 @@ struct CachedFactor {
     }
 };
 
-// The distance rules, one per axis kind, as the row loop asks for them.
 struct Scale {
     Extended lengthPerPixel;
     Extended massPerPixel;
     Extended TermOf(Extended d) const { return Term(d, lengthPerPixel, massPerPixel); }
 };
 
+// A kind whose steps are worked out afresh for each row, over the columns of its runs.
+// Derived: Extended TermAt(c), and Stepper(grid), which gives the steps of columns on a grid.
+template <typename Derived>
+struct RowLine {
+    StepLine line;
+    std::int64_t rowStamp = 0;
+
+    void NewRow() { ++rowStamp; }
+    void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
+        // One segment's runs per stamp: first identifies the segment within the row.
+        const std::int64_t stamp = rowStamp * kSegment * 2 + first / kSegment;
+        if (line.Holds(grid.epoch, stamp)) return;
+        line.Build(grid.epoch, stamp, first, last, static_cast<Derived&>(*this).Stepper(grid));
+    }
+    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
+        return line.RunIncrement(begin, end, increment);
+    }
+    Step StepAt(std::int32_t c) const { return line.At(c); }
+};
+
 // sqrt((ax - c)^2 + (ay - r)^2). Both squares stay below 2^62.4 (the mask has at most 2^28
-// rows and columns), so their sum is exact.
-struct PerpendicularPixel {
+// rows and columns), so their sum is exact. Within a row the step depends on |ax - c| only, so
+// the line holds the steps by that distance, and columns on both sides of the axis share them.
+struct PerpendicularPixel : RowLine<PerpendicularPixel> {
     Scale scale;
     CachedFactor factor;
     std::int64_t ax, ay;
     std::uint64_t dy2 = 0;
 
-    void BeginRow(std::int32_t r) { dy2 = Squared(ay - r); }
-    Extended TermAt(std::int32_t c) const {
-        return scale.TermOf(std::sqrt(static_cast<Extended>(Squared(ax - c) + dy2)));
-    }
-    Step StepAt(std::int32_t c, const Grid& grid) {
-        const double units = static_cast<double>(Squared(ax - c) + dy2) * factor.Get(grid);
-        const Step step = StepOfEstimate(units, units * kPerpendicularEstimateError);
-        return step != kUnsure ? step : StepOf(grid, TermAt(c));
-    }
-};
-
-// |ax - c|: one term per column, worked out once.
-struct VerticalPixel {
-    Scale scale;
-    std::int64_t ax;
-    const Extended* terms;
-    CachedStep* steps;
-    std::size_t tableSize;
-
-    void BeginRow(std::int32_t) {}
-    Extended TermAt(std::int32_t c) const {
-        if (static_cast<std::size_t>(c) < tableSize) return terms[c];
-        return scale.TermOf(std::llabs(ax - c));
-    }
-    Step StepAt(std::int32_t c, const Grid& grid) {
-        if (static_cast<std::size_t>(c) < tableSize) return steps[c].Get(grid, terms[c]);
-        return StepOf(grid, TermAt(c));
-    }
-};
-
-// |ay - r|: one term per row.
-struct HorizontalPixel {
-    Scale scale;
-    std::int64_t ay;
-    Extended term = 0;
-    CachedStep step;
-
+    PerpendicularPixel(Scale s, CachedFactor f, std::int64_t x, std::int64_t y)
+        : scale(s), factor(f), ax(x), ay(y) {}
     void BeginRow(std::int32_t r) {
-        term = scale.TermOf(std::llabs(ay - r));
-        step = CachedStep{};
+        NewRow();
+        dy2 = Squared(ay - r);
     }
-    Extended TermAt(std::int32_t) const { return term; }
-    Step StepAt(std::int32_t, const Grid& grid) { return step.Get(grid, term); }
+    void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
+        const std::int64_t stamp = rowStamp * kSegment * 2 + first / kSegment;
+        if (line.Holds(grid.epoch, stamp)) return;
+        const std::int64_t left = ax - first;
+        const std::int64_t right = last - ax;
+        const std::int64_t nearest =
+            left >= 0 && right >= 0 ? 0 : std::min(std::llabs(left), std::llabs(right));
+        const std::int64_t farthest = std::max(std::llabs(left), std::llabs(right));
+        line.Build(grid.epoch, stamp, nearest, farthest,
+                   [&, f = factor.Get(grid), dy = static_cast<double>(dy2)](std::int64_t d) {
+                       const double dx = static_cast<double>(d);
+                       const double units = (dx * dx + dy) * f;
+                       const Step step = StepOfEstimate(units, units * kPerpendicularEstimateError);
+                       return step != kUnsure ? step : StepOf(grid, TermOfDistance(d));
+                   });
+    }
+    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
+        // Columns left of the axis, then the axis column and those right of it.
+        std::uint64_t leftPart = 0, rightPart = 0;
+        const std::int64_t split = std::clamp<std::int64_t>(ax, begin, end);
+        if (split > begin && !line.RunIncrement(ax - split + 1, ax - begin + 1, leftPart)) {
+            return false;
+        }
+        if (end > split && !line.RunIncrement(split - ax, end - ax, rightPart)) return false;
+        increment = leftPart + rightPart;
+        return true;
+    }
+    Step StepAt(std::int32_t c) const { return line.At(std::llabs(ax - c)); }
+    Extended TermOfDistance(std::int64_t d) const {
+        return scale.TermOf(std::sqrt(static_cast<Extended>(Squared(d) + dy2)));
+    }
+    Extended TermAt(std::int32_t c) const { return TermOfDistance(ax - c); }
 };
 
 // (k c - r + q) / sqrt(k k + 1), with k c from a table.
-struct ObliquePixel {
+struct ObliquePixel : RowLine<ObliquePixel> {
     Scale scale;
     CachedFactor factor;
     Extended k, q, norm;
@@ -318,19 +458,91 @@ struct ObliquePixel {
     std::size_t tableSize;
     Extended row = 0;
 
-    void BeginRow(std::int32_t r) { row = r; }
+    ObliquePixel(Scale s, CachedFactor f, Extended slope, Extended intercept, Extended n,
+                 const Extended* table, std::size_t size)
+        : scale(s),
+          factor(f),
+          k(slope),
+          q(intercept),
+          norm(n),
+          reciprocal(static_cast<double>(1 / n)),
+          slopeTimesColumn(table),
+          tableSize(size) {}
+    void BeginRow(std::int32_t r) {
+        NewRow();
+        row = r;
+    }
     Extended Numerator(std::int32_t c) const {
         const Extended kc = static_cast<std::size_t>(c) < tableSize ? slopeTimesColumn[c]
                                                                     : k * static_cast<Extended>(c);
         return kc - row + q;
     }
     Extended TermAt(std::int32_t c) const { return scale.TermOf(Numerator(c) / norm); }
-    Step StepAt(std::int32_t c, const Grid& grid) {
-        const double d = static_cast<double>(Numerator(c)) * reciprocal;
-        const double units = d * d * factor.Get(grid);
-        const Step step = StepOfEstimate(units, units * kObliqueEstimateError);
-        return step != kUnsure ? step : StepOf(grid, TermAt(c));
+    auto Stepper(const Grid& grid) {
+        return [this, &grid, f = factor.Get(grid)](std::int32_t c) {
+            const double d = static_cast<double>(Numerator(c)) * reciprocal;
+            const double units = d * d * f;
+            const Step step = StepOfEstimate(units, units * kObliqueEstimateError);
+            return step != kUnsure ? step : StepOf(grid, TermAt(c));
+        };
     }
+};
+
+// |ax - c|: one term per column. Their steps are worked out once per grid for the whole width
+// when the mask is narrow enough for a table, else for each row like the other kinds.
+struct VerticalPixel : RowLine<VerticalPixel> {
+    Scale scale;
+    std::int64_t ax;
+    std::vector<Extended> terms;
+    std::int32_t width;
+
+    VerticalPixel(Scale s, std::int64_t x, std::int32_t w) : scale(s), ax(x), width(w) {
+        if (w > kMaxTableWidth) return;
+        terms.resize(static_cast<std::size_t>(std::max(w, 0)));
+        for (std::int32_t c = 0; c < w; ++c) terms[c] = scale.TermOf(std::llabs(ax - c));
+    }
+    void BeginRow(std::int32_t) {
+        if (terms.empty()) NewRow();
+    }
+    void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
+        if (terms.empty()) return RowLine::Prepare(grid, first, last);
+        if (line.Holds(grid.epoch, 0)) return;
+        line.Build(grid.epoch, 0, 1, width - 1,
+                   [&](std::int32_t c) { return StepOf(grid, terms[c]); });
+    }
+    Extended TermAt(std::int32_t c) const {
+        if (!terms.empty()) return terms[c];
+        return scale.TermOf(std::llabs(ax - c));
+    }
+    auto Stepper(const Grid& grid) {
+        return [this, &grid](std::int32_t c) { return StepOf(grid, TermAt(c)); };
+    }
+};
+
+// |ay - r|: one term per row, so a run's increment is its length times the row's step.
+struct HorizontalPixel {
+    Scale scale;
+    std::int64_t ay;
+    Extended term = 0;
+    std::uint32_t epoch = 0;
+    Step step = 0;
+
+    void BeginRow(std::int32_t r) {
+        term = scale.TermOf(std::llabs(ay - r));
+        epoch = 0;
+    }
+    void Prepare(const Grid& grid, std::int32_t, std::int32_t) {
+        if (epoch == grid.epoch) return;
+        step = StepOf(grid, term);
+        epoch = grid.epoch;
+    }
+    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
+        if (step > kLargestPlainStep) return false;
+        increment = static_cast<std::uint64_t>(end - begin) * step;
+        return true;
+    }
+    Step StepAt(std::int32_t) const { return step; }
+    Extended TermAt(std::int32_t) const { return term; }
 };
 
 }  // namespace
@@ -357,21 +569,15 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
     switch (axis.kind) {
         case akPerpendicular:
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            PerpendicularPixel{scale, factor, ax, ay, 0});
+                            PerpendicularPixel(scale, factor, ax, ay));
             break;
-        case akVertical: {
-            std::vector<Extended> terms(tableSize);
-            std::vector<CachedStep> steps(tableSize);
-            for (std::size_t c = 0; c < tableSize; ++c) {
-                terms[c] = scale.TermOf(std::llabs(ax - static_cast<std::int64_t>(c)));
-            }
+        case akVertical:
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            VerticalPixel{scale, ax, terms.data(), steps.data(), tableSize});
+                            VerticalPixel(scale, ax, width));
             break;
-        }
         case akHorizontal:
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            HorizontalPixel{scale, ay, 0, {}});
+                            HorizontalPixel{scale, ay, 0, 0, 0});
             break;
         case akOblique: {
             const Extended k = axis.slope;
@@ -380,10 +586,9 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
             for (std::size_t c = 0; c < tableSize; ++c) {
                 slopeTimesColumn[c] = k * static_cast<Extended>(c);
             }
-            total = SumRows(
-                mask, firstObjectRow, lastObjectRow, e, bar,
-                ObliquePixel{scale, factor, k, Divide(axis.intercept, displayScale), norm,
-                             static_cast<double>(1 / norm), slopeTimesColumn.data(), tableSize});
+            total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
+                            ObliquePixel(scale, factor, k, Divide(axis.intercept, displayScale),
+                                         norm, slopeTimesColumn.data(), tableSize));
             break;
         }
     }
