@@ -295,11 +295,13 @@ std::uint64_t Squared(std::int64_t d) {
 
 // Bounds on how far the estimates of a term's units may lie from the exact units, relative to
 // the estimate. Perpendicular: the two squares, their sum, the factor and the product are each
-// rounded once to a double, the exact term has six 64-bit roundings: under 4.1 x 2^-53. Oblique:
-// the 80-bit numerator, the reciprocal of the norm and their product are rounded to doubles,
-// the square and the factor add three more: under 9.1 x 2^-53. Both are taken with room.
+// rounded once to a double, the exact term has six 64-bit roundings: under 4.1 x 2^-53. Oblique,
+// besides an error of the numerator that is not relative to it (ObliquePixel): the numerator's
+// two additions, the reciprocal of the norm and the product give d within 4.04 x 2^-53 of the
+// exact quotient, so d^2 within 8.1; the square, the factor and the product add three more and
+// the exact term's 64-bit roundings a little: under 11.2 x 2^-53. Both are taken with room.
 constexpr double kPerpendicularEstimateError = 0x1p-50;
-constexpr double kObliqueEstimateError = 0x1p-48;
+constexpr double kObliqueEstimateError = 0x1.6ap-49;  // 22.6 x 2^-53
 
 // Steps above this are added one by one, which keeps the sums of a line far from overflowing.
 constexpr Step kLargestPlainStep = Step{1} << 40;
@@ -448,18 +450,36 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
     Extended TermAt(std::int32_t c) const { return TermOfDistance(ax - c); }
 };
 
-// (k c - r + q) / sqrt(k k + 1), with k c from a table.
+// k c as the exact sum of two doubles.
+struct SplitProduct {
+    double high;
+    double low;
+};
+
+SplitProduct SlopeTimes(double k, std::int32_t c) {
+    const double high = k * c;
+    return {high, std::fma(k, static_cast<double>(c), -high)};
+}
+
+// (k c - r + q) / sqrt(k k + 1). The exact term takes k c from an 80-bit table; the estimates
+// take the numerator's real value from k c and q - r split into pairs of doubles, which keeps
+// their error relative to the numerator itself rather than to the sizes of k c, r and q.
 struct ObliquePixel : RowLine<ObliquePixel> {
     Scale scale;
     CachedFactor factor;
     Extended k, q, norm;
     double reciprocal;  // 1 / norm
     const Extended* slopeTimesColumn;
+    const SplitProduct* splitSlopeTimesColumn;
     std::size_t tableSize;
+    double largestSlopeTimesColumn;  // |k| (W - 1)
     Extended row = 0;
+    double offsetHigh = 0, offsetLow = 0;  // q - r
+    double numeratorError = 0;             // the part of the estimate's error not relative to it
 
     ObliquePixel(Scale s, CachedFactor f, Extended slope, Extended intercept, Extended n,
-                 const Extended* table, std::size_t size)
+                 const Extended* table, const SplitProduct* splitTable, std::size_t size,
+                 std::int32_t width)
         : scale(s),
           factor(f),
           k(slope),
@@ -467,10 +487,21 @@ struct ObliquePixel : RowLine<ObliquePixel> {
           norm(n),
           reciprocal(static_cast<double>(1 / n)),
           slopeTimesColumn(table),
-          tableSize(size) {}
+          splitSlopeTimesColumn(splitTable),
+          tableSize(size),
+          largestSlopeTimesColumn(std::fabs(static_cast<double>(slope)) * width) {}
     void BeginRow(std::int32_t r) {
         NewRow();
         row = r;
+        const Extended offset = q - row;
+        offsetHigh = static_cast<double>(offset);
+        offsetLow = static_cast<double>(offset - offsetHigh);
+        // The exact numerator rounds three times at 80 bits, and q - r once more here: each off
+        // by at most 2^-64 of |k c| + |r| + |q|. The floor covers products below the normal range.
+        const double size = (largestSlopeTimesColumn + std::fabs(static_cast<double>(row)) +
+                             std::fabs(static_cast<double>(q))) *
+                            (1 + 0x1p-50);
+        numeratorError = 1.01 * (4.1 * 0x1p-64 * size + 0x1p-1000) * reciprocal;
     }
     Extended Numerator(std::int32_t c) const {
         const Extended kc = static_cast<std::size_t>(c) < tableSize ? slopeTimesColumn[c]
@@ -479,10 +510,20 @@ struct ObliquePixel : RowLine<ObliquePixel> {
     }
     Extended TermAt(std::int32_t c) const { return scale.TermOf(Numerator(c) / norm); }
     auto Stepper(const Grid& grid) {
-        return [this, &grid, f = factor.Get(grid)](std::int32_t c) {
-            const double d = static_cast<double>(Numerator(c)) * reciprocal;
+        const double f = factor.Get(grid);
+        // With d off by at most rho |d| + delta, d^2 is off by 2 rho d^2 + 2 delta |d| + delta^2
+        // and a little more; the relative part is in kObliqueEstimateError.
+        const double linear = 2.1 * numeratorError * f;
+        const double constant = 1.1 * numeratorError * numeratorError * f;
+        return [this, &grid, f, linear, constant](std::int32_t c) {
+            const SplitProduct kc = static_cast<std::size_t>(c) < tableSize
+                                        ? splitSlopeTimesColumn[c]
+                                        : SlopeTimes(static_cast<double>(k), c);
+            const double numerator = (kc.high + offsetHigh) + (kc.low + offsetLow);
+            const double d = numerator * reciprocal;
             const double units = d * d * f;
-            const Step step = StepOfEstimate(units, units * kObliqueEstimateError);
+            const double error = units * kObliqueEstimateError + (std::fabs(d) * linear + constant);
+            const Step step = StepOfEstimate(units, error);
             return step != kUnsure ? step : StepOf(grid, TermAt(c));
         };
     }
@@ -583,12 +624,15 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
             const Extended k = axis.slope;
             const Extended norm = std::sqrt(k * k + 1);
             std::vector<Extended> slopeTimesColumn(tableSize);
+            std::vector<SplitProduct> splitSlopeTimesColumn(tableSize);
             for (std::size_t c = 0; c < tableSize; ++c) {
                 slopeTimesColumn[c] = k * static_cast<Extended>(c);
+                splitSlopeTimesColumn[c] = SlopeTimes(axis.slope, static_cast<std::int32_t>(c));
             }
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
                             ObliquePixel(scale, factor, k, Divide(axis.intercept, displayScale),
-                                         norm, slopeTimesColumn.data(), tableSize));
+                                         norm, slopeTimesColumn.data(),
+                                         splitSlopeTimesColumn.data(), tableSize, width));
             break;
         }
     }
