@@ -86,6 +86,41 @@ Step StepOfEstimate(double units, double error) {
                        std::bit_cast<std::uint64_t>(0x1p52));
 }
 
+// StepOfEstimate for n entries, two at a time.
+void StepsOfEstimates(const double* units, const double* errors, Step* steps, std::size_t n) {
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d shift = _mm_set1_pd(0x1p52);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128i shiftBits = _mm_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52));
+    const __m128i lowMask = _mm_set1_epi64x(static_cast<std::int64_t>(kLowMask));
+    // The low 11 bits fit in the lower half of each lane, whose upper half is 0: a 32-bit
+    // comparison of the lower halves, masked to bit 0, is the 64-bit one.
+    const __m128i halfway = _mm_set1_epi64x(static_cast<std::int64_t>(kHalf));
+    const __m128i one = _mm_set1_epi64x(1);
+    const __m128i unsure = _mm_set1_epi64x(-1);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d u = _mm_loadu_pd(units + i);
+        const __m128d e = _mm_loadu_pd(errors + i);
+        const __m128d inRange =
+            _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(u, e), zero), _mm_cmplt_pd(u, shift));
+        const __m128d shifted = _mm_add_pd(u, shift);
+        const __m128d fraction = _mm_and_pd(_mm_sub_pd(u, _mm_sub_pd(shifted, shift)), magnitude);
+        const __m128i sure =
+            _mm_castpd_si128(_mm_and_pd(inRange, _mm_cmplt_pd(_mm_add_pd(fraction, e), half)));
+        const __m128i k = _mm_sub_epi64(_mm_castpd_si128(shifted), shiftBits);
+        const __m128i low = _mm_and_si128(k, lowMask);
+        const __m128i up = _mm_and_si128(_mm_cmpgt_epi32(low, halfway), one);
+        const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(low, halfway), one);
+        const __m128i step =
+            _mm_or_si128(_mm_add_epi64(_mm_srli_epi64(k, kExtraBits), up), _mm_slli_epi64(tie, 62));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i),
+                         _mm_or_si128(_mm_and_si128(sure, step), _mm_andnot_si128(sure, unsure)));
+    }
+    for (; i < n; ++i) steps[i] = StepOfEstimate(units[i], errors[i]);
+}
+
 // Object pixels come in runs of columns [begin, end) of one row; no run crosses a multiple of
 // kSegment, which bounds the lines of steps.
 struct Run {
@@ -342,6 +377,22 @@ class StepLine {
             singleCounts[i + 1] = singles;
         }
     }
+    // estimate(first, size, units, errors) fills estimates of the entries' units with bounds on
+    // their errors; exact(i) gives the step of an entry whose estimate is not sure.
+    template <typename Estimate, typename Exact>
+    void BuildFromEstimates(std::uint32_t epoch, std::int64_t stamp, std::int64_t first,
+                            std::int64_t last, Estimate&& estimate, Exact&& exact) {
+        const std::size_t size = static_cast<std::size_t>(last - first + 1);
+        units_.resize(size);
+        errors_.resize(size);
+        steps_.resize(size);
+        estimate(first, size, units_.data(), errors_.data());
+        StepsOfEstimates(units_.data(), errors_.data(), steps_.data(), size);
+        Build(epoch, stamp, first, last, [&](std::int64_t i) {
+            const Step step = steps_[static_cast<std::size_t>(i - first)];
+            return step != kUnsure ? step : exact(i);
+        });
+    }
     Step At(std::int64_t i) const { return steps_[static_cast<std::size_t>(i - first_)]; }
     // The increment of entries [begin, end), false when one of them must be added by itself.
     bool RunIncrement(std::int64_t begin, std::int64_t end, std::uint64_t& increment) const {
@@ -359,6 +410,8 @@ class StepLine {
     std::vector<Step> steps_;
     std::vector<std::uint64_t> sums_;
     std::vector<std::uint32_t> singles_;
+    std::vector<double> units_;
+    std::vector<double> errors_;
 };
 
 // The factor from squared pixel distances to units, cached for the grid it was worked out on.
@@ -424,13 +477,30 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
         const std::int64_t nearest =
             left >= 0 && right >= 0 ? 0 : std::min(std::llabs(left), std::llabs(right));
         const std::int64_t farthest = std::max(std::llabs(left), std::llabs(right));
-        line.Build(grid.epoch, stamp, nearest, farthest,
-                   [&, f = factor.Get(grid), dy = static_cast<double>(dy2)](std::int64_t d) {
-                       const double dx = static_cast<double>(d);
-                       const double units = (dx * dx + dy) * f;
-                       const Step step = StepOfEstimate(units, units * kPerpendicularEstimateError);
-                       return step != kUnsure ? step : StepOf(grid, TermOfDistance(d));
-                   });
+        const double f = factor.Get(grid);
+        const double dy = static_cast<double>(dy2);
+        line.BuildFromEstimates(
+            grid.epoch, stamp, nearest, farthest,
+            [f, dy](std::int64_t firstDistance, std::size_t size, double* units, double* errors) {
+                const __m128d factors = _mm_set1_pd(f);
+                const __m128d dys = _mm_set1_pd(dy);
+                const __m128d relative = _mm_set1_pd(kPerpendicularEstimateError);
+                const double d0 = static_cast<double>(firstDistance);
+                __m128d d = _mm_set_pd(d0 + 1, d0);
+                std::size_t i = 0;
+                for (; i + 2 <= size; i += 2) {
+                    const __m128d u = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(d, d), dys), factors);
+                    _mm_storeu_pd(units + i, u);
+                    _mm_storeu_pd(errors + i, _mm_mul_pd(u, relative));
+                    d = _mm_add_pd(d, _mm_set1_pd(2));
+                }
+                for (; i < size; ++i) {
+                    const double x = d0 + static_cast<double>(i);
+                    units[i] = (x * x + dy) * f;
+                    errors[i] = units[i] * kPerpendicularEstimateError;
+                }
+            },
+            [&](std::int64_t d) { return StepOf(grid, TermOfDistance(d)); });
     }
     bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
         // Columns left of the axis, then the axis column and those right of it.
@@ -470,7 +540,8 @@ struct ObliquePixel : RowLine<ObliquePixel> {
     Extended k, q, norm;
     double reciprocal;  // 1 / norm
     const Extended* slopeTimesColumn;
-    const SplitProduct* splitSlopeTimesColumn;
+    const double* slopeTimesColumnHigh;  // k c = high + low exactly
+    const double* slopeTimesColumnLow;
     std::size_t tableSize;
     double largestSlopeTimesColumn;  // |k| (W - 1)
     Extended row = 0;
@@ -478,8 +549,8 @@ struct ObliquePixel : RowLine<ObliquePixel> {
     double numeratorError = 0;             // the part of the estimate's error not relative to it
 
     ObliquePixel(Scale s, CachedFactor f, Extended slope, Extended intercept, Extended n,
-                 const Extended* table, const SplitProduct* splitTable, std::size_t size,
-                 std::int32_t width)
+                 const Extended* table, const double* tableHigh, const double* tableLow,
+                 std::size_t size, std::int32_t width)
         : scale(s),
           factor(f),
           k(slope),
@@ -487,7 +558,8 @@ struct ObliquePixel : RowLine<ObliquePixel> {
           norm(n),
           reciprocal(static_cast<double>(1 / n)),
           slopeTimesColumn(table),
-          splitSlopeTimesColumn(splitTable),
+          slopeTimesColumnHigh(tableHigh),
+          slopeTimesColumnLow(tableLow),
           tableSize(size),
           largestSlopeTimesColumn(std::fabs(static_cast<double>(slope)) * width) {}
     void BeginRow(std::int32_t r) {
@@ -509,23 +581,58 @@ struct ObliquePixel : RowLine<ObliquePixel> {
         return kc - row + q;
     }
     Extended TermAt(std::int32_t c) const { return scale.TermOf(Numerator(c) / norm); }
-    auto Stepper(const Grid& grid) {
+    void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
+        const std::int64_t stamp = rowStamp * kSegment * 2 + first / kSegment;
+        if (line.Holds(grid.epoch, stamp)) return;
         const double f = factor.Get(grid);
         // With d off by at most rho |d| + delta, d^2 is off by 2 rho d^2 + 2 delta |d| + delta^2
         // and a little more; the relative part is in kObliqueEstimateError.
         const double linear = 2.1 * numeratorError * f;
         const double constant = 1.1 * numeratorError * numeratorError * f;
-        return [this, &grid, f, linear, constant](std::int32_t c) {
-            const SplitProduct kc = static_cast<std::size_t>(c) < tableSize
-                                        ? splitSlopeTimesColumn[c]
-                                        : SlopeTimes(static_cast<double>(k), c);
-            const double numerator = (kc.high + offsetHigh) + (kc.low + offsetLow);
-            const double d = numerator * reciprocal;
-            const double units = d * d * f;
-            const double error = units * kObliqueEstimateError + (std::fabs(d) * linear + constant);
-            const Step step = StepOfEstimate(units, error);
-            return step != kUnsure ? step : StepOf(grid, TermAt(c));
-        };
+        line.BuildFromEstimates(
+            grid.epoch, stamp, first, last,
+            [&](std::int64_t firstColumn, std::size_t size, double* units, double* errors) {
+                std::size_t i = 0;
+                if (static_cast<std::size_t>(firstColumn) + size <= tableSize) {
+                    const double* high = slopeTimesColumnHigh + firstColumn;
+                    const double* low = slopeTimesColumnLow + firstColumn;
+                    const __m128d offsetHighs = _mm_set1_pd(offsetHigh);
+                    const __m128d offsetLows = _mm_set1_pd(offsetLow);
+                    const __m128d reciprocals = _mm_set1_pd(reciprocal);
+                    const __m128d factors = _mm_set1_pd(f);
+                    const __m128d relative = _mm_set1_pd(kObliqueEstimateError);
+                    const __m128d linears = _mm_set1_pd(linear);
+                    const __m128d constants = _mm_set1_pd(constant);
+                    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+                    for (; i + 2 <= size; i += 2) {
+                        const __m128d numerator =
+                            _mm_add_pd(_mm_add_pd(_mm_loadu_pd(high + i), offsetHighs),
+                                       _mm_add_pd(_mm_loadu_pd(low + i), offsetLows));
+                        const __m128d d = _mm_mul_pd(numerator, reciprocals);
+                        const __m128d u = _mm_mul_pd(_mm_mul_pd(d, d), factors);
+                        _mm_storeu_pd(units + i, u);
+                        _mm_storeu_pd(
+                            errors + i,
+                            _mm_add_pd(_mm_mul_pd(u, relative),
+                                       _mm_add_pd(_mm_mul_pd(_mm_and_pd(d, magnitude), linears),
+                                                  constants)));
+                    }
+                }
+                for (; i < size; ++i) {
+                    const std::int32_t c =
+                        static_cast<std::int32_t>(firstColumn) + static_cast<std::int32_t>(i);
+                    const SplitProduct kc =
+                        static_cast<std::size_t>(c) < tableSize
+                            ? SplitProduct{slopeTimesColumnHigh[c], slopeTimesColumnLow[c]}
+                            : SlopeTimes(static_cast<double>(k), c);
+                    const double numerator = (kc.high + offsetHigh) + (kc.low + offsetLow);
+                    const double d = numerator * reciprocal;
+                    units[i] = d * d * f;
+                    errors[i] =
+                        units[i] * kObliqueEstimateError + (std::fabs(d) * linear + constant);
+                }
+            },
+            [&](std::int64_t c) { return StepOf(grid, TermAt(static_cast<std::int32_t>(c))); });
     }
 };
 
@@ -624,15 +731,17 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
             const Extended k = axis.slope;
             const Extended norm = std::sqrt(k * k + 1);
             std::vector<Extended> slopeTimesColumn(tableSize);
-            std::vector<SplitProduct> splitSlopeTimesColumn(tableSize);
+            std::vector<double> slopeTimesColumnHigh(tableSize), slopeTimesColumnLow(tableSize);
             for (std::size_t c = 0; c < tableSize; ++c) {
                 slopeTimesColumn[c] = k * static_cast<Extended>(c);
-                splitSlopeTimesColumn[c] = SlopeTimes(axis.slope, static_cast<std::int32_t>(c));
+                const SplitProduct kc = SlopeTimes(axis.slope, static_cast<std::int32_t>(c));
+                slopeTimesColumnHigh[c] = kc.high;
+                slopeTimesColumnLow[c] = kc.low;
             }
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
                             ObliquePixel(scale, factor, k, Divide(axis.intercept, displayScale),
-                                         norm, slopeTimesColumn.data(),
-                                         splitSlopeTimesColumn.data(), tableSize, width));
+                                         norm, slopeTimesColumn.data(), slopeTimesColumnHigh.data(),
+                                         slopeTimesColumnLow.data(), tableSize, width));
             break;
         }
     }
