@@ -1,0 +1,392 @@
+// Writes the seed corpus of every fuzz target into <dir>/<target>/: small valid files of each
+// variant the readers know, cuts of each at several points, and number texts.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "support/bmp_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using wirolit::MakeColour;
+namespace t = wirolit::testing;
+
+struct Seed {
+    std::string name;
+    Bytes bytes;
+};
+
+// --- BMP ---------------------------------------------------------------------------------
+
+std::vector<wirolit::ColourValue> GrayPalette(int count) {
+    std::vector<wirolit::ColourValue> palette;
+    for (int i = 0; i < count; ++i) {
+        const auto level = static_cast<std::uint32_t>(i * 255 / (count > 1 ? count - 1 : 1));
+        palette.push_back(MakeColour(level, 255 - level, (level * 7) & 0xFF));
+    }
+    return palette;
+}
+
+// Uncompressed rows of `width` pixels at `bits` a pixel with a varied pattern.
+Bytes PatternRows(int width, int height, int bits) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < height; ++y) {
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(width) * bits + 7) / 8);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(i * 37 + static_cast<std::size_t>(y) * 91 + 5);
+        rows.push_back(row);
+    }
+    return t::PaddedRows(rows);
+}
+
+t::BmpSpec Uncompressed(std::uint32_t header, int bits, int width = 5, int height = 3) {
+    t::BmpSpec spec;
+    spec.headerSize = header;
+    spec.width = width;
+    spec.height = height;
+    spec.bits = static_cast<std::uint16_t>(bits);
+    if (bits <= 8) spec.palette = GrayPalette(1 << bits);
+    spec.pixels = PatternRows(width, height < 0 ? -height : height, bits);
+    return spec;
+}
+
+// RLE8: a run, an absolute run, a delta, end of line, a run that leaves the row, end of
+// picture.
+Bytes Rle8Stream() {
+    return {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2,  1,  1, 2, 5,
+            0, 0, 9, 7, 0, 0, 0, 4, 8, 9, 10, 11, 0, 1};
+}
+
+Bytes Rle4Stream() {
+    return {4, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 0, 2, 1, 0, 3, 0xAB, 0, 0, 9, 0xCD, 0, 1};
+}
+
+std::vector<Seed> BmpSeeds() {
+    std::vector<Seed> seeds;
+    auto add = [&](const std::string& name, const t::BmpSpec& spec) {
+        seeds.push_back({name, t::EncodeBmp(spec)});
+    };
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        add("info_" + std::to_string(bits), Uncompressed(t::kInfoHeader, bits));
+        t::BmpSpec topDown = Uncompressed(t::kInfoHeader, bits, 4, -3);
+        add("topdown_" + std::to_string(bits), topDown);
+    }
+    for (int bits : {1, 4, 8, 24})
+        add("core_" + std::to_string(bits), Uncompressed(t::kCoreHeader, bits));
+    for (std::uint32_t header : {t::kOs2ShortHeader, t::kV2Header, t::kV3Header, t::kOs2Header,
+                                 t::kV4Header, t::kV5Header}) {
+        add("header" + std::to_string(header) + "_8", Uncompressed(header, 8));
+        add("header" + std::to_string(header) + "_24", Uncompressed(header, 24));
+    }
+    {
+        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 8);
+        spec.palette.resize(5);
+        spec.coloursUsed = 5;
+        add("short_palette_8", spec);
+    }
+    {
+        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 16);
+        spec.compression = t::kBiBitfields;
+        spec.masks = {0xF800, 0x07E0, 0x001F};
+        add("bitfields_565", spec);
+        spec.masks = {0x000F, 0x00F0, 0x0F00};
+        add("bitfields_444", spec);
+    }
+    {
+        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 32);
+        spec.compression = t::kBiBitfields;
+        spec.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
+        add("bitfields_32_10bit", spec);
+        spec.headerSize = t::kV3Header;
+        spec.compression = t::kBiAlphaBitfields;
+        spec.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        add("alphabitfields_32", spec);
+        spec.headerSize = t::kV4Header;
+        spec.compression = t::kBiBitfields;
+        add("v4_bitfields_32", spec);
+    }
+    {
+        t::BmpSpec spec;
+        spec.width = 8;
+        spec.height = 4;
+        spec.bits = 8;
+        spec.compression = t::kBiRle8;
+        spec.palette = GrayPalette(16);
+        spec.pixels = Rle8Stream();
+        add("rle8", spec);
+        spec.height = -4;
+        add("rle8_topdown", spec);
+        spec.height = 4;
+        spec.bits = 4;
+        spec.compression = t::kBiRle4;
+        spec.pixels = Rle4Stream();
+        add("rle4", spec);
+    }
+    {
+        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 24);
+        spec.pixelOffset = 200;
+        add("offset_past_end", spec);
+    }
+    return seeds;
+}
+
+// --- JPEG --------------------------------------------------------------------------------
+
+struct JpegVariant {
+    std::string name;
+    int components = 3;
+    J_COLOR_SPACE in = JCS_RGB;
+    J_COLOR_SPACE file = JCS_YCbCr;
+    int horizontal = 2;  // sampling of the first component
+    int vertical = 2;
+    bool progressive = false;
+    bool arithmetic = false;
+    int restartRows = 0;
+    bool adobe = true;
+    bool optimise = false;
+};
+
+Bytes Compress(const JpegVariant& v, int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = v.components;
+    cinfo.in_color_space = v.in;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, v.file);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = c == 0 ? v.horizontal : 1;
+        cinfo.comp_info[c].v_samp_factor = c == 0 ? v.vertical : 1;
+    }
+    cinfo.write_Adobe_marker = v.adobe ? TRUE : FALSE;
+    cinfo.arith_code = v.arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = v.optimise ? TRUE : FALSE;
+    cinfo.restart_in_rows = v.restartRows;
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    if (v.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * v.components);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < v.components; ++c) {
+                const bool edge = (x / 5 + y / 3 + c) % 2 == 0;
+                row[static_cast<std::size_t>(x) * v.components + c] =
+                    static_cast<JSAMPLE>(edge ? 40 + 20 * c : (x * 255 / width + y * 9) & 0xFF);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+std::vector<Seed> JpegSeeds() {
+    std::vector<JpegVariant> variants;
+    variants.push_back({.name = "baseline_420"});
+    variants.push_back({.name = "baseline_444", .horizontal = 1, .vertical = 1});
+    variants.push_back({.name = "baseline_422", .vertical = 1});
+    variants.push_back({.name = "optimised", .optimise = true});
+    variants.push_back({.name = "progressive", .progressive = true});
+    variants.push_back(
+        {.name = "progressive_444", .horizontal = 1, .vertical = 1, .progressive = true});
+    variants.push_back({.name = "arithmetic", .arithmetic = true});
+    variants.push_back({.name = "arithmetic_progressive", .progressive = true, .arithmetic = true});
+    variants.push_back({.name = "restart", .restartRows = 1});
+    variants.push_back({.name = "gray",
+                        .components = 1,
+                        .in = JCS_GRAYSCALE,
+                        .file = JCS_GRAYSCALE,
+                        .horizontal = 1,
+                        .vertical = 1});
+    variants.push_back({.name = "gray_progressive",
+                        .components = 1,
+                        .in = JCS_GRAYSCALE,
+                        .file = JCS_GRAYSCALE,
+                        .horizontal = 1,
+                        .vertical = 1,
+                        .progressive = true});
+    variants.push_back({.name = "cmyk_adobe",
+                        .components = 4,
+                        .in = JCS_CMYK,
+                        .file = JCS_CMYK,
+                        .horizontal = 1,
+                        .vertical = 1});
+    variants.push_back({.name = "cmyk_plain",
+                        .components = 4,
+                        .in = JCS_CMYK,
+                        .file = JCS_CMYK,
+                        .horizontal = 1,
+                        .vertical = 1,
+                        .adobe = false});
+    variants.push_back({.name = "ycck",
+                        .components = 4,
+                        .in = JCS_CMYK,
+                        .file = JCS_YCCK,
+                        .horizontal = 1,
+                        .vertical = 1});
+    variants.push_back({.name = "two_components",
+                        .components = 2,
+                        .in = JCS_UNKNOWN,
+                        .file = JCS_UNKNOWN,
+                        .horizontal = 1,
+                        .vertical = 1});
+    std::vector<Seed> seeds;
+    for (const JpegVariant& v : variants) seeds.push_back({v.name, Compress(v, 19, 13)});
+    return seeds;
+}
+
+// The places where a file is cut: at every JPEG marker, or for other files after the file
+// header, in the middle of the headers, at the pixels and in the middle of the pixels.
+std::set<std::size_t> CutPoints(const Bytes& bytes) {
+    std::set<std::size_t> cuts;
+    const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    if (jpeg) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] != 0 && bytes[i + 1] != 0xFF) cuts.insert(i);
+    } else if (bytes.size() > 18) {
+        std::uint32_t offset = 0;
+        for (int i = 0; i < 4; ++i) offset |= static_cast<std::uint32_t>(bytes[10 + i]) << (8 * i);
+        for (std::size_t cut : {std::size_t{2}, std::size_t{14}, std::size_t{24},
+                                static_cast<std::size_t>(offset), std::size_t{offset + 3}})
+            if (cut < bytes.size()) cuts.insert(cut);
+    }
+    cuts.insert(bytes.size() / 2);
+    return cuts;
+}
+
+std::vector<Seed> WithCuts(const std::vector<Seed>& seeds) {
+    std::vector<Seed> out;
+    for (const Seed& seed : seeds) {
+        out.push_back(seed);
+        for (std::size_t cut : CutPoints(seed.bytes))
+            out.push_back({seed.name + "_cut" + std::to_string(cut),
+                           Bytes(seed.bytes.begin(), seed.bytes.begin() + static_cast<long>(cut))});
+    }
+    return out;
+}
+
+// --- Number text ---------------------------------------------------------------------------
+
+std::vector<Seed> TextSeeds() {
+    const std::vector<std::string> texts = {"1",
+                                            "  2#5  ",
+                                            "2@5",
+                                            "",
+                                            "#",
+                                            "-#5",
+                                            "5#",
+                                            "+5",
+                                            "1e3",
+                                            "1E+3",
+                                            "1e0003",
+                                            "1#5e-2",
+                                            "1e",
+                                            "1e+",
+                                            "e5",
+                                            "#e5",
+                                            "1# 000",
+                                            "\t5",
+                                            "--5",
+                                            "- 5",
+                                            "   ",
+                                            "1e5000",
+                                            "1e4999",
+                                            "1e499",
+                                            "1e00000000500",
+                                            "1e-5000",
+                                            "1e-4999",
+                                            "0e5000",
+                                            "1#1897314953572317e4932",
+                                            "1#2e4932",
+                                            "1e-4950",
+                                            "123#456",
+                                            "-12345678901234567890",
+                                            "2#5\xE2\x82\xAC",
+                                            "\xC2\xA0"
+                                            "5",
+                                            "5\x01",
+                                            "0x10",
+                                            "inf",
+                                            "nan",
+                                            "3#141592653589793238",
+                                            "-7#77e-25"};
+    std::vector<Seed> seeds;
+    int index = 0;
+    for (const std::string& text : texts) {
+        for (int comma = 0; comma < 2; ++comma) {
+            // The first byte's low bit chooses the mark: 1 a comma, 0 a point.
+            const char mark = comma ? ',' : '.';
+            std::string body = text;
+            for (char& c : body)
+                if (c == '#') c = mark;
+            Bytes bytes{static_cast<std::uint8_t>(comma ? 'a' : 'b')};
+            bytes.insert(bytes.end(), body.begin(), body.end());
+            seeds.push_back({"text" + std::to_string(index++), bytes});
+        }
+    }
+    return seeds;
+}
+
+void WriteAll(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
+    std::filesystem::create_directories(folder);
+    for (const Seed& seed : seeds) {
+        std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(seed.bytes.data()),
+                  static_cast<std::streamsize>(seed.bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + (folder / seed.name).string());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_make_seeds <folder>\n";
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    try {
+        const std::vector<Seed> bmp = WithCuts(BmpSeeds());
+        const std::vector<Seed> jpeg = WithCuts(JpegSeeds());
+        WriteAll(root / "bmp_reader", bmp);
+        WriteAll(root / "jpeg_reader", jpeg);
+
+        // Reader choice: whole files of both kinds, a few cut ones, content of neither kind,
+        // and bytes that read as file names with and without a known extension.
+        std::vector<Seed> mixed;
+        for (std::size_t i = 0; i < bmp.size(); i += 3) mixed.push_back(bmp[i]);
+        for (std::size_t i = 0; i < jpeg.size(); i += 3) mixed.push_back(jpeg[i]);
+        for (const std::string name :
+             {"picture.bmp", "a.b.JPG", "x.jpeg", "BMx.jpg", "no_dot", "GIF89a"})
+            mixed.push_back({"name_" + name, Bytes(name.begin(), name.end())});
+        WriteAll(root / "reader_choice", mixed);
+        WriteAll(root / "text_to_number", TextSeeds());
+        std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << mixed.size()
+                  << " mixed, " << TextSeeds().size() << " texts\n";
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
