@@ -136,7 +136,7 @@ bool Apply(std::uint64_t& significand, Step step) {
         significand = s;
         return true;
     }
-    if (step == kUnsure || (step & (kSlow | kTie)) != kTie) return false;
+    if ((step & (kSlow | kTie)) != kTie) return false;
     s = significand + (step ^ kTie);
     s += s & 1;
     if (s >= kCarry) return false;
@@ -434,8 +434,9 @@ struct Scale {
     Extended TermOf(Extended d) const { return Term(d, lengthPerPixel, massPerPixel); }
 };
 
-// A kind whose steps are worked out afresh for each row, over the columns of its runs.
-// Derived: Extended TermAt(c), and Stepper(grid), which gives the steps of columns on a grid.
+// A kind whose steps are worked out afresh for each row, over the columns of its runs: by
+// Derived's Stepper(grid), which gives the step of a column on a grid, unless Derived builds its
+// line itself.
 template <typename Derived>
 struct RowLine {
     StepLine line;
@@ -655,22 +656,25 @@ struct VerticalPixel : RowLine<VerticalPixel> {
     void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
         if (terms.empty()) return RowLine::Prepare(grid, first, last);
         if (line.Holds(grid.epoch, 0)) return;
-        line.Build(grid.epoch, 0, 1, width - 1,
-                   [&](std::int32_t c) { return StepOf(grid, terms[c]); });
+        line.Build(grid.epoch, 0, 1, width - 1, [&](std::int64_t c) {
+            return StepOf(grid, terms[static_cast<std::size_t>(c)]);
+        });
     }
     Extended TermAt(std::int32_t c) const {
         if (!terms.empty()) return terms[c];
         return scale.TermOf(std::llabs(ax - c));
     }
     auto Stepper(const Grid& grid) {
-        return [this, &grid](std::int32_t c) { return StepOf(grid, TermAt(c)); };
+        return [this, &grid](std::int64_t c) {
+            return StepOf(grid, TermAt(static_cast<std::int32_t>(c)));
+        };
     }
 };
 
 // |ay - r|: one term per row, so a run's increment is its length times the row's step.
 struct HorizontalPixel {
-    Scale scale;
-    std::int64_t ay;
+    Scale scale{};
+    std::int64_t ay = 0;
     Extended term = 0;
     std::uint32_t epoch = 0;
     Step step = 0;
@@ -709,6 +713,13 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
         return 0;
     }
 
+    if (massPerPixel == 0 || lengthPerPixel == 0) {
+        // Every term is a zero, and 0 plus a zero of either sign is +0: only the bar moves.
+        SumRows(nullptr, firstObjectRow, lastObjectRow, e, bar, HorizontalPixel{});
+        bar.SetPosition(0);
+        return 0;
+    }
+
     const Scale scale{lengthPerPixel, massPerPixel};
     const CachedFactor factor{lengthPerPixel * lengthPerPixel * massPerPixel};
     const std::int32_t width = mask != nullptr ? mask->Width() : 0;
@@ -724,8 +735,8 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
                             VerticalPixel(scale, ax, width));
             break;
         case akHorizontal:
-            total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            HorizontalPixel{scale, ay, 0, 0, 0});
+            total =
+                SumRows(mask, firstObjectRow, lastObjectRow, e, bar, HorizontalPixel{scale, ay});
             break;
         case akOblique: {
             const Extended k = axis.slope;
