@@ -86,39 +86,32 @@ Step StepOfEstimate(double units, double error) {
                        std::bit_cast<std::uint64_t>(0x1p52));
 }
 
-// StepOfEstimate for n entries, two at a time.
-void StepsOfEstimates(const double* units, const double* errors, Step* steps, std::size_t n) {
-    const __m128d zero = _mm_setzero_pd();
+// StepOfEstimate for two estimates at once.
+__m128i StepsOfEstimates(__m128d units, __m128d errors) {
     const __m128d shift = _mm_set1_pd(0x1p52);
-    const __m128d half = _mm_set1_pd(0.5);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128i shiftBits = _mm_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52));
-    const __m128i lowMask = _mm_set1_epi64x(static_cast<std::int64_t>(kLowMask));
+    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(units, errors), _mm_setzero_pd()),
+                                       _mm_cmplt_pd(units, shift));
+    const __m128d shifted = _mm_add_pd(units, shift);
+    const __m128d fraction = _mm_and_pd(_mm_sub_pd(units, _mm_sub_pd(shifted, shift)), magnitude);
+    const __m128i sure = _mm_castpd_si128(
+        _mm_and_pd(inRange, _mm_cmplt_pd(_mm_add_pd(fraction, errors), _mm_set1_pd(0.5))));
+    const __m128i k = _mm_sub_epi64(_mm_castpd_si128(shifted),
+                                    _mm_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52)));
+    const __m128i low = _mm_and_si128(k, _mm_set1_epi64x(static_cast<std::int64_t>(kLowMask)));
     // The low 11 bits fit in the lower half of each lane, whose upper half is 0: a 32-bit
     // comparison of the lower halves, masked to bit 0, is the 64-bit one.
     const __m128i halfway = _mm_set1_epi64x(static_cast<std::int64_t>(kHalf));
     const __m128i one = _mm_set1_epi64x(1);
-    const __m128i unsure = _mm_set1_epi64x(-1);
-    std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const __m128d u = _mm_loadu_pd(units + i);
-        const __m128d e = _mm_loadu_pd(errors + i);
-        const __m128d inRange =
-            _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(u, e), zero), _mm_cmplt_pd(u, shift));
-        const __m128d shifted = _mm_add_pd(u, shift);
-        const __m128d fraction = _mm_and_pd(_mm_sub_pd(u, _mm_sub_pd(shifted, shift)), magnitude);
-        const __m128i sure =
-            _mm_castpd_si128(_mm_and_pd(inRange, _mm_cmplt_pd(_mm_add_pd(fraction, e), half)));
-        const __m128i k = _mm_sub_epi64(_mm_castpd_si128(shifted), shiftBits);
-        const __m128i low = _mm_and_si128(k, lowMask);
-        const __m128i up = _mm_and_si128(_mm_cmpgt_epi32(low, halfway), one);
-        const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(low, halfway), one);
-        const __m128i step =
-            _mm_or_si128(_mm_add_epi64(_mm_srli_epi64(k, kExtraBits), up), _mm_slli_epi64(tie, 62));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i),
-                         _mm_or_si128(_mm_and_si128(sure, step), _mm_andnot_si128(sure, unsure)));
-    }
-    for (; i < n; ++i) steps[i] = StepOfEstimate(units[i], errors[i]);
+    const __m128i up = _mm_and_si128(_mm_cmpgt_epi32(low, halfway), one);
+    const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(low, halfway), one);
+    const __m128i step =
+        _mm_or_si128(_mm_add_epi64(_mm_srli_epi64(k, kExtraBits), up), _mm_slli_epi64(tie, 62));
+    return _mm_or_si128(_mm_and_si128(sure, step), _mm_andnot_si128(sure, _mm_set1_epi64x(-1)));
+}
+
+void StoreSteps(Step* steps, __m128i pair) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(steps), pair);
 }
 
 // Object pixels come in runs of columns [begin, end) of one row; no run crosses a multiple of
@@ -377,17 +370,14 @@ class StepLine {
             singleCounts[i + 1] = singles;
         }
     }
-    // estimate(first, size, units, errors) fills estimates of the entries' units with bounds on
-    // their errors; exact(i) gives the step of an entry whose estimate is not sure.
+    // estimate(first, size, steps) gives the entries' steps from estimates of their units, kUnsure
+    // where an estimate cannot tell; exact(i) gives the step of such an entry.
     template <typename Estimate, typename Exact>
     void BuildFromEstimates(std::uint32_t epoch, std::int64_t stamp, std::int64_t first,
                             std::int64_t last, Estimate&& estimate, Exact&& exact) {
         const std::size_t size = static_cast<std::size_t>(last - first + 1);
-        units_.resize(size);
-        errors_.resize(size);
         steps_.resize(size);
-        estimate(first, size, units_.data(), errors_.data());
-        StepsOfEstimates(units_.data(), errors_.data(), steps_.data(), size);
+        estimate(first, size, steps_.data());
         Build(epoch, stamp, first, last, [&](std::int64_t i) {
             const Step step = steps_[static_cast<std::size_t>(i - first)];
             return step != kUnsure ? step : exact(i);
@@ -410,8 +400,6 @@ class StepLine {
     std::vector<Step> steps_;
     std::vector<std::uint64_t> sums_;
     std::vector<std::uint32_t> singles_;
-    std::vector<double> units_;
-    std::vector<double> errors_;
 };
 
 // The factor from squared pixel distances to units, cached for the grid it was worked out on.
@@ -482,7 +470,7 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
         const double dy = static_cast<double>(dy2);
         line.BuildFromEstimates(
             grid.epoch, stamp, nearest, farthest,
-            [f, dy](std::int64_t firstDistance, std::size_t size, double* units, double* errors) {
+            [f, dy](std::int64_t firstDistance, std::size_t size, Step* steps) {
                 const __m128d factors = _mm_set1_pd(f);
                 const __m128d dys = _mm_set1_pd(dy);
                 const __m128d relative = _mm_set1_pd(kPerpendicularEstimateError);
@@ -491,14 +479,13 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
                 std::size_t i = 0;
                 for (; i + 2 <= size; i += 2) {
                     const __m128d u = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(d, d), dys), factors);
-                    _mm_storeu_pd(units + i, u);
-                    _mm_storeu_pd(errors + i, _mm_mul_pd(u, relative));
+                    StoreSteps(steps + i, StepsOfEstimates(u, _mm_mul_pd(u, relative)));
                     d = _mm_add_pd(d, _mm_set1_pd(2));
                 }
                 for (; i < size; ++i) {
                     const double x = d0 + static_cast<double>(i);
-                    units[i] = (x * x + dy) * f;
-                    errors[i] = units[i] * kPerpendicularEstimateError;
+                    const double units = (x * x + dy) * f;
+                    steps[i] = StepOfEstimate(units, units * kPerpendicularEstimateError);
                 }
             },
             [&](std::int64_t d) { return StepOf(grid, TermOfDistance(d)); });
@@ -592,7 +579,7 @@ struct ObliquePixel : RowLine<ObliquePixel> {
         const double constant = 1.1 * numeratorError * numeratorError * f;
         line.BuildFromEstimates(
             grid.epoch, stamp, first, last,
-            [&](std::int64_t firstColumn, std::size_t size, double* units, double* errors) {
+            [&](std::int64_t firstColumn, std::size_t size, Step* steps) {
                 std::size_t i = 0;
                 if (static_cast<std::size_t>(firstColumn) + size <= tableSize) {
                     const double* high = slopeTimesColumnHigh + firstColumn;
@@ -611,12 +598,10 @@ struct ObliquePixel : RowLine<ObliquePixel> {
                                        _mm_add_pd(_mm_loadu_pd(low + i), offsetLows));
                         const __m128d d = _mm_mul_pd(numerator, reciprocals);
                         const __m128d u = _mm_mul_pd(_mm_mul_pd(d, d), factors);
-                        _mm_storeu_pd(units + i, u);
-                        _mm_storeu_pd(
-                            errors + i,
-                            _mm_add_pd(_mm_mul_pd(u, relative),
-                                       _mm_add_pd(_mm_mul_pd(_mm_and_pd(d, magnitude), linears),
-                                                  constants)));
+                        const __m128d error = _mm_add_pd(
+                            _mm_mul_pd(u, relative),
+                            _mm_add_pd(_mm_mul_pd(_mm_and_pd(d, magnitude), linears), constants));
+                        StoreSteps(steps + i, StepsOfEstimates(u, error));
                     }
                 }
                 for (; i < size; ++i) {
@@ -628,9 +613,9 @@ struct ObliquePixel : RowLine<ObliquePixel> {
                             : SlopeTimes(static_cast<double>(k), c);
                     const double numerator = (kc.high + offsetHigh) + (kc.low + offsetLow);
                     const double d = numerator * reciprocal;
-                    units[i] = d * d * f;
-                    errors[i] =
-                        units[i] * kObliqueEstimateError + (std::fabs(d) * linear + constant);
+                    const double units = d * d * f;
+                    steps[i] = StepOfEstimate(
+                        units, units * kObliqueEstimateError + (std::fabs(d) * linear + constant));
                 }
             },
             [&](std::int64_t c) { return StepOf(grid, TermAt(static_cast<std::int32_t>(c))); });
