@@ -52,8 +52,11 @@ class Input {
         if (end >= start) length_ = end - start;
     }
 
+    // A failed read is an error even where the end of the file is not: what the file lacks
+    // reads as zeros, what could not be read does not.
     std::size_t Read(void* to, std::size_t count) {
         const std::size_t got = std::fread(to, 1, count, file_);
+        if (got != count && std::ferror(file_)) throw EReadError();
         position_ += got;
         return got;
     }

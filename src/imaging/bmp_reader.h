@@ -20,7 +20,8 @@ namespace wirolit {
 //   header size, bit count or compression, or a compression that does not fit the bit count;
 //   a width of 0 or less; a height of 0 or -2^31.
 // - EReadError: the file ends inside the file header, the info header, the channel masks or the
-//   colour table (including the part of a declared table that the depth does not use).
+//   colour table (including the part of a declared table that the depth does not use); any read
+//   that fails, wherever it is.
 // - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the pixels are allocated.
 //
 // Pixel data is never an error: what the file lacks (a short file, a pixel offset past the end,

@@ -4,6 +4,7 @@
 #include <array>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -298,9 +299,11 @@ int Release6aMessageCode(int installedCode) {
 Bitmap ReadJpeg(std::FILE* file) {
     Decompressor decompressor;
     Bitmap picture;
-    if (!Decode(decompressor, file, picture)) {
-        throw EJPEG(Release6aMessageCode(decompressor.errors.pub.msg_code));
-    }
+    const bool decoded = Decode(decompressor, file, picture);
+    // The library takes a failed read for the end of the file; a file that could not be read
+    // is not a short file.
+    if (std::ferror(file)) throw EReadError();
+    if (!decoded) throw EJPEG(Release6aMessageCode(decompressor.errors.pub.msg_code));
     return picture;
 }
 

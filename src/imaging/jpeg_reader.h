@@ -25,6 +25,7 @@ namespace wirolit {
 //   release 6a (52 for a stream that does not start with 0xFF 0xD8, 41 for an empty one); a code
 //   that release 6a lacks keeps the installed library's number.
 // - EInvalidGraphic: a file with a component count other than 1, 3 and 4.
+// - EReadError: a read of the stream failed (not the end of the file, which the library handles).
 // - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the decoder's buffers are
 //   allocated.
 Bitmap ReadJpeg(std::FILE* file);
