@@ -5,9 +5,6 @@
 // The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
 // on the same colour JPEG; bench/compare turns the medians into ratios against it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +19,6 @@
 #include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
-
-extern char** environ;
 
 namespace wirolit::bench {
 namespace {
@@ -134,30 +129,42 @@ void WholeMeasurementTime(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WholeMeasurement(Files().colourJpeg));
 }
 
+// The peak resident memory of this process so far. The high-water mark of the process's own
+// memory map is used because getrusage's figure carries over, through exec, the memory of the
+// process that started it, and this benchmark starts the measurement from a large one.
+double PeakResidentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return kib * 1024;
+}
+
 // The peak resident memory of one whole measurement, in a fresh process of its own.
 void WholeMeasurementMemory(benchmark::State& state) {
-    long peakKiB = 0;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find the benchmark program");
+        return;
+    }
+    self[n] = 0;
+    std::string command = "'";
+    command.append(self).append("' '--measure-once=").append(Files().colourJpeg).append("'");
+    double peak = 0;
     for (auto _ : state) {
-        std::string self = "/proc/self/exe";
-        std::string arg = "--measure-once=" + Files().colourJpeg;
-        char* argv[] = {self.data(), arg.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("cannot start the measurement process");
-            return;
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::FILE* child = popen(command.c_str(), "r");
+        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
             state.SkipWithError("the measurement process failed");
             return;
         }
-        peakKiB = usage.ru_maxrss;
     }
-    const double pixels = double(Files().width) * Files().height;
-    state.counters["peak_rss_bytes"] = double(peakKiB) * 1024;
-    state.counters["pixels"] = pixels;
+    state.counters["peak_rss_bytes"] = peak;
+    state.counters["pixels"] = double(Files().width) * Files().height;
 }
 
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -194,7 +201,9 @@ std::optional<std::string> TakeFlag(int& argc, char** argv, const char* name) {
 int main(int argc, char** argv) {
     using namespace wirolit::bench;
     if (auto jpeg = TakeFlag(argc, argv, "--measure-once=")) {
-        std::printf("%.17g\n", WholeMeasurement(*jpeg));
+        volatile double moment = WholeMeasurement(*jpeg);
+        (void)moment;
+        std::printf("%.0f\n", PeakResidentBytes());
         return 0;
     }
     int width = 6000, height = 4000;
