@@ -122,6 +122,16 @@ struct Run {
 };
 constexpr std::int32_t kSegment = 1 << 16;
 
+// The entries [low, high) of a line of steps that a run covers, for the columns
+// origin + direction x entry; descending when the columns grow as the entries fall.
+struct Piece {
+    std::int64_t low;
+    std::int64_t high;
+    bool descending;
+    std::int64_t origin;
+    std::int64_t direction;
+};
+
 // Adds a step to the significand; false when it needs the checked addition.
 bool Apply(std::uint64_t& significand, Step step) {
     std::uint64_t s = significand + step;
@@ -144,9 +154,9 @@ class RunningTotal {
         return std::bit_cast<double>(signAndExponent_ | (significand_ - kHiddenBit));
     }
 
-    // Adds the terms of one row's object pixels, run by run. A run whose steps are plain
-    // increments and that stays in the binade is added at once; the rest pixel by pixel.
-    // The state lives in locals here so that it stays in registers.
+    // Adds the terms of one row's object pixels, run by run. Within a run, each stretch of plain
+    // increments that stays in the binade is added at once; the rest pixel by pixel. The state
+    // lives in locals here so that it stays in registers.
     template <typename Pixel>
     void AddRow(std::int32_t row, const std::vector<Run>& runs, Pixel& pixel) {
         if (runs.empty()) return;
@@ -161,26 +171,52 @@ class RunningTotal {
             while (j < runs.size() && runs[j].begin / kSegment == segment) ++j;
             const std::int32_t first = runs[i].begin;
             const std::int32_t last = runs[j - 1].end - 1;
-            for (; i < j; ++i) {
-                const Run run = runs[i];
+            auto addOne = [&](const Piece& piece, std::int64_t index) {
                 if (grid.fast) {
                     pixel.Prepare(grid, first, last);
-                    std::uint64_t increment = 0;
-                    if (pixel.RunIncrement(run.begin, run.end, increment) &&
-                        significand + increment < kCarry) {
-                        significand += increment;
-                        continue;
-                    }
+                    if (Apply(significand, pixel.Line().At(index))) return;
                 }
-                for (std::int32_t c = run.begin; c < run.end; ++c) {
-                    if (grid.fast) {
-                        pixel.Prepare(grid, first, last);
-                        if (Apply(significand, pixel.StepAt(c))) continue;
+                significand_ = significand;
+                const auto c = static_cast<std::int32_t>(piece.origin + piece.direction * index);
+                *this = Checked(Value(), ExactTerm(pixel, c), grid.epoch);
+                grid = grid_;
+                significand = significand_;
+            };
+            for (; i < j; ++i) {
+                Piece pieces[2];
+                const int count = pixel.Pieces(runs[i].begin, runs[i].end, pieces);
+                for (int p = 0; p < count; ++p) {
+                    const Piece& piece = pieces[p];
+                    // Entries in the order of their columns, left to right.
+                    std::int64_t cursor = piece.descending ? piece.high - 1 : piece.low;
+                    std::int64_t remaining = piece.high - piece.low;
+                    auto advance = [&](std::int64_t n) {
+                        cursor += piece.descending ? -n : n;
+                        remaining -= n;
+                    };
+                    while (remaining > 0) {
+                        if (grid.fast) {
+                            pixel.Prepare(grid, first, last);
+                            const auto& line = pixel.Line();
+                            const std::int64_t stop =
+                                piece.descending ? line.NextSingleDown(cursor, piece.low - 1)
+                                                 : line.NextSingleUp(cursor, piece.high);
+                            const std::int64_t length =
+                                piece.descending ? cursor - stop : stop - cursor;
+                            if (length > 0) {
+                                const std::uint64_t sum = piece.descending
+                                                              ? line.PlainSum(stop + 1, cursor + 1)
+                                                              : line.PlainSum(cursor, stop);
+                                if (significand + sum < kCarry) {
+                                    significand += sum;
+                                    advance(length);
+                                    continue;
+                                }
+                            }
+                        }
+                        addOne(piece, cursor);
+                        advance(1);
                     }
-                    significand_ = significand;
-                    *this = Checked(Value(), ExactTerm(pixel, c), grid.epoch);
-                    grid = grid_;
-                    significand = significand_;
                 }
             }
         }
@@ -350,24 +386,23 @@ class StepLine {
         const std::size_t size = static_cast<std::size_t>(last - first + 1);
         steps_.resize(size);
         sums_.resize(size + 1);
-        singles_.resize(size + 1);
-        // Running sums in locals: the arrays may alias, and reloading them would chain the
+        singles_.clear();
+        // The running sum in a local: the arrays may alias, and reloading it would chain the
         // iterations through memory.
         std::uint64_t sum = 0;
-        std::uint32_t singles = 0;
         Step* steps = steps_.data();
         std::uint64_t* sums = sums_.data();
-        std::uint32_t* singleCounts = singles_.data();
         sums[0] = 0;
-        singleCounts[0] = 0;
         for (std::size_t i = 0; i < size; ++i) {
-            const Step step = stepAt(first + static_cast<std::int64_t>(i));
+            const std::int64_t index = first + static_cast<std::int64_t>(i);
+            const Step step = stepAt(index);
             steps[i] = step;
-            const bool single = step > kLargestPlainStep;
-            sum += single ? 0 : step;
-            singles += single;
+            if (step > kLargestPlainStep) [[unlikely]] {
+                singles_.push_back(index);
+            } else {
+                sum += step;
+            }
             sums[i + 1] = sum;
-            singleCounts[i + 1] = singles;
         }
     }
     // estimate(first, size, steps) gives the entries' steps from estimates of their units, kUnsure
@@ -384,13 +419,23 @@ class StepLine {
         });
     }
     Step At(std::int64_t i) const { return steps_[static_cast<std::size_t>(i - first_)]; }
-    // The increment of entries [begin, end), false when one of them must be added by itself.
-    bool RunIncrement(std::int64_t begin, std::int64_t end, std::uint64_t& increment) const {
-        const std::size_t a = static_cast<std::size_t>(begin - first_);
-        const std::size_t b = static_cast<std::size_t>(end - first_);
-        if (singles_[a] != singles_[b]) return false;
-        increment = sums_[b] - sums_[a];
-        return true;
+    // The increment of entries [begin, end), none of which is to be added by itself.
+    std::uint64_t PlainSum(std::int64_t begin, std::int64_t end) const {
+        return sums_[static_cast<std::size_t>(end - first_)] -
+               sums_[static_cast<std::size_t>(begin - first_)];
+    }
+    // The first entry from `from` upwards to be added by itself, or `limit` when there is none
+    // below it.
+    std::int64_t NextSingleUp(std::int64_t from, std::int64_t limit) const {
+        const auto it = std::lower_bound(singles_.begin(), singles_.end(), from);
+        return it != singles_.end() && *it < limit ? *it : limit;
+    }
+    // The same downwards from `from`, or `limit` when there is none above it.
+    std::int64_t NextSingleDown(std::int64_t from, std::int64_t limit) const {
+        auto it = std::upper_bound(singles_.begin(), singles_.end(), from);
+        if (it == singles_.begin()) return limit;
+        --it;
+        return *it > limit ? *it : limit;
     }
 
   private:
@@ -399,7 +444,7 @@ class StepLine {
     std::int64_t first_ = 0;
     std::vector<Step> steps_;
     std::vector<std::uint64_t> sums_;
-    std::vector<std::uint32_t> singles_;
+    std::vector<std::int64_t> singles_;  // the entries to be added by themselves, ascending
 };
 
 // The factor from squared pixel distances to units, cached for the grid it was worked out on.
@@ -437,10 +482,11 @@ struct RowLine {
         if (line.Holds(grid.epoch, stamp)) return;
         line.Build(grid.epoch, stamp, first, last, static_cast<Derived&>(*this).Stepper(grid));
     }
-    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
-        return line.RunIncrement(begin, end, increment);
+    const StepLine& Line() const { return line; }
+    int Pieces(std::int32_t begin, std::int32_t end, Piece* pieces) const {
+        pieces[0] = {begin, end, false, 0, 1};
+        return 1;
     }
-    Step StepAt(std::int32_t c) const { return line.At(c); }
 };
 
 // sqrt((ax - c)^2 + (ay - r)^2). Both squares stay below 2^62.4 (the mask has at most 2^28
@@ -490,18 +536,14 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
             },
             [&](std::int64_t d) { return StepOf(grid, TermOfDistance(d)); });
     }
-    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
-        // Columns left of the axis, then the axis column and those right of it.
-        std::uint64_t leftPart = 0, rightPart = 0;
+    // Columns left of the axis, by falling distance, then the axis column and those right of it.
+    int Pieces(std::int32_t begin, std::int32_t end, Piece* pieces) const {
         const std::int64_t split = std::clamp<std::int64_t>(ax, begin, end);
-        if (split > begin && !line.RunIncrement(ax - split + 1, ax - begin + 1, leftPart)) {
-            return false;
-        }
-        if (end > split && !line.RunIncrement(split - ax, end - ax, rightPart)) return false;
-        increment = leftPart + rightPart;
-        return true;
+        int count = 0;
+        if (split > begin) pieces[count++] = {ax - split + 1, ax - begin + 1, true, ax, -1};
+        if (end > split) pieces[count++] = {split - ax, end - ax, false, ax, 1};
+        return count;
     }
-    Step StepAt(std::int32_t c) const { return line.At(std::llabs(ax - c)); }
     Extended TermOfDistance(std::int64_t d) const {
         return scale.TermOf(std::sqrt(static_cast<Extended>(Squared(d) + dy2)));
     }
@@ -673,12 +715,25 @@ struct HorizontalPixel {
         step = StepOf(grid, term);
         epoch = grid.epoch;
     }
-    bool RunIncrement(std::int32_t begin, std::int32_t end, std::uint64_t& increment) const {
-        if (step > kLargestPlainStep) return false;
-        increment = static_cast<std::uint64_t>(end - begin) * step;
-        return true;
+    // The same step for every column.
+    struct UniformLine {
+        Step step;
+        Step At(std::int64_t) const { return step; }
+        std::uint64_t PlainSum(std::int64_t begin, std::int64_t end) const {
+            return static_cast<std::uint64_t>(end - begin) * step;
+        }
+        std::int64_t NextSingleUp(std::int64_t from, std::int64_t limit) const {
+            return step > kLargestPlainStep ? from : limit;
+        }
+        std::int64_t NextSingleDown(std::int64_t from, std::int64_t limit) const {
+            return step > kLargestPlainStep ? from : limit;
+        }
+    };
+    UniformLine Line() const { return {step}; }
+    int Pieces(std::int32_t begin, std::int32_t end, Piece* pieces) const {
+        pieces[0] = {begin, end, false, 0, 1};
+        return 1;
     }
-    Step StepAt(std::int32_t) const { return step; }
     Extended TermAt(std::int32_t) const { return term; }
 };
 
