@@ -391,6 +391,31 @@ TEST(ComputeMoment, AgreesAtTheEndsOfTheDoubleRange) {
     }
 }
 
+// A mask wider than the column tables, with runs across the 65536-column segments and long
+// solid runs.
+TEST(ComputeMoment, AgreesOnMasksWiderThanTheColumnTables) {
+    const std::int32_t width = (1 << 20) + 5000;
+    Bitmap mask = Bitmap::White(width, 5, PixelFormat::Mask8);
+    std::mt19937 random(5);
+    for (int r = 1; r < 5; ++r) {
+        for (const auto& [begin, end] :
+             {std::pair{60000, 200000}, {131000, 131100}, {1048000, width}, {500000, 500001}}) {
+            for (int c = begin + r; c < end; ++c) mask.SetPixel(c, r, clBlack);
+        }
+        for (int speck = 0; speck < 3000; ++speck) mask.SetPixel(random() % width, r, clBlack);
+    }
+    std::int32_t count = 0;
+    for (int r = 1; r < 5; ++r) {
+        for (int c = 1; c < width; ++c) count += mask.Pixel(c, r) == 0;
+    }
+    const double scale = 388.0 / 5;
+    for (const TAxisKind kind : {akPerpendicular, akVertical, akHorizontal, akOblique}) {
+        Input in{&mask, count, 1, 4, 3.0, 2.0, Axis(kind, 40000000, 200, 30), scale};
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_EQ(Fast(in), Reference(in));
+    }
+}
+
 TEST(ComputeMoment, ReadsOtherPixelFormatsThroughTheirColours) {
     std::mt19937 random(3);
     for (const PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Rgb32}) {
