@@ -573,7 +573,7 @@ struct ObliquePixel : RowLine<ObliquePixel> {
     const double* slopeTimesColumnHigh;  // k c = high + low exactly
     const double* slopeTimesColumnLow;
     std::size_t tableSize;
-    double largestSlopeTimesColumn;  // |k| (W - 1)
+    double largestSlopeTimesColumn;  // at least |k c| for every column
     Extended row = 0;
     double offsetHigh = 0, offsetLow = 0;  // q - r
     double numeratorError = 0;             // the part of the estimate's error not relative to it
