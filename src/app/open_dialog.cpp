@@ -1,5 +1,8 @@
 #include "app/open_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 namespace wirolit {
 
 OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
@@ -10,6 +13,14 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")});
+}
+
+// Return typed in the name field while its completion list is shown closes the dialog, but the
+// list only closes itself when the name field loses the focus, which a hidden dialog keeps. Left
+// open, the list would outlive the dialog, hold the pointer and take the next click in the window.
+void OpenDialog::done(int result) {
+    for (QCompleter* completer : findChildren<QCompleter*>()) completer->popup()->hide();
+    QFileDialog::done(result);
 }
 
 bool OpenDialog::Execute() {

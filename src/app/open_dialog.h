@@ -15,6 +15,9 @@ class OpenDialog : public QFileDialog {
     bool Execute();
     const QString& FileName() const { return fileName_; }
 
+    // Closes the name field's completion list together with the dialog.
+    void done(int result) override;
+
   private:
     QString fileName_;
 };
