@@ -12,14 +12,24 @@
 #   e2e_keys KEY...              # sends xdotool key names (e.g. Tab ctrl+a Return) to the window
 #   e2e_type TEXT                # types TEXT into the window
 #   e2e_clipboard                # prints the clipboard's text (select, then e2e_keys ctrl+c first)
-#   e2e_open_file PATH           # presses "Wczytaj obraz", types PATH into the dialog, presses Open
+#   e2e_open_file PATH           # presses "Wczytaj obraz", types PATH into the dialog, presses Return;
+#                                # fails if the dialog stays open or leaves a popup behind
+#   e2e_open_dialog              # presses "Wczytaj obraz" and waits for the dialog (E2E_DIALOG)
+#   e2e_dialog_enter PATH        # types PATH into the open dialog's name field, presses Return
+#   e2e_wait_dialog_closed       # the dialog closed and left no popup behind
+#   e2e_expect_error_box TEXT    # an error box captioned "Wirolit" says TEXT; presses its OK
+#   e2e_expect_no_error_box      # no error box is open
+#   e2e_wait_error_box, e2e_error_box_text, e2e_dismiss_error_box   # the same, step by step
+#   e2e_field_text X Y           # prints the text of the edit field at client (X, Y)
+#   e2e_set_field X Y TEXT       # replaces the text of the edit field at client (X, Y)
+#   e2e_view_row shot.png Y      # prints the picture view's display row Y as lines "X R G B"
 #   e2e_close_window             # sends WM_DELETE_WINDOW, as a window manager would
 #   e2e_wait_exit [SECONDS]      # waits for the program to end; its exit code in E2E_APP_STATUS
 #   e2e_fail MESSAGE             # reports a failure and ends the test with status 1
 #
 # Sourcing turns on "set -euo pipefail" and sets an EXIT trap (do not replace it).
 # Environment: WIROLIT_BIN (the program, required), E2E_CLOSE_HELPER (the close_window helper,
-# required by e2e_close_window), E2E_KEEP_DIR=1 keeps $E2E_DIR (logs and screenshots) after the
+# required by e2e_close_window), E2E_TOOL (e2e_tool.cpp: test pictures and expected results), E2E_KEEP_DIR=1 keeps $E2E_DIR (logs and screenshots) after the
 # test. Everything started here is stopped when the test script exits. There is no window
 # manager: the window is not decorated, so its client area is the whole X window, and focus
 # follows the pointer unless set with e2e_keys (which aims at the window).
@@ -31,6 +41,8 @@ E2E_XVFB_PID=""
 E2E_APP_PID=""
 E2E_WINDOW=""
 E2E_APP_STATUS=""
+E2E_DIALOG=""
+E2E_BOX=""
 
 e2e_cleanup() {
     local status=$?
@@ -124,6 +136,17 @@ e2e_pixel() {
     convert "$file" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# The picture view's top-left corner in the window: GroupBox1 at (8, 8), the view at (53, 21).
+E2E_VIEW_X=61
+E2E_VIEW_Y=29
+
+e2e_view_row() {
+    local file="$1"
+    [[ "$file" == */* ]] || file="$E2E_DIR/$file"
+    convert "$file" -crop "580x1+$E2E_VIEW_X+$((E2E_VIEW_Y + $2))" +repage txt:- |
+        awk -F'[,:() ]+' 'NR > 1 { print $1, $3, $4, $5 }'
+}
+
 e2e_click() {
     xdotool mousemove --window "$E2E_WINDOW" "$1" "$2" click "${3:-1}"
 }
@@ -144,44 +167,154 @@ e2e_clipboard() {
 
 # The file dialog is a window of its own ("Open"); the main window takes no input while it is
 # open. Without a window manager the keyboard follows the pointer, so the pointer goes there.
-e2e_open_file() {
+e2e_open_dialog() {
     e2e_click 56 516
-    local i dialog=""
+    local i
     for ((i = 0; i < 100; i++)); do
-        dialog="$(e2e_dialog_window)"
-        [[ -n "$dialog" ]] && break
+        E2E_DIALOG="$(e2e_dialog_window)"
+        [[ -n "$E2E_DIALOG" ]] && return 0
         sleep 0.1
     done
-    [[ -n "$dialog" ]] || e2e_fail "the file dialog did not open"
-    xdotool mousemove --window "$dialog" 10 10
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool type --delay 20 "$1"
+    e2e_fail "the file dialog did not open"
+}
+
+# Types a name into the open dialog's name field and presses Return.
+e2e_dialog_enter() {
+    xdotool mousemove --window "$E2E_DIALOG" 10 10
+    xdotool windowfocus --sync "$E2E_DIALOG" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 10 "$1"
     xdotool key Return
+}
+
+# Waits for the dialog to close. Nothing of it may stay behind: the name field's completion list
+# is a popup window of its own, and one left open would hold the pointer and take the next click.
+e2e_wait_dialog_closed() {
+    local i
     for ((i = 0; i < 50; i++)); do
         [[ -n "$(e2e_dialog_window)" ]] || break
         sleep 0.1
     done
-    [[ -z "$(e2e_dialog_window)" ]] || e2e_fail "the file dialog did not close after choosing $1"
-    # The name field's completion list can outlive the dialog when no window manager closes it;
-    # left open, it would take the next click.
+    [[ -z "$(e2e_dialog_window)" ]] || e2e_fail "the file dialog did not close"
+    sleep 0.2
     local popup
-    for ((i = 0; i < 10; i++)); do
-        popup="$(e2e_popup_window)"
-        [[ -n "$popup" ]] || return 0
-        xdotool mousemove --window "$popup" 5 5 click 1
-        sleep 0.2
-    done
-    e2e_fail "a popup of the file dialog stayed open"
+    popup="$(e2e_popup_window)"
+    [[ -z "$popup" ]] || e2e_fail "a popup window ($(xwininfo -id "$popup" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')) stayed open after the file dialog closed"
 }
 
-# A visible window of the program other than its main window.
+e2e_open_file() {
+    e2e_open_dialog
+    e2e_dialog_enter "$1"
+    e2e_wait_dialog_closed
+}
+
+# A visible popup of the program: a window that no window manager would manage (override-redirect),
+# such as a completion list or a menu.
 e2e_popup_window() {
-    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --class '.' 2>/dev/null |
-        grep -vx "$E2E_WINDOW" | head -n 1 || true
+    local window
+    for window in $(xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --class '.' 2>/dev/null); do
+        if xwininfo -id "$window" | grep -q 'Override Redirect State: yes'; then
+            echo "$window"
+            return 0
+        fi
+    done
 }
 
 e2e_dialog_window() {
     xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name '^Open$' 2>/dev/null | head -n 1 || true
+}
+
+# The error box: a window captioned with the program's title, "Wirolit".
+e2e_error_box_window() {
+    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name '^Wirolit$' 2>/dev/null | head -n 1 || true
+}
+
+# Waits for the error box; its window in E2E_BOX.
+e2e_wait_error_box() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        E2E_BOX="$(e2e_error_box_window)"
+        [[ -n "$E2E_BOX" ]] && return 0
+        sleep 0.1
+    done
+    e2e_fail "no error box captioned 'Wirolit' appeared"
+}
+
+# Prints the message of the error box E2E_BOX. The box copies its caption and text to the
+# clipboard on ctrl+c, as dashed sections: caption, text, buttons.
+e2e_error_box_text() {
+    e2e_clear_clipboard
+    xdotool mousemove --window "$E2E_BOX" 5 5
+    xdotool windowfocus --sync "$E2E_BOX" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+c
+    local i copied=""
+    for ((i = 0; i < 30; i++)); do
+        copied="$(e2e_clipboard 2>/dev/null || true)"
+        [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] && break
+        sleep 0.1
+    done
+    [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] || e2e_fail "the error box copied nothing"
+    awk '/^-+$/ { section++; next } section == 2' <<<"$copied"
+}
+
+# Presses OK in the error box E2E_BOX and waits until it is gone.
+e2e_dismiss_error_box() {
+    xdotool mousemove --window "$E2E_BOX" 5 5
+    xdotool windowfocus --sync "$E2E_BOX" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    local i
+    for ((i = 0; i < 50; i++)); do
+        [[ -n "$(e2e_error_box_window)" ]] || return 0
+        sleep 0.1
+    done
+    e2e_fail "the error box did not close"
+}
+
+# Expects an error box with exactly the message MESSAGE, then closes it.
+e2e_expect_error_box() {
+    e2e_wait_error_box
+    local text
+    text="$(e2e_error_box_text)"
+    [[ "$text" == "$1" ]] || e2e_fail "the error box says '$text', not '$1'"
+    e2e_dismiss_error_box
+}
+
+e2e_expect_no_error_box() {
+    sleep 0.3
+    [[ -z "$(e2e_error_box_window)" ]] || {
+        E2E_BOX="$(e2e_error_box_window)"
+        e2e_fail "an unexpected error box says '$(e2e_error_box_text)'"
+    }
+}
+
+# Puts a text of our own on the clipboard, so that a copy that does not happen shows.
+E2E_CLIPBOARD_SENTINEL="wirolit-e2e-nothing-copied"
+e2e_clear_clipboard() {
+    printf '%s' "$E2E_CLIPBOARD_SENTINEL" | xclip -selection clipboard -i
+}
+
+# Prints the text of the edit field at client (X, Y), copied through the clipboard; the window
+# must handle the click and the keys to answer, so this also shows that it still responds.
+e2e_field_text() {
+    e2e_clear_clipboard
+    e2e_click "$1" "$2"
+    e2e_keys ctrl+a ctrl+c
+    local i copied=""
+    for ((i = 0; i < 30; i++)); do
+        copied="$(e2e_clipboard 2>/dev/null || true)"
+        [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] && break
+        sleep 0.1
+    done
+    # An empty field copies nothing and leaves the sentinel.
+    [[ "$copied" == "$E2E_CLIPBOARD_SENTINEL" ]] && copied=""
+    printf '%s' "$copied"
+}
+
+# Replaces the text of the edit field at client (X, Y) with TEXT.
+e2e_set_field() {
+    e2e_click "$1" "$2"
+    e2e_keys ctrl+a BackSpace
+    [[ -z "$3" ]] || e2e_type "$3"
 }
 
 e2e_close_window() {
