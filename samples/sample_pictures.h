@@ -1,0 +1,38 @@
+// The demo pictures: dark bodies on a light background drawn at 1 mm per pixel, 520 x 388
+// pixels, so that they are shown at their own size. Each comes with the measurement that the
+// README walks through and the value that continuous geometry gives for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "axis/axis_kind.h"
+
+namespace wirolit::samples {
+
+inline constexpr int kWidth = 520;
+inline constexpr int kHeight = 388;
+
+struct SamplePicture {
+    std::string name;
+    std::function<bool(int x, int y)> inside;  // the body's pixels
+    // The measurement: slider position, axis kind and the point clicked (display coordinates,
+    // which equal image coordinates at this height), mass and reference length.
+    std::int32_t threshold = 382;
+    TAxisKind axisKind = akPerpendicular;
+    std::int32_t axisX = 0;
+    std::int32_t axisY = 0;
+    double mass = 1;
+    double referenceLength = 1;
+    // The moment of the body taken as continuous, its edges on pixel boundaries.
+    double analyticMoment = 0;
+};
+
+const std::vector<SamplePicture>& SamplePictures();
+
+// Writes <folder>/<name>.bmp (24-bit) and <folder>/<name>.jpg (quality 92); false on failure.
+bool WriteSampleFiles(const std::string& folder, const SamplePicture& sample);
+
+}  // namespace wirolit::samples
