@@ -2,6 +2,7 @@
 #
 #   source "$(dirname "$0")/harness.sh"
 #   e2e_start_display            # Xvfb on a free display; exports DISPLAY
+#   e2e_start_accessibility      # session and accessibility buses, so that boxes can be read
 #   e2e_start_app                # starts $WIROLIT_BIN; E2E_APP_PID, stderr in $E2E_DIR/app.stderr
 #   e2e_wait_window              # waits for the window captioned "Wirolit v0.1"; E2E_WINDOW
 #   e2e_client_size              # prints WIDTHxHEIGHT of the window's client area
@@ -43,6 +44,9 @@ E2E_WINDOW=""
 E2E_APP_STATUS=""
 E2E_DIALOG=""
 E2E_BOX=""
+E2E_BUS_PID=""
+E2E_ATSPI_PID=""
+E2E_A11Y_BUS=""
 
 e2e_cleanup() {
     local status=$?
@@ -50,6 +54,14 @@ e2e_cleanup() {
         kill "$E2E_APP_PID" 2>/dev/null || true
         wait "$E2E_APP_PID" 2>/dev/null || true
     fi
+    # The accessibility bus launcher takes its own bus daemon down with it.
+    local pid
+    for pid in "$E2E_ATSPI_PID" "$E2E_BUS_PID"; do
+        if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+    [[ -z "$E2E_ATSPI_PID" ]] || wait "$E2E_ATSPI_PID" 2>/dev/null || true
     if [[ -n "$E2E_XVFB_PID" ]] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
         kill "$E2E_XVFB_PID" 2>/dev/null || true
         wait "$E2E_XVFB_PID" 2>/dev/null || true
@@ -90,6 +102,48 @@ e2e_start_display() {
         sleep 0.1
     done
     e2e_fail "Xvfb did not become ready"
+}
+
+# A session bus and the accessibility bus for the program, all inside $E2E_DIR; the program then
+# shows its controls and boxes as an accessibility tree (AT-SPI), the one way to read texts of it
+# that no X property holds, such as an error box's message.
+e2e_start_accessibility() {
+    export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+        3>"$E2E_DIR/session-bus" 4>"$E2E_DIR/session-bus.pid"
+    E2E_BUS_PID="$(tr -dc '0-9' <"$E2E_DIR/session-bus.pid")"
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$E2E_DIR/session-bus")"
+    export DBUS_SESSION_BUS_ADDRESS
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
+    E2E_ATSPI_PID=$!
+    local i
+    for ((i = 0; i < 50; i++)); do
+        E2E_A11Y_BUS="$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+            org.a11y.Bus.GetAddress 2>/dev/null | sed 's/^ *//' || true)"
+        [[ -n "$E2E_A11Y_BUS" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$E2E_A11Y_BUS" ]] || e2e_fail "the accessibility bus did not start: $(cat "$E2E_DIR/at-spi.log")"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+e2e_a11y_call() {
+    dbus-send --bus="$E2E_A11Y_BUS" --print-reply=literal --dest="$1" "$2" "$3" "${@:4}"
+}
+
+# Prints "BUS-NAME PATH" of each child of an accessible object.
+e2e_a11y_children() {
+    e2e_a11y_call "$1" "$2" org.a11y.atspi.Accessible.GetChildren | awk '$2 ~ /^\/org\/a11y\// { print $1, $2 }'
+}
+
+e2e_a11y_role() {
+    e2e_a11y_call "$1" "$2" org.a11y.atspi.Accessible.GetRoleName | sed 's/^ *//'
+}
+
+e2e_a11y_name() {
+    e2e_a11y_call "$1" "$2" org.freedesktop.DBus.Properties.Get string:org.a11y.atspi.Accessible \
+        string:Name | sed '1s/^ *variant *//'
 }
 
 e2e_start_app() {
@@ -240,21 +294,27 @@ e2e_wait_error_box() {
     e2e_fail "no error box captioned 'Wirolit' appeared"
 }
 
-# Prints the message of the error box E2E_BOX. The box copies its caption and text to the
-# clipboard on ctrl+c, as dashed sections: caption, text, buttons.
+# Prints the message of the error box: the text of the label in the program's alert window, read
+# through the accessibility tree (e2e_start_accessibility before e2e_start_app).
 e2e_error_box_text() {
-    e2e_clear_clipboard
-    xdotool mousemove --window "$E2E_BOX" 5 5
-    xdotool windowfocus --sync "$E2E_BOX" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+c
-    local i copied=""
+    [[ -n "$E2E_A11Y_BUS" ]] || e2e_fail "reading a box needs e2e_start_accessibility first"
+    local i app path window kid
     for ((i = 0; i < 30; i++)); do
-        copied="$(e2e_clipboard 2>/dev/null || true)"
-        [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] && break
+        while read -r app path; do
+            while read -r app window; do
+                [[ "$(e2e_a11y_role "$app" "$window")" == "alert message" &&
+                    "$(e2e_a11y_name "$app" "$window")" == Wirolit ]] || continue
+                while read -r app kid; do
+                    if [[ "$(e2e_a11y_role "$app" "$kid")" == label ]]; then
+                        e2e_a11y_name "$app" "$kid"
+                        return 0
+                    fi
+                done < <(e2e_a11y_children "$app" "$window")
+            done < <(e2e_a11y_children "$app" "$path")
+        done < <(e2e_a11y_children org.a11y.atspi.Registry /org/a11y/atspi/accessible/root)
         sleep 0.1
     done
-    [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] || e2e_fail "the error box copied nothing"
-    awk '/^-+$/ { section++; next } section == 2' <<<"$copied"
+    e2e_fail "no alert window 'Wirolit' with a message in the accessibility tree"
 }
 
 # Presses OK in the error box E2E_BOX and waits until it is gone.
@@ -290,7 +350,7 @@ e2e_expect_no_error_box() {
 # Puts a text of our own on the clipboard, so that a copy that does not happen shows.
 E2E_CLIPBOARD_SENTINEL="wirolit-e2e-nothing-copied"
 e2e_clear_clipboard() {
-    printf '%s' "$E2E_CLIPBOARD_SENTINEL" | xclip -selection clipboard -i
+    printf '%s' "$E2E_CLIPBOARD_SENTINEL" | xclip -selection clipboard -i >/dev/null 2>&1
 }
 
 # Prints the text of the edit field at client (X, Y), copied through the clipboard; the window
@@ -300,7 +360,7 @@ e2e_field_text() {
     e2e_click "$1" "$2"
     e2e_keys ctrl+a ctrl+c
     local i copied=""
-    for ((i = 0; i < 30; i++)); do
+    for ((i = 0; i < 10; i++)); do
         copied="$(e2e_clipboard 2>/dev/null || true)"
         [[ "$copied" != "$E2E_CLIPBOARD_SENTINEL" ]] && break
         sleep 0.1
