@@ -1,6 +1,8 @@
 #include "imaging/picture_loading.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,15 +20,24 @@ struct FileCloser {
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// A folder opens for reading here but holds no picture: it counts as a file that cannot be
-// opened.
+// Only a regular file holds a picture: a folder opens for reading here but holds none, and a
+// named pipe or a terminal would wait for a writer. Each counts as a file that cannot be opened.
+// The open itself does not wait, so that a pipe is refused at once.
 OpenFile OpenForReading(const std::string& fileName) {
-    OpenFile file(std::fopen(fileName.c_str(), "rb"));
+    const int descriptor = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) throw EFOpenError(fileName);
     struct stat info {};
-    if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        stream = fdopen(descriptor, "rb");
+    }
+    if (stream == nullptr) {
+        close(descriptor);
         throw EFOpenError(fileName);
     }
-    return file;
+    return OpenFile(stream);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Hostile files through the loaders as the window calls them: each gives a picture or one clear
 // error, never a crash, a hang or a read outside the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +85,25 @@ TEST(HostileFiles, FileThatVanishesAfterTheDialogCannotBeOpened) {
             change(path);
             EXPECT_EQ(ErrorOf(loader.load, path), "Cannot open file " + path);
         }
+    }
+}
+
+// A named pipe that nobody writes to would block the open for ever; no picture is a pipe.
+TEST(HostileFiles, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+    ScratchFolder folder;
+    const std::string path = folder.File("pipe.bmp");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    for (const Loaders& loader : kAllLoaders) {
+        SCOPED_TRACE(loader.name);
+        std::future<std::string> error =
+            std::async(std::launch::async, [&] { return ErrorOf(loader.load, path); });
+        if (error.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ADD_FAILURE() << "still waiting for a writer";
+            // Releases the waiting open: a writer comes and goes, and the read sees the end.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        EXPECT_EQ(error.get(), "Cannot open file " + path);
     }
 }
 
