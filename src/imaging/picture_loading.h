@@ -15,7 +15,9 @@ enum class ReaderChoice { Bmp, Jpeg, ByContent };
 // reader; any other text, or none, reads the file by its content.
 ReaderChoice ChooseReader(std::string_view fileName);
 
-// Each reader builds a new bitmap; on failure it throws and nothing else changes.
+// Each reader builds a new bitmap; on failure it throws and nothing else changes. A name that
+// cannot be opened, or that is no regular file (a folder, a named pipe, a device), raises
+// EFOpenError with "Cannot open file <name>"; a read that fails raises EReadError.
 Bitmap LoadBmpFile(const std::string& fileName);
 Bitmap LoadJpegFile(const std::string& fileName);
 // "BM" at the start reads as BMP, 0xFF 0xD8 as JPEG; anything else is refused.
