@@ -37,7 +37,13 @@
 
 set -euo pipefail
 
-E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/wirolit-e2e.XXXXXX")"
+# The program picks a file's reader by the text from the first dot of the whole path, folders
+# included, so the test folder's path must have no dot for ".bmp" and ".jpg" to count.
+E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/wirolit-e2e-XXXXXX")"
+if [[ "$E2E_DIR" == *.* ]]; then
+    rmdir "$E2E_DIR"
+    E2E_DIR="$(mktemp -d /tmp/wirolit-e2e-XXXXXX)"
+fi
 E2E_XVFB_PID=""
 E2E_APP_PID=""
 E2E_WINDOW=""
