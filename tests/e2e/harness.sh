@@ -90,24 +90,36 @@ e2e_fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and writes its number to the given descriptor.
+# Each test takes a display number under a lock of its own and holds it until its server has
+# ended: a server that shuts down removes its socket file, and would remove the socket of a new
+# server that had taken its number in the meantime. Xvfb writes the number to the descriptor once
+# it is ready, or ends at once when another server has the number.
+E2E_DISPLAY_LOCKS="${TMPDIR:-/tmp}/wirolit-e2e-displays"
 e2e_start_display() {
-    local number_file="$E2E_DIR/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
-        >"$E2E_DIR/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [[ -s "$number_file" ]] && grep -q '[0-9]' "$number_file"; then
-            export DISPLAY=":$(tr -dc '0-9' <"$number_file")"
-            if xdpyinfo >/dev/null 2>&1; then
-                return 0
-            fi
+    mkdir -p "$E2E_DISPLAY_LOCKS"
+    local number i ready="$E2E_DIR/display"
+    for ((number = 20; number < 220; number++)); do
+        exec {E2E_DISPLAY_LOCK}>"$E2E_DISPLAY_LOCKS/$number.lock"
+        if flock -n "$E2E_DISPLAY_LOCK"; then
+            : >"$ready"
+            Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" \
+                >"$E2E_DIR/xvfb.log" 2>&1 &
+            E2E_XVFB_PID=$!
+            for ((i = 0; i < 100; i++)); do
+                if grep -q '[0-9]' "$ready"; then
+                    export DISPLAY=":$number"
+                    xdpyinfo >/dev/null 2>&1 && return 0
+                fi
+                kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill "$E2E_XVFB_PID" 2>/dev/null || true
+            wait "$E2E_XVFB_PID" 2>/dev/null || true
+            E2E_XVFB_PID=""
         fi
-        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
-        sleep 0.1
+        exec {E2E_DISPLAY_LOCK}>&-
     done
-    e2e_fail "Xvfb did not become ready"
+    e2e_fail "no display could be started: $(cat "$E2E_DIR/xvfb.log")"
 }
 
 # A session bus and the accessibility bus for the program, all inside $E2E_DIR; the program then

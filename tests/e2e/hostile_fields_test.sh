@@ -24,7 +24,9 @@ e2e_click 688 512
 e2e_click $((E2E_VIEW_X + 150)) $((E2E_VIEW_Y + 200))
 compute_gives "$expected"
 
-# Pastes TEXT into the edit field at client (X, Y), for texts too long or too odd to type.
+# Pastes TEXT into the edit field at client (X, Y), for texts too long or too odd to type: xdotool
+# types a character outside the keyboard map by remapping a key for it, which can lose the
+# character when the program reads the changed map late.
 paste_field() {
     printf '%s' "$3" | xclip -selection clipboard -i >/dev/null 2>&1
     e2e_click "$1" "$2"
@@ -55,7 +57,7 @@ rejects "${mass[@]}" type "" "${compute[@]}" "$(invalid "")"
 rejects "${mass[@]}" type "   " "${compute[@]}" "$(invalid "   ")"
 rejects "${mass[@]}" paste "$digits" "${compute[@]}" "$(invalid "$digits")"
 rejects "${mass[@]}" type "1e5000" "${compute[@]}" "$(invalid 1e5000)"
-rejects "${mass[@]}" type "żółw" "${compute[@]}" "$(invalid "żółw")"
+rejects "${mass[@]}" paste "żółw" "${compute[@]}" "$(invalid "żółw")"
 rejects "${mass[@]}" paste "$control" "${compute[@]}" "$(invalid "$control")"
 e2e_set_field "${mass[@]}" 1
 rejects "${length[@]}" type "1e400" "${compute[@]}" "Floating point overflow."
