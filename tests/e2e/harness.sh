@@ -127,7 +127,7 @@ e2e_start_display() {
 # that no X property holds, such as an error box's message.
 e2e_start_accessibility() {
     export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
-    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
     dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
         3>"$E2E_DIR/session-bus" 4>"$E2E_DIR/session-bus.pid"
     E2E_BUS_PID="$(tr -dc '0-9' <"$E2E_DIR/session-bus.pid")"
@@ -359,10 +359,11 @@ e2e_expect_error_box() {
 
 e2e_expect_no_error_box() {
     sleep 0.3
-    [[ -z "$(e2e_error_box_window)" ]] || {
-        E2E_BOX="$(e2e_error_box_window)"
-        e2e_fail "an unexpected error box says '$(e2e_error_box_text)'"
-    }
+    [[ -z "$(e2e_error_box_window)" ]] && return 0
+    [[ -n "$E2E_A11Y_BUS" ]] || e2e_fail "an unexpected error box appeared"
+    local text
+    text="$(e2e_error_box_text)"
+    e2e_fail "an unexpected error box says '$text'"
 }
 
 # Puts a text of our own on the clipboard, so that a copy that does not happen shows.
