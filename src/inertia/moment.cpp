@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <thread>
 #include <vector>
 
+#include "inertia/work_ahead.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 
@@ -74,39 +77,40 @@ std::uint64_t ToInteger(Extended units) {
 }
 
 // The step from an estimate of a term's units that is off by at most `error`, or kUnsure when
-// a rounding boundary lies within reach.
+// it cannot tell. The step is k / 2^11 rounded to nearest, k the units rounded to nearest; it is
+// therefore the integer nearest to units / 2^11 as long as no point halfway between two steps,
+// 2^11 m + 2^10, lies within 1/2 + error of the estimate: then k lies strictly on the same side
+// of each such point as the estimate, and no tie can arise. Near those points k itself decides.
+constexpr double kStepsPerUnit = 0x1p-11;
+// Keeps the test clear of the rounding of its own sum.
+constexpr double kSureBelow = 0.5 - 0x1p-30;
+
 Step StepOfEstimate(double units, double error) {
     if (!(units - error >= 0 && units < 0x1p52)) return kUnsure;
-    // Adding 2^52 rounds to a whole number, to nearest with ties to even, and leaves that number
-    // in the significand's bits.
-    const double shifted = units + 0x1p52;
+    // Adding 2^52 rounds to a whole number, to nearest, and leaves that number in the
+    // significand's bits.
+    const double steps = units * kStepsPerUnit;
+    const double shifted = steps + 0x1p52;
     const double whole = shifted - 0x1p52;
-    if (std::fabs(units - whole) + error >= 0.5) return kUnsure;
-    return StepOfUnits(std::bit_cast<std::uint64_t>(shifted) -
-                       std::bit_cast<std::uint64_t>(0x1p52));
+    if (std::fabs(steps - whole) + (0.5 + error) * kStepsPerUnit >= kSureBelow) return kUnsure;
+    return std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(0x1p52);
 }
 
 // StepOfEstimate for two estimates at once.
 __m128i StepsOfEstimates(__m128d units, __m128d errors) {
     const __m128d shift = _mm_set1_pd(0x1p52);
+    const __m128d perUnit = _mm_set1_pd(kStepsPerUnit);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(units, errors), _mm_setzero_pd()),
                                        _mm_cmplt_pd(units, shift));
-    const __m128d shifted = _mm_add_pd(units, shift);
-    const __m128d fraction = _mm_and_pd(_mm_sub_pd(units, _mm_sub_pd(shifted, shift)), magnitude);
+    const __m128d steps = _mm_mul_pd(units, perUnit);
+    const __m128d shifted = _mm_add_pd(steps, shift);
+    const __m128d fraction = _mm_and_pd(_mm_sub_pd(steps, _mm_sub_pd(shifted, shift)), magnitude);
+    const __m128d reach = _mm_mul_pd(_mm_add_pd(errors, _mm_set1_pd(0.5)), perUnit);
     const __m128i sure = _mm_castpd_si128(
-        _mm_and_pd(inRange, _mm_cmplt_pd(_mm_add_pd(fraction, errors), _mm_set1_pd(0.5))));
-    const __m128i k = _mm_sub_epi64(_mm_castpd_si128(shifted),
-                                    _mm_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52)));
-    const __m128i low = _mm_and_si128(k, _mm_set1_epi64x(static_cast<std::int64_t>(kLowMask)));
-    // The low 11 bits fit in the lower half of each lane, whose upper half is 0: a 32-bit
-    // comparison of the lower halves, masked to bit 0, is the 64-bit one.
-    const __m128i halfway = _mm_set1_epi64x(static_cast<std::int64_t>(kHalf));
-    const __m128i one = _mm_set1_epi64x(1);
-    const __m128i up = _mm_and_si128(_mm_cmpgt_epi32(low, halfway), one);
-    const __m128i tie = _mm_and_si128(_mm_cmpeq_epi32(low, halfway), one);
-    const __m128i step =
-        _mm_or_si128(_mm_add_epi64(_mm_srli_epi64(k, kExtraBits), up), _mm_slli_epi64(tie, 62));
+        _mm_and_pd(inRange, _mm_cmplt_pd(_mm_add_pd(fraction, reach), _mm_set1_pd(kSureBelow))));
+    const __m128i step = _mm_sub_epi64(_mm_castpd_si128(shifted),
+                                       _mm_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52)));
     return _mm_or_si128(_mm_and_si128(sure, step), _mm_andnot_si128(sure, _mm_set1_epi64x(-1)));
 }
 
@@ -147,6 +151,77 @@ bool Apply(std::uint64_t& significand, Step step) {
     return true;
 }
 
+// The scale of the grid of a normal total with the given sign and exponent.
+Extended ScaleOf(bool negative, int exponent) {
+    return std::ldexp(negative ? -1.0L : 1.0L, 63 - exponent);
+}
+
+// Out of line, so that the pixel's term is not loaded in the loop for the rare case.
+template <typename Pixel>
+[[gnu::noinline]] Extended ExactTerm(const Pixel& pixel, std::int32_t c) {
+    return pixel.TermAt(c);
+}
+
+// Visits the object pixels of one row in column order, run by run, on the adder's grid. Within a
+// run, a stretch of plain steps goes to the adder in one sum; every other pixel goes by itself,
+// as its step while the grid takes steps, else (or when the adder cannot take the step) as its
+// exact term. False when the adder gives up on the row.
+template <typename Pixel, typename Adder>
+bool WalkRow(std::int32_t row, std::span<const Run> runs, Pixel& pixel, Adder& adder) {
+    if (runs.empty()) return true;
+    pixel.BeginRow(row);
+    std::size_t i = 0;
+    while (i < runs.size()) {
+        // The runs of one segment share one line of steps.
+        const std::int32_t segment = runs[i].begin / kSegment;
+        std::size_t j = i;
+        while (j < runs.size() && runs[j].begin / kSegment == segment) ++j;
+        const std::int32_t first = runs[i].begin;
+        const std::int32_t last = runs[j - 1].end - 1;
+        for (; i < j; ++i) {
+            Piece pieces[2];
+            const int count = pixel.Pieces(runs[i].begin, runs[i].end, pieces);
+            for (int p = 0; p < count; ++p) {
+                const Piece& piece = pieces[p];
+                // Entries in the order of their columns, left to right.
+                std::int64_t cursor = piece.descending ? piece.high - 1 : piece.low;
+                std::int64_t remaining = piece.high - piece.low;
+                auto advance = [&](std::int64_t n) {
+                    cursor += piece.descending ? -n : n;
+                    remaining -= n;
+                };
+                while (remaining > 0) {
+                    const Grid grid = adder.CurrentGrid();
+                    if (grid.fast) {
+                        pixel.Prepare(grid, first, last);
+                        const auto& line = pixel.Line();
+                        const std::int64_t stop = piece.descending
+                                                      ? line.NextSingleDown(cursor, piece.low - 1)
+                                                      : line.NextSingleUp(cursor, piece.high);
+                        const std::int64_t length =
+                            piece.descending ? cursor - stop : stop - cursor;
+                        if (length > 0 &&
+                            adder.AddPlain(piece.descending ? line.PlainSum(stop + 1, cursor + 1)
+                                                            : line.PlainSum(cursor, stop))) {
+                            advance(length);
+                            continue;
+                        }
+                        if (adder.AddStep(line.At(cursor))) {
+                            advance(1);
+                            continue;
+                        }
+                    }
+                    const auto c =
+                        static_cast<std::int32_t>(piece.origin + piece.direction * cursor);
+                    if (!adder.AddExact(ExactTerm(pixel, c))) return false;
+                    advance(1);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 class RunningTotal {
   public:
     double Value() const {
@@ -154,82 +229,48 @@ class RunningTotal {
         return std::bit_cast<double>(signAndExponent_ | (significand_ - kHiddenBit));
     }
 
-    // Adds the terms of one row's object pixels, run by run. Within a run, each stretch of plain
-    // increments that stays in the binade is added at once; the rest pixel by pixel. The state
-    // lives in locals here so that it stays in registers.
+    // Adds the terms of one row's object pixels.
     template <typename Pixel>
-    void AddRow(std::int32_t row, const std::vector<Run>& runs, Pixel& pixel) {
-        if (runs.empty()) return;
-        pixel.BeginRow(row);
-        Grid grid = grid_;
-        std::uint64_t significand = significand_;
-        std::size_t i = 0;
-        while (i < runs.size()) {
-            // The runs of one segment share one line of steps.
-            const std::int32_t segment = runs[i].begin / kSegment;
-            std::size_t j = i;
-            while (j < runs.size() && runs[j].begin / kSegment == segment) ++j;
-            const std::int32_t first = runs[i].begin;
-            const std::int32_t last = runs[j - 1].end - 1;
-            auto addOne = [&](const Piece& piece, std::int64_t index) {
-                if (grid.fast) {
-                    pixel.Prepare(grid, first, last);
-                    if (Apply(significand, pixel.Line().At(index))) return;
-                }
-                significand_ = significand;
-                const auto c = static_cast<std::int32_t>(piece.origin + piece.direction * index);
-                *this = Checked(Value(), ExactTerm(pixel, c), grid.epoch);
-                grid = grid_;
-                significand = significand_;
-            };
-            for (; i < j; ++i) {
-                Piece pieces[2];
-                const int count = pixel.Pieces(runs[i].begin, runs[i].end, pieces);
-                for (int p = 0; p < count; ++p) {
-                    const Piece& piece = pieces[p];
-                    // Entries in the order of their columns, left to right.
-                    std::int64_t cursor = piece.descending ? piece.high - 1 : piece.low;
-                    std::int64_t remaining = piece.high - piece.low;
-                    auto advance = [&](std::int64_t n) {
-                        cursor += piece.descending ? -n : n;
-                        remaining -= n;
-                    };
-                    while (remaining > 0) {
-                        if (grid.fast) {
-                            pixel.Prepare(grid, first, last);
-                            const auto& line = pixel.Line();
-                            const std::int64_t stop =
-                                piece.descending ? line.NextSingleDown(cursor, piece.low - 1)
-                                                 : line.NextSingleUp(cursor, piece.high);
-                            const std::int64_t length =
-                                piece.descending ? cursor - stop : stop - cursor;
-                            if (length > 0) {
-                                const std::uint64_t sum = piece.descending
-                                                              ? line.PlainSum(stop + 1, cursor + 1)
-                                                              : line.PlainSum(cursor, stop);
-                                if (significand + sum < kCarry) {
-                                    significand += sum;
-                                    advance(length);
-                                    continue;
-                                }
-                            }
-                        }
-                        addOne(piece, cursor);
-                        advance(1);
-                    }
-                }
+    void AddRow(std::int32_t row, std::span<const Run> runs, Pixel& pixel) {
+        // The state lives in a local adder so that it stays in registers.
+        struct Adding {
+            RunningTotal& total;
+            Grid grid;
+            std::uint64_t significand;
+            const Grid& CurrentGrid() const { return grid; }
+            bool AddPlain(std::uint64_t sum) {
+                if (significand + sum >= kCarry) return false;
+                significand += sum;
+                return true;
             }
+            bool AddStep(Step step) { return Apply(significand, step); }
+            bool AddExact(Extended term) {
+                total.significand_ = significand;
+                total = Checked(total.Value(), term, grid.epoch);
+                grid = total.grid_;
+                significand = total.significand_;
+                return true;
+            }
+        } adding{*this, grid_, significand_};
+        WalkRow(row, runs, pixel, adding);
+        significand_ = adding.significand;
+    }
+
+    // Adds a row from its summary on the grid of `scale` (Summarising); false, with nothing
+    // added, when the total is on another grid or the row would leave it.
+    bool AddSummary(Extended scale, std::span<const std::uint64_t> entries) {
+        if (!grid_.fast || grid_.scale != scale) return false;
+        std::uint64_t s = significand_;
+        for (const std::uint64_t entry : entries) {
+            s += entry & ~kTie;
+            if ((entry & kTie) != 0) s += s & 1;
+            if (s >= kCarry) return false;
         }
-        significand_ = significand;
+        significand_ = s;
+        return true;
     }
 
   private:
-    // Out of line, so that the pixel's term is not loaded in the loop for the rare case.
-    template <typename Pixel>
-    [[gnu::noinline]] static Extended ExactTerm(const Pixel& pixel, std::int32_t c) {
-        return pixel.TermAt(c);
-    }
-
     // A fresh value keeps the object itself out of memory in the loops that add.
     [[gnu::noinline]] static RunningTotal Checked(double total, Extended term,
                                                   std::uint32_t epoch) {
@@ -241,8 +282,7 @@ class RunningTotal {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(next.total_);
         next.signAndExponent_ = bits & ~kFractionMask;
         next.significand_ = (bits & kFractionMask) | kHiddenBit;
-        const int exponent = std::ilogb(next.total_);
-        next.grid_.scale = std::ldexp(std::signbit(next.total_) ? -1.0L : 1.0L, 63 - exponent);
+        next.grid_.scale = ScaleOf(std::signbit(next.total_), std::ilogb(next.total_));
         return next;
     }
 
@@ -250,6 +290,38 @@ class RunningTotal {
     Grid grid_{1};
     std::uint64_t signAndExponent_ = 0;
     std::uint64_t significand_ = 0;
+};
+
+// One row's steps on a fixed grid as the plain sums between its ties and the ties themselves,
+// for RunningTotal::AddSummary to take in a few additions; gives up on a row with any other
+// pixel (a step too large for the grid or a term to be added exactly). An entry is a plain sum,
+// or a tie's step with kTie set.
+struct Summarising {
+    Grid grid;
+    std::vector<std::uint64_t>& entries;
+    std::size_t limit;
+    std::uint64_t plain = 0;  // kCarry and above: the row cannot stay on the grid
+
+    const Grid& CurrentGrid() const { return grid; }
+    bool AddPlain(std::uint64_t sum) {
+        plain = std::min(plain + sum, kCarry);
+        return true;
+    }
+    bool AddStep(Step step) {
+        if ((step & kSlow) != 0) return false;
+        if ((step & kTie) == 0) return AddPlain(step);
+        if (plain >= kCarry || entries.size() + 2 > limit) return false;
+        if (plain != 0) entries.push_back(plain);
+        entries.push_back(step);
+        plain = 0;
+        return true;
+    }
+    bool AddExact(Extended) { return false; }
+    bool Finish() {
+        if (plain >= kCarry || entries.size() + 1 > limit) return false;
+        if (plain != 0) entries.push_back(plain);
+        return true;
+    }
 };
 
 // The units of a squared pixel distance on a grid, as a double, for the estimates; NaN when
@@ -325,6 +397,199 @@ void FindRuns(const Bitmap& mask, std::int32_t row, std::vector<Run>& runs) {
     if (inRun) push(begin, width);
 }
 
+// The position of the bar after the n-th row of e.
+void ShowRow(ProgressSink& bar, std::int64_t n, std::int32_t e) {
+    bar.SetPosition(Round(Multiply(Divide(n, e), 100)));
+}
+
+// A band of rows whose runs and steps the helpers work out ahead: first its runs and an estimate
+// of its terms, then, once the grid of each row is expected, its summaries.
+constexpr std::int64_t kChunkWork = 1 << 16;  // columns of a chunk's rows
+constexpr std::int64_t kChunkRows = 512;
+constexpr std::size_t kChunkEntries = 1 << 13;
+constexpr int kNoGrid = std::numeric_limits<int>::min();
+
+struct ChunkRow {
+    std::uint32_t runsEnd = 0;
+    std::uint32_t entriesEnd = 0;
+    double estimate = 0;     // of the sum of the row's terms
+    int exponent = kNoGrid;  // of the total expected before the row, when the row should keep it
+    bool summarised = false;
+};
+
+struct Chunk {
+    std::int32_t begin = 0;  // rows [begin, end)
+    std::int32_t end = 0;
+    bool summarising = false;  // the stage the helpers are asked for
+    bool scanned = false;
+    std::vector<ChunkRow> rows;
+    std::vector<Run> runs;
+    std::vector<std::uint64_t> entries;
+    double estimate = 0;
+};
+
+// A worker's scratch: its own cached steps and a row's runs.
+template <typename Pixel>
+struct Worker {
+    Pixel pixel;
+    std::vector<Run> runs;
+};
+
+// The first stage: the runs of the chunk's rows and the estimates of their terms.
+template <typename Pixel>
+void Scan(const Bitmap& mask, Chunk& chunk, Worker<Pixel>& worker, double termPerSquaredPixel) {
+    chunk.rows.clear();
+    chunk.runs.clear();
+    chunk.entries.clear();
+    chunk.estimate = 0;
+    for (std::int32_t row = chunk.begin; row < chunk.end; ++row) {
+        ChunkRow& entry = chunk.rows.emplace_back();
+        if (row >= 0 && row < mask.Height()) {
+            FindRuns(mask, row, worker.runs);
+            chunk.runs.insert(chunk.runs.end(), worker.runs.begin(), worker.runs.end());
+            for (const Run& run : worker.runs) {
+                entry.estimate += worker.pixel.SquaredDistanceSum(row, run.begin, run.end);
+            }
+            entry.estimate *= termPerSquaredPixel;
+        }
+        entry.runsEnd = static_cast<std::uint32_t>(chunk.runs.size());
+        chunk.estimate += entry.estimate;
+    }
+}
+
+// The second stage: the summaries of the chunk's rows, each on the grid expected for it.
+template <typename Pixel>
+void Summarise(Chunk& chunk, Pixel& pixel, bool negative) {
+    std::uint32_t runsBegin = 0;
+    for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
+        ChunkRow& row = chunk.rows[i];
+        const std::size_t entriesBegin = chunk.entries.size();
+        row.summarised = false;
+        if (row.exponent != kNoGrid) {
+            // Grids of their own for the worker's cached steps, one per exponent.
+            const Grid grid{0x80000000u + static_cast<std::uint32_t>(row.exponent + 2048), true,
+                            ScaleOf(negative, row.exponent)};
+            Summarising adder{grid, chunk.entries, kChunkEntries};
+            const std::span<const Run> runs(chunk.runs.data() + runsBegin, row.runsEnd - runsBegin);
+            row.summarised =
+                WalkRow(chunk.begin + static_cast<std::int32_t>(i), runs, pixel, adder) &&
+                adder.Finish();
+            if (!row.summarised) chunk.entries.resize(entriesBegin);
+        }
+        row.entriesEnd = static_cast<std::uint32_t>(chunk.entries.size());
+        runsBegin = row.runsEnd;
+    }
+}
+
+// SumRows with the rows worked out ahead by up to `helpers` threads, in chunks. A helper reads a
+// chunk's runs and estimates its terms; the calling thread works out from the estimates the grid
+// that the total should be on before each row, and a helper turns each row into a summary on
+// that grid. The calling thread adds the rows in order: from the summary when the total is on
+// that grid and stays there, else pixel by pixel as SumRows does. So the result, the bar and any
+// error are SumRows' own; only how much the helpers save depends on the estimates.
+template <typename Pixel>
+double SumRowsAhead(const Bitmap& mask, std::int32_t first, std::int32_t last, std::int32_t e,
+                    ProgressSink& bar, const Pixel& pixel, Extended lengthSquaredTimesMass,
+                    int helpers) {
+    const bool negative = lengthSquaredTimesMass < 0;
+    const double termPerSquaredPixel = static_cast<double>(lengthSquaredTimesMass);
+    const std::int64_t rowsPerChunk =
+        std::clamp<std::int64_t>(kChunkWork / std::max(mask.Width(), 1), 1, kChunkRows);
+    const int slots = 2 * helpers + 4;
+    RunningTotal total;
+    Pixel own = pixel;
+    std::vector<Run> rowRuns;
+    std::vector<Chunk> chunks(static_cast<std::size_t>(slots));
+    std::vector<Worker<Pixel>> workers(static_cast<std::size_t>(helpers) + 1, {pixel, {}});
+    auto chunkAt = [&](std::int64_t i) -> Chunk& {
+        return chunks[static_cast<std::size_t>(i % slots)];
+    };
+    // Declared after what the helpers use: its destructor joins them first.
+    WorkAhead ahead(slots, helpers, [&](int slot, int index) {
+        Chunk& chunk = chunks[static_cast<std::size_t>(slot)];
+        Worker<Pixel>& worker = workers[static_cast<std::size_t>(index)];
+        if (chunk.summarising) {
+            Summarise(chunk, worker.pixel, negative);
+        } else {
+            Scan(mask, chunk, worker, termPerSquaredPixel);
+        }
+    });
+
+    // The expected grid of each row of chunk p, from the total so far and the estimates of the
+    // rows between.
+    auto expect = [&](std::int64_t added, std::int64_t p) {
+        Chunk& chunk = chunkAt(p);
+        double expected = total.Value();
+        for (std::int64_t i = added; i < p; ++i) expected += chunkAt(i).estimate;
+        for (ChunkRow& row : chunk.rows) {
+            const double before = expected;
+            expected += row.estimate;
+            row.exponent = kNoGrid;
+            if (std::fpclassify(before) == FP_NORMAL && std::isfinite(expected) &&
+                std::ilogb(before) == std::ilogb(expected)) {
+                row.exponent = std::ilogb(before);
+            }
+        }
+    };
+    auto add = [&](const Chunk& chunk, bool summarised) {
+        std::uint32_t runsBegin = 0, entriesBegin = 0;
+        for (std::int32_t row = chunk.begin; row < chunk.end; ++row) {
+            if (!chunk.scanned) {
+                // The helper could not read the rows: they are read here.
+                rowRuns.clear();
+                if (row >= 0 && row < mask.Height()) FindRuns(mask, row, rowRuns);
+                total.AddRow(row, rowRuns, own);
+            } else {
+                const ChunkRow& entry = chunk.rows[static_cast<std::size_t>(row - chunk.begin)];
+                const std::span<const std::uint64_t> entries(chunk.entries.data() + entriesBegin,
+                                                             entry.entriesEnd - entriesBegin);
+                if (!(summarised && entry.summarised &&
+                      total.AddSummary(ScaleOf(negative, entry.exponent), entries))) {
+                    total.AddRow(row,
+                                 std::span<const Run>(chunk.runs.data() + runsBegin,
+                                                      entry.runsEnd - runsBegin),
+                                 own);
+                }
+                runsBegin = entry.runsEnd;
+                entriesBegin = entry.entriesEnd;
+            }
+            ShowRow(bar, std::int64_t{row} - first + 1, e);
+        }
+    };
+
+    // Chunks [added, expected) are being summarised, [expected, scanned) being read.
+    std::int64_t added = 0, expected = 0, scanned = 0;
+    std::int64_t nextRow = first;
+    for (;;) {
+        while (scanned < added + slots && nextRow <= last) {
+            Chunk& chunk = chunkAt(scanned);
+            chunk.begin = static_cast<std::int32_t>(nextRow);
+            nextRow = std::min<std::int64_t>(nextRow + rowsPerChunk, std::int64_t{last} + 1);
+            chunk.end = static_cast<std::int32_t>(nextRow);
+            chunk.summarising = false;
+            ahead.Post(static_cast<int>(scanned % slots));
+            ++scanned;
+        }
+        // Half the chunks ahead are summarised, so that their reading is done when they come.
+        while (expected < scanned && expected < added + slots / 2) {
+            Chunk& chunk = chunkAt(expected);
+            chunk.scanned = ahead.Take(static_cast<int>(expected % slots));
+            if (!chunk.scanned) chunk.estimate = 0;
+            if (chunk.scanned) {
+                expect(added, expected);
+                chunk.summarising = true;
+                ahead.Post(static_cast<int>(expected % slots));
+            }
+            ++expected;
+        }
+        if (added == scanned) break;
+        Chunk& chunk = chunkAt(added);
+        add(chunk, chunk.scanned && ahead.Take(static_cast<int>(added % slots)));
+        ++added;
+    }
+    return total.Value();
+}
+
 // Rows first..last: the object pixels add their terms, the bar follows each row.
 template <typename Pixel>
 double SumRows(const Bitmap* mask, std::int32_t first, std::int32_t last, std::int32_t e,
@@ -339,7 +604,7 @@ double SumRows(const Bitmap* mask, std::int32_t first, std::int32_t last, std::i
             FindRuns(*mask, row, runs);
             total.AddRow(row, runs, pixel);
         }
-        bar.SetPosition(Round(Multiply(Divide(n, e), 100)));
+        ShowRow(bar, n, e);
     }
     return total.Value();
 }
@@ -489,6 +754,14 @@ struct RowLine {
     }
 };
 
+// About the sum of (x - c)^2 over the columns c in [begin, end), from their centre so that
+// nothing cancels.
+double CentredSquares(double x, std::int32_t begin, std::int32_t end) {
+    const double n = static_cast<double>(end - begin);
+    const double offset = x - (static_cast<double>(begin) + static_cast<double>(end - 1)) / 2;
+    return n * offset * offset + n * (n * n - 1) / 12;
+}
+
 // sqrt((ax - c)^2 + (ay - r)^2). Both squares stay below 2^62.4 (the mask has at most 2^28
 // rows and columns), so their sum is exact. Within a row the step depends on |ax - c| only, so
 // the line holds the steps by that distance, and columns on both sides of the axis share them.
@@ -543,6 +816,12 @@ struct PerpendicularPixel : RowLine<PerpendicularPixel> {
         if (split > begin) pieces[count++] = {ax - split + 1, ax - begin + 1, true, ax, -1};
         if (end > split) pieces[count++] = {split - ax, end - ax, false, ax, 1};
         return count;
+    }
+    // About the sum of d^2 over the columns [begin, end) of row r, for the expected totals.
+    double SquaredDistanceSum(std::int32_t r, std::int32_t begin, std::int32_t end) const {
+        const double dy = static_cast<double>(ay - r);
+        return static_cast<double>(end - begin) * dy * dy +
+               CentredSquares(static_cast<double>(ax), begin, end);
     }
     Extended TermOfDistance(std::int64_t d) const {
         return scale.TermOf(std::sqrt(static_cast<Extended>(Squared(d) + dy2)));
@@ -611,6 +890,16 @@ struct ObliquePixel : RowLine<ObliquePixel> {
         return kc - row + q;
     }
     Extended TermAt(std::int32_t c) const { return scale.TermOf(Numerator(c) / norm); }
+    // About the sum of d^2 over the columns [begin, end) of row r, for the expected totals.
+    double SquaredDistanceSum(std::int32_t r, std::int32_t begin, std::int32_t end) const {
+        const double slope = static_cast<double>(k);
+        const double n = static_cast<double>(end - begin);
+        // k c - r + q = k (c - centre) + k centre - r + q.
+        const double centre = (static_cast<double>(begin) + static_cast<double>(end - 1)) / 2;
+        const double atCentre = slope * centre - r + static_cast<double>(q);
+        return (n * atCentre * atCentre + slope * slope * n * (n * n - 1) / 12) /
+               (slope * slope + 1);
+    }
     void Prepare(const Grid& grid, std::int32_t first, std::int32_t last) {
         const std::int64_t stamp = rowStamp * kSegment * 2 + first / kSegment;
         if (line.Holds(grid.epoch, stamp)) return;
@@ -737,11 +1026,35 @@ struct HorizontalPixel {
     Extended TermAt(std::int32_t) const { return term; }
 };
 
+// Below this many visited pixels the calling thread alone is quicker. More helpers than this
+// gain little on a machine that also runs other work, and a chunk keeps only one busy.
+constexpr std::int64_t kPixelsForHelpers = std::int64_t{1} << 18;
+constexpr int kMaxHelpers = 8;
+
+int HelpersFor(const Bitmap* mask, std::int32_t first, std::int32_t last) {
+    if (mask == nullptr) return -1;
+    const std::int64_t rows =
+        std::min<std::int64_t>(last, mask->Height() - 1) - std::max<std::int64_t>(first, 0) + 1;
+    const std::int64_t visited = std::max<std::int64_t>(rows, 0) * (mask->Width() - 1);
+    if (visited < kPixelsForHelpers) return -1;
+    const std::int64_t cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::min<std::int64_t>({cores - 1, kMaxHelpers, visited / kChunkWork}));
+}
+
 }  // namespace
 
 double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int32_t firstObjectRow,
                      std::int32_t lastObjectRow, double mass, double referenceLength,
                      const AxisPlacement& axis, double displayScale, ProgressSink& bar) {
+    return ComputeMoment(mask, objectPixelCount, firstObjectRow, lastObjectRow, mass,
+                         referenceLength, axis, displayScale, bar,
+                         HelpersFor(mask, firstObjectRow, lastObjectRow));
+}
+
+double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int32_t firstObjectRow,
+                     std::int32_t lastObjectRow, double mass, double referenceLength,
+                     const AxisPlacement& axis, double displayScale, ProgressSink& bar,
+                     int helperThreads) {
     const std::int32_t ax = RoundTo32(Divide(axis.x, displayScale));
     const std::int32_t ay = RoundTo32(Divide(axis.y, displayScale));
     const Extended massPerPixel = StoreDouble(Divide(mass, objectPixelCount));
@@ -764,11 +1077,18 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
     const CachedFactor factor{lengthPerPixel * lengthPerPixel * massPerPixel};
     const std::int32_t width = mask != nullptr ? mask->Width() : 0;
     const std::size_t tableSize = width <= kMaxTableWidth ? static_cast<std::size_t>(width) : 0;
+    // The kinds whose rows cost most may have their steps worked out ahead.
+    auto sumRowsAhead = [&](const auto& pixel) {
+        if (helperThreads < 0 || mask == nullptr || mask->Width() > kSegment) {
+            return SumRows(mask, firstObjectRow, lastObjectRow, e, bar, pixel);
+        }
+        return SumRowsAhead(*mask, firstObjectRow, lastObjectRow, e, bar, pixel,
+                            factor.lengthSquaredTimesMass, helperThreads);
+    };
     double total = 0;
     switch (axis.kind) {
         case akPerpendicular:
-            total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            PerpendicularPixel(scale, factor, ax, ay));
+            total = sumRowsAhead(PerpendicularPixel(scale, factor, ax, ay));
             break;
         case akVertical:
             total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
@@ -789,10 +1109,10 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
                 slopeTimesColumnHigh[c] = kc.high;
                 slopeTimesColumnLow[c] = kc.low;
             }
-            total = SumRows(mask, firstObjectRow, lastObjectRow, e, bar,
-                            ObliquePixel(scale, factor, k, Divide(axis.intercept, displayScale),
-                                         norm, slopeTimesColumn.data(), slopeTimesColumnHigh.data(),
-                                         slopeTimesColumnLow.data(), tableSize, width));
+            total = sumRowsAhead(ObliquePixel(scale, factor, k,
+                                              Divide(axis.intercept, displayScale), norm,
+                                              slopeTimesColumn.data(), slopeTimesColumnHigh.data(),
+                                              slopeTimesColumnLow.data(), tableSize, width));
             break;
         }
     }

@@ -24,4 +24,13 @@ double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int
                      std::int32_t lastObjectRow, double mass, double referenceLength,
                      const AxisPlacement& axis, double displayScale, ProgressSink& bar);
 
+// The same with the rows of the perpendicular and oblique kinds worked out ahead on up to
+// `helperThreads` threads besides the caller's (0: by the caller alone, in the same way; below 0:
+// row by row, without working ahead). The result, the bar's positions and any error are the same
+// for every number. The overload above chooses by the size of the mask and the machine.
+double ComputeMoment(const Bitmap* mask, std::int32_t objectPixelCount, std::int32_t firstObjectRow,
+                     std::int32_t lastObjectRow, double mass, double referenceLength,
+                     const AxisPlacement& axis, double displayScale, ProgressSink& bar,
+                     int helperThreads);
+
 }  // namespace wirolit

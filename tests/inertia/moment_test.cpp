@@ -110,6 +110,13 @@ Outcome Fast(const Input& in) {
     });
 }
 
+Outcome WithHelpers(const Input& in, int helpers) {
+    return Run([&](ProgressSink& bar) {
+        return ComputeMoment(in.mask, in.count, in.first, in.last, in.mass, in.length, in.axis,
+                             in.scale, bar, helpers);
+    });
+}
+
 Outcome Reference(const Input& in) {
     return Run([&](ProgressSink& bar) { return ReferenceMoment(in, bar); });
 }
@@ -414,6 +421,48 @@ TEST(ComputeMoment, AgreesOnMasksWiderThanTheColumnTables) {
         SCOPED_TRACE(static_cast<int>(kind));
         ASSERT_EQ(Fast(in), Reference(in));
     }
+}
+
+// A mask tall enough for many chunks of rows, summed with its rows worked out ahead by several
+// helpers, by the caller alone, and row by row: each as the pixel-by-pixel sum, bar and error.
+TEST(ComputeMoment, RowsWorkedOutAheadAgreeWithThePixelByPixelSum) {
+    std::mt19937 random(99);
+    std::int32_t count = 0, first = 0, last = 0;
+    const Bitmap mask = RandomMask(700, 1800, random, count, first, last);
+    const double scale = 388.0 / 1800;
+    auto input = [&](TAxisKind kind, Extended angle, double mass, double length) {
+        return Input{&mask, count, first, last, mass, length, Axis(kind, 150, 200, angle), scale};
+    };
+    // A mass that takes the total past the double range about a third of the way down.
+    const Outcome unit = Reference(input(akPerpendicular, 0, 1, 1e150));
+    const double overflowingMass = DBL_MAX / Value(unit) * 3;
+    struct Case {
+        std::string what;
+        Input in;
+    };
+    std::vector<Case> cases = {
+        {"perpendicular", input(akPerpendicular, 0, 3.7, 0.31)},
+        {"oblique at 30 degrees", input(akOblique, 30, 3.7, 0.31)},
+        {"oblique at -60 degrees, negative mass", input(akOblique, -60, -2.5, 0.31)},
+        // Integer terms past 2^53: many sums tie between two doubles.
+        {"ties", input(akPerpendicular, 0, (0x1p33 + 1) * count, double(last - first))},
+        {"overflow part way", input(akPerpendicular, 0, overflowingMass, 1e150)},
+        {"oblique overflow part way", input(akOblique, 30, overflowingMass, 1e150)},
+    };
+    Input around = input(akOblique, 135, 1.0, 0.31);
+    around.first = -40;
+    around.last = mask.Height() + 25;
+    cases.push_back({"rows above and below the mask", around});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome expected = Reference(c.in);
+        for (const int helpers : {3, 1, 0, -1}) {
+            SCOPED_TRACE(helpers);
+            ASSERT_EQ(WithHelpers(c.in, helpers), expected);
+        }
+    }
+    EXPECT_EQ(Reference(cases[4].in).error, "Floating point overflow");
+    EXPECT_GT(Reference(cases[4].in).bar.size(), 100u);
 }
 
 TEST(ComputeMoment, ReadsOtherPixelFormatsThroughTheirColours) {
