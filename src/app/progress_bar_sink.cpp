@@ -10,8 +10,9 @@ void ProgressBarSink::SetPosition(std::int64_t position) {
     const auto shown =
         static_cast<int>(std::clamp<std::int64_t>(position, bar_.minimum(), bar_.maximum()));
     if (shown == bar_.value()) return;
+    // The bar repaints itself at once when the change shows; a second repaint would only paint
+    // the same again.
     bar_.setValue(shown);
-    bar_.repaint();
 }
 
 }  // namespace wirolit

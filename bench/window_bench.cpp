@@ -1,0 +1,183 @@
+// Speed of the window's own handlers against the core operations they call, on the offscreen
+// platform.
+//
+//   wirolit_window_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [--repetitions=N]
+//
+// The picture (6000 x 4000 by default, the one wirolit_bench makes) is loaded into the window
+// through "Wczytaj obraz" and its file dialog. Then Button2Click is timed against DetectObject
+// on the same picture, and Button3Click against ComputeMoment about the perpendicular axis that
+// a press on the picture placed. Each line printed is
+//   window <handler> <handler median ms> <core> <core median ms> <ratio>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+#include "bench_pictures.h"
+#include "detection/segmentation.h"
+#include "inertia/moment.h"
+
+namespace wirolit::bench {
+namespace {
+
+class NoProgress : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
+
+// The median wall time of `repetitions` calls, in milliseconds, after one call to warm up.
+// Between calls the window's events are handled and a little time passes, as between two
+// clicks, so that each call starts from a window that has shown everything.
+double MedianMilliseconds(int repetitions, const std::function<void()>& call) {
+    auto settle = [] {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        QCoreApplication::processEvents();
+    };
+    settle();
+    call();
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        settle();
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Answers the window's file dialog with `path` once it is open, the way a user would: the name
+// typed into its field, then Open.
+void AnswerDialog(OpenDialog* dialog, const QString& path, int triesLeft = 1000) {
+    if (!dialog->isVisible()) {
+        if (triesLeft > 0) {
+            QTimer::singleShot(10, dialog, [=] { AnswerDialog(dialog, path, triesLeft - 1); });
+        }
+        return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (name == nullptr || buttons == nullptr ||
+        buttons->button(QDialogButtonBox::Open) == nullptr) {
+        dialog->reject();
+        return;
+    }
+    name->setText(path);
+    buttons->button(QDialogButtonBox::Open)->click();
+}
+
+std::optional<std::string> TakeFlag(int& argc, char** argv, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, n) == 0) {
+            std::string value = argv[i] + n;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+int Run(int argc, char** argv) {
+    int width = 6000, height = 4000, repetitions = 7;
+    if (auto size = TakeFlag(argc, argv, "--size=")) {
+        if (std::sscanf(size->c_str(), "%dx%d", &width, &height) != 2 || width < 8 || height < 8) {
+            std::fprintf(stderr, "--size takes WIDTHxHEIGHT\n");
+            return 2;
+        }
+    }
+    if (auto count = TakeFlag(argc, argv, "--repetitions=")) {
+        repetitions = std::max(1, std::atoi(count->c_str()));
+    }
+    const std::string folder =
+        TakeFlag(argc, argv, "--pictures=").value_or("/tmp/wirolit-bench-pictures");
+    const PictureFiles files = MakePictures(folder, width, height);
+
+    QApplication application(argc, argv);
+    TForm1 form(".");
+    form.show();
+    std::vector<QString> boxes;
+    form.SetErrorBoxPresenter([&](const QString&, const QString& text) { boxes.push_back(text); });
+
+    QTimer::singleShot(0, form.OpenDialog1, [&] {
+        AnswerDialog(form.OpenDialog1, QString::fromStdString(files.colourJpeg));
+    });
+    form.Button1->click();
+    const AnalysisState& state = form.State();
+    if (!state.SourceBitmap || state.SourceBitmap->Width() != width || !boxes.empty()) {
+        std::fprintf(stderr, "the picture was not loaded through the window\n");
+        return 1;
+    }
+
+    form.TrackBar1->setValue(kThreshold);
+    form.RadioButton1->setChecked(true);
+    form.Button4->click();
+    form.Edit1->setText("1");
+    form.Edit2->setText("1");
+    form.Button2->click();
+    // The axis through the middle of the shown picture.
+    form.Image1MouseDown(Qt::LeftButton, Qt::NoModifier, form.Image1->width() / 2,
+                         form.Image1->height() / 2);
+    if (state.ObjectPixelCount == 0 || state.AwaitingAxisPoint) {
+        std::fprintf(stderr, "no body detected or no axis placed\n");
+        return 1;
+    }
+
+    NoProgress bar;
+    const double detectHandler = MedianMilliseconds(repetitions, [&] { form.Button2Click(); });
+    Bitmap mask = Bitmap::White(state.SourceBitmap->Width(), state.SourceBitmap->Height(),
+                                PixelFormat::Mask8);
+    std::int32_t count = 0, first = 0, last = 0;
+    const double detectCore = MedianMilliseconds(repetitions, [&] {
+        DetectObject(*state.SourceBitmap, mask, kThreshold, count, first, last, bar);
+    });
+
+    const AxisPlacement axis{state.AxisKind, state.AxisX, state.AxisY, state.AxisSlope,
+                             state.AxisIntercept};
+    const double momentHandler = MedianMilliseconds(repetitions, [&] { form.Button3Click(); });
+    const double momentCore = MedianMilliseconds(repetitions, [&] {
+        volatile double moment = ComputeMoment(
+            &*state.MaskBitmap, state.ObjectPixelCount, state.FirstObjectRow, state.LastObjectRow,
+            state.Mass, state.ReferenceLength, axis, state.DisplayScale, bar);
+        (void)moment;
+    });
+    if (!boxes.empty()) {
+        std::fprintf(stderr, "a handler failed: %s\n", boxes.front().toStdString().c_str());
+        return 1;
+    }
+
+    std::printf("window Button2Click %.3f DetectObject %.3f %.3f\n", detectHandler, detectCore,
+                detectHandler / detectCore);
+    std::printf("window Button3Click %.3f ComputeMoment %.3f %.3f\n", momentHandler, momentCore,
+                momentHandler / momentCore);
+    return 0;
+}
+
+}  // namespace
+}  // namespace wirolit::bench
+
+int main(int argc, char** argv) {
+    // The window runs on the offscreen platform unless told otherwise.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return wirolit::bench::Run(argc, argv);
+}
