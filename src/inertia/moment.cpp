@@ -1038,7 +1038,10 @@ int HelpersFor(const Bitmap* mask, std::int32_t first, std::int32_t last) {
     const std::int64_t visited = std::max<std::int64_t>(rows, 0) * (mask->Width() - 1);
     if (visited < kPixelsForHelpers) return -1;
     const std::int64_t cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::min<std::int64_t>({cores - 1, kMaxHelpers, visited / kChunkWork}));
+    const auto helpers =
+        static_cast<int>(std::min<std::int64_t>({cores - 1, kMaxHelpers, visited / kChunkWork}));
+    // Without a helper, working ahead would only add to the caller's work.
+    return helpers > 0 ? helpers : -1;
 }
 
 }  // namespace
