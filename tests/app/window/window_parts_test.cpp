@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -173,7 +174,8 @@ class WindowPartsTest : public QObject {
         QApplication::processEvents();
         PaintCounter counter;
         bar.installEventFilter(&counter);
-        ProgressBarSink sink(bar);
+        // Every change is a frame after the last repaint.
+        ProgressBarSink sink(bar, std::chrono::nanoseconds(0));
 
         sink.SetPosition(30);
         QCOMPARE(bar.value(), 30);
@@ -189,6 +191,25 @@ class WindowPartsTest : public QObject {
         QCOMPARE(counter.paints, paintsWhenFull);
         sink.SetPosition(-4);
         QCOMPARE(bar.value(), 0);
+    }
+
+    void TheProgressAdapterLeavesChangesWithinAFrameToTheEventLoop() {
+        QProgressBar bar;
+        bar.setRange(0, 100);
+        bar.setValue(0);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QApplication::processEvents();
+        PaintCounter counter;
+        bar.installEventFilter(&counter);
+        // A frame longer than the test: no change repaints at once.
+        ProgressBarSink sink(bar, std::chrono::hours(1));
+
+        const int paintsBefore = counter.paints;
+        for (int position = 10; position <= 100; position += 10) sink.SetPosition(position);
+        QCOMPARE(bar.value(), 100);
+        QCOMPARE(counter.paints, paintsBefore);
+        QTRY_VERIFY(counter.paints > paintsBefore);  // the event loop paints the last value
     }
 
     void TheModalBoxHasTheErrorIconOneOkButtonAndTheTitle() {
