@@ -93,7 +93,9 @@ e2e_fail() {
 # Each test takes a display number under a lock of its own and holds it until its server has
 # ended: a server that shuts down removes its socket file, and would remove the socket of a new
 # server that had taken its number in the meantime. Xvfb writes the number to the descriptor once
-# it is ready, or ends at once when another server has the number.
+# it is ready, or ends at once when another server has the number. Without -noreset the server
+# resets when its last client leaves (the readiness check is one), and a program connecting
+# during that reset is refused.
 E2E_DISPLAY_LOCKS="${TMPDIR:-/tmp}/wirolit-e2e-displays"
 e2e_start_display() {
     mkdir -p "$E2E_DISPLAY_LOCKS"
@@ -102,7 +104,7 @@ e2e_start_display() {
         exec {E2E_DISPLAY_LOCK}>"$E2E_DISPLAY_LOCKS/$number.lock"
         if flock -n "$E2E_DISPLAY_LOCK"; then
             : >"$ready"
-            Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" \
+            Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" \
                 >"$E2E_DIR/xvfb.log" 2>&1 &
             E2E_XVFB_PID=$!
             for ((i = 0; i < 100; i++)); do
