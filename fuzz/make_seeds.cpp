@@ -50,15 +50,15 @@ Bytes PatternRows(int width, int height, int bits) {
     return t::PaddedRows(rows);
 }
 
-t::BmpSpec Uncompressed(std::uint32_t header, int bits, int width = 5, int height = 3) {
-    t::BmpSpec spec;
-    spec.headerSize = header;
-    spec.width = width;
-    spec.height = height;
-    spec.bits = static_cast<std::uint16_t>(bits);
-    if (bits <= 8) spec.palette = GrayPalette(1 << bits);
-    spec.pixels = PatternRows(width, height < 0 ? -height : height, bits);
-    return spec;
+t::BmpRecipe Uncompressed(std::uint32_t header, int bits, int width = 5, int height = 3) {
+    t::BmpRecipe recipe;
+    recipe.headerSize = header;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bits = static_cast<std::uint16_t>(bits);
+    if (bits <= 8) recipe.palette = GrayPalette(1 << bits);
+    recipe.pixels = PatternRows(width, height < 0 ? -height : height, bits);
+    return recipe;
 }
 
 // RLE8: a run, an absolute run, a delta, end of line, a run that leaves the row, end of
@@ -74,12 +74,12 @@ Bytes Rle4Stream() {
 
 std::vector<Seed> BmpSeeds() {
     std::vector<Seed> seeds;
-    auto add = [&](const std::string& name, const t::BmpSpec& spec) {
-        seeds.push_back({name, t::EncodeBmp(spec)});
+    auto add = [&](const std::string& name, const t::BmpRecipe& recipe) {
+        seeds.push_back({name, t::EncodeBmp(recipe)});
     };
     for (int bits : {1, 4, 8, 16, 24, 32}) {
         add("info_" + std::to_string(bits), Uncompressed(t::kInfoHeader, bits));
-        t::BmpSpec topDown = Uncompressed(t::kInfoHeader, bits, 4, -3);
+        t::BmpRecipe topDown = Uncompressed(t::kInfoHeader, bits, 4, -3);
         add("topdown_" + std::to_string(bits), topDown);
     }
     for (int bits : {1, 4, 8, 24})
@@ -90,53 +90,53 @@ std::vector<Seed> BmpSeeds() {
         add("header" + std::to_string(header) + "_24", Uncompressed(header, 24));
     }
     {
-        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 8);
-        spec.palette.resize(5);
-        spec.coloursUsed = 5;
-        add("short_palette_8", spec);
+        t::BmpRecipe recipe = Uncompressed(t::kInfoHeader, 8);
+        recipe.palette.resize(5);
+        recipe.coloursUsed = 5;
+        add("short_palette_8", recipe);
     }
     {
-        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 16);
-        spec.compression = t::kBiBitfields;
-        spec.masks = {0xF800, 0x07E0, 0x001F};
-        add("bitfields_565", spec);
-        spec.masks = {0x000F, 0x00F0, 0x0F00};
-        add("bitfields_444", spec);
+        t::BmpRecipe recipe = Uncompressed(t::kInfoHeader, 16);
+        recipe.compression = t::kBiBitfields;
+        recipe.masks = {0xF800, 0x07E0, 0x001F};
+        add("bitfields_565", recipe);
+        recipe.masks = {0x000F, 0x00F0, 0x0F00};
+        add("bitfields_444", recipe);
     }
     {
-        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 32);
-        spec.compression = t::kBiBitfields;
-        spec.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
-        add("bitfields_32_10bit", spec);
-        spec.headerSize = t::kV3Header;
-        spec.compression = t::kBiAlphaBitfields;
-        spec.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-        add("alphabitfields_32", spec);
-        spec.headerSize = t::kV4Header;
-        spec.compression = t::kBiBitfields;
-        add("v4_bitfields_32", spec);
+        t::BmpRecipe recipe = Uncompressed(t::kInfoHeader, 32);
+        recipe.compression = t::kBiBitfields;
+        recipe.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
+        add("bitfields_32_10bit", recipe);
+        recipe.headerSize = t::kV3Header;
+        recipe.compression = t::kBiAlphaBitfields;
+        recipe.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        add("alphabitfields_32", recipe);
+        recipe.headerSize = t::kV4Header;
+        recipe.compression = t::kBiBitfields;
+        add("v4_bitfields_32", recipe);
     }
     {
-        t::BmpSpec spec;
-        spec.width = 8;
-        spec.height = 4;
-        spec.bits = 8;
-        spec.compression = t::kBiRle8;
-        spec.palette = GrayPalette(16);
-        spec.pixels = Rle8Stream();
-        add("rle8", spec);
-        spec.height = -4;
-        add("rle8_topdown", spec);
-        spec.height = 4;
-        spec.bits = 4;
-        spec.compression = t::kBiRle4;
-        spec.pixels = Rle4Stream();
-        add("rle4", spec);
+        t::BmpRecipe recipe;
+        recipe.width = 8;
+        recipe.height = 4;
+        recipe.bits = 8;
+        recipe.compression = t::kBiRle8;
+        recipe.palette = GrayPalette(16);
+        recipe.pixels = Rle8Stream();
+        add("rle8", recipe);
+        recipe.height = -4;
+        add("rle8_topdown", recipe);
+        recipe.height = 4;
+        recipe.bits = 4;
+        recipe.compression = t::kBiRle4;
+        recipe.pixels = Rle4Stream();
+        add("rle4", recipe);
     }
     {
-        t::BmpSpec spec = Uncompressed(t::kInfoHeader, 24);
-        spec.pixelOffset = 200;
-        add("offset_past_end", spec);
+        t::BmpRecipe recipe = Uncompressed(t::kInfoHeader, 24);
+        recipe.pixelOffset = 200;
+        add("offset_past_end", recipe);
     }
     return seeds;
 }

@@ -23,8 +23,8 @@ Bitmap ReadBytes(const Bytes& bytes, bool seekable = true) {
     return ReadBmp(file.get());
 }
 
-Bitmap Read(const BmpSpec& spec) {
-    return ReadBytes(EncodeBmp(spec));
+Bitmap Read(const BmpRecipe& recipe) {
+    return ReadBytes(EncodeBmp(recipe));
 }
 
 Bytes Cut(Bytes bytes, std::size_t size) {
@@ -87,7 +87,7 @@ constexpr ColourValue kOdd = MakeColour(0x12, 0x34, 0x56);
 // and then the bottom row; `expected` the colours, top row first.
 struct DepthCase {
     std::string name;
-    BmpSpec spec;  // without height and pixels
+    BmpRecipe recipe;  // without height and pixels
     Rows rows;
     PixelFormat format;
     std::vector<ColourValue> expected;
@@ -95,13 +95,13 @@ struct DepthCase {
 
 std::vector<DepthCase> DepthCases() {
     std::vector<DepthCase> cases;
-    auto add = [&](std::string name, BmpSpec spec, Rows rows, PixelFormat format,
+    auto add = [&](std::string name, BmpRecipe recipe, Rows rows, PixelFormat format,
                    std::vector<ColourValue> expected) {
-        spec.width = 3;
+        recipe.width = 3;
         cases.push_back(
-            {std::move(name), std::move(spec), std::move(rows), format, std::move(expected)});
+            {std::move(name), std::move(recipe), std::move(rows), format, std::move(expected)});
     };
-    BmpSpec s;
+    BmpRecipe s;
 
     s = {};
     s.bits = 1;
@@ -218,14 +218,14 @@ std::vector<DepthCase> DepthCases() {
 TEST(ReadBmp, EveryDepthAndHeaderInBothRowOrders) {
     for (const DepthCase& c : DepthCases()) {
         for (bool topDown : {false, true}) {
-            if (topDown && c.spec.headerSize == kCoreHeader) continue;  // its sizes are unsigned
+            if (topDown && c.recipe.headerSize == kCoreHeader) continue;  // its sizes are unsigned
             for (bool seekable : {true, false}) {
                 SCOPED_TRACE(c.name + (topDown ? ", top-down" : ", bottom-up") +
                              (seekable ? "" : ", forward-only stream"));
-                BmpSpec spec = c.spec;
-                spec.height = topDown ? -2 : 2;
-                spec.pixels = PaddedRows(topDown ? c.rows : Rows{c.rows[1], c.rows[0]});
-                const Bitmap b = ReadBytes(EncodeBmp(spec), seekable);
+                BmpRecipe recipe = c.recipe;
+                recipe.height = topDown ? -2 : 2;
+                recipe.pixels = PaddedRows(topDown ? c.rows : Rows{c.rows[1], c.rows[0]});
+                const Bitmap b = ReadBytes(EncodeBmp(recipe), seekable);
                 ASSERT_EQ(b.Width(), 3);
                 ASSERT_EQ(b.Height(), 2);
                 EXPECT_EQ(b.Format(), c.format);
@@ -239,16 +239,16 @@ ColourValue Pattern(std::int64_t x, std::int64_t y) {
     return MakeColour((x * 7 + y) & 0xFF, (x + y * 3) & 0xFF, (x ^ y) & 0xFF);
 }
 
-BmpSpec PatternPicture(std::int32_t width, std::int32_t height) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+BmpRecipe PatternPicture(std::int32_t width, std::int32_t height) {
+    BmpRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
     const std::int32_t rows = height < 0 ? -height : height;
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    spec.pixels.assign(stride * rows, 0);
+    recipe.pixels.assign(stride * rows, 0);
     for (std::int32_t fileRow = 0; fileRow < rows; ++fileRow) {
         const std::int32_t y = height < 0 ? fileRow : rows - 1 - fileRow;
-        std::uint8_t* p = spec.pixels.data() + stride * fileRow;
+        std::uint8_t* p = recipe.pixels.data() + stride * fileRow;
         for (std::int32_t x = 0; x < width; ++x) {
             const ColourValue c = Pattern(x, y);
             p[3 * x] = static_cast<std::uint8_t>(BlueOf(c));
@@ -256,7 +256,7 @@ BmpSpec PatternPicture(std::int32_t width, std::int32_t height) {
             p[3 * x + 2] = static_cast<std::uint8_t>(RedOf(c));
         }
     }
-    return spec;
+    return recipe;
 }
 
 // Pictures larger than the reader's copy buffer, in many rows and in rows longer than it.
@@ -277,7 +277,7 @@ TEST(ReadBmp, LargePicturesReadWholeInBothRowOrders) {
 
 // A cut inside a row of a later buffer load: the rows before it whole, the rest zero.
 TEST(ReadBmp, LargePictureCutShortKeepsWhatWasRead) {
-    BmpSpec s = PatternPicture(701, 603);
+    BmpRecipe s = PatternPicture(701, 603);
     const std::size_t stride = 2104;
     const std::size_t storedRows = 550;  // past the first buffer load
     s.pixels.resize(stride * storedRows + 1000);
@@ -305,8 +305,8 @@ struct ErrorCase {
     Fails fails;
 };
 
-BmpSpec Small8() {
-    BmpSpec s;
+BmpRecipe Small8() {
+    BmpRecipe s;
     s.width = 2;
     s.height = 2;
     s.bits = 8;
@@ -315,8 +315,8 @@ BmpSpec Small8() {
     return s;
 }
 
-BmpSpec Small32Fields() {
-    BmpSpec s;
+BmpRecipe Small32Fields() {
+    BmpRecipe s;
     s.width = 2;
     s.height = 2;
     s.bits = 32;
@@ -332,21 +332,21 @@ std::vector<ErrorCase> ErrorCases() {
         cases.push_back({std::move(name), std::move(bytes), fails});
     };
     auto with = [](auto change) {
-        BmpSpec s = Small8();
+        BmpRecipe s = Small8();
         change(s);
         return EncodeBmp(s);
     };
     const Bytes small8 = EncodeBmp(Small8());
     const BmpLayout layout8 = LayoutOf(Small8());
 
-    add("not BM", with([](BmpSpec& s) {
+    add("not BM", with([](BmpRecipe& s) {
             s.magic[0] = 'M';
             s.magic[1] = 'B';
         }),
         Fails::InvalidGraphic);
-    add("planes 0", with([](BmpSpec& s) { s.planes = 0; }), Fails::InvalidGraphic);
-    add("planes 2", with([](BmpSpec& s) { s.planes = 2; }), Fails::InvalidGraphic);
-    add("planes 2 in a core header", with([](BmpSpec& s) {
+    add("planes 0", with([](BmpRecipe& s) { s.planes = 0; }), Fails::InvalidGraphic);
+    add("planes 2", with([](BmpRecipe& s) { s.planes = 2; }), Fails::InvalidGraphic);
+    add("planes 2 in a core header", with([](BmpRecipe& s) {
             s.headerSize = kCoreHeader;
             s.planes = 2;
         }),
@@ -356,16 +356,16 @@ std::vector<ErrorCase> ErrorCases() {
         add("ends inside the file header at " + std::to_string(size), Cut(small8, size),
             Fails::ReadError);
     add("ends inside the file header, not BM either",
-        Cut(with([](BmpSpec& s) { s.magic[0] = 'X'; }), 9), Fails::ReadError);
+        Cut(with([](BmpRecipe& s) { s.magic[0] = 'X'; }), 9), Fails::ReadError);
     for (std::size_t size : {std::size_t{14}, std::size_t{16}, std::size_t{30}, std::size_t{53}})
         add("ends inside the info header at " + std::to_string(size), Cut(small8, size),
             Fails::ReadError);
-    add("ends inside a core header", Cut(with([](BmpSpec& s) { s.headerSize = kCoreHeader; }), 20),
-        Fails::ReadError);
-    add("ends inside a V5 header", Cut(with([](BmpSpec& s) { s.headerSize = kV5Header; }), 100),
+    add("ends inside a core header",
+        Cut(with([](BmpRecipe& s) { s.headerSize = kCoreHeader; }), 20), Fails::ReadError);
+    add("ends inside a V5 header", Cut(with([](BmpRecipe& s) { s.headerSize = kV5Header; }), 100),
         Fails::ReadError);
     add("header size 2^32 - 1",
-        Patch32(with([](BmpSpec& s) { s.headerSize = kV5Header; }), 14, 0xFFFFFFFFu),
+        Patch32(with([](BmpRecipe& s) { s.headerSize = kV5Header; }), 14, 0xFFFFFFFFu),
         Fails::ReadError);
     for (std::size_t size : {layout8.colourTable, layout8.colourTable + 5, layout8.pixels - 1})
         add("ends inside the colour table at " + std::to_string(size), Cut(small8, size),
@@ -375,7 +375,7 @@ std::vector<ErrorCase> ErrorCases() {
         add("ends inside the bit-field masks at " + std::to_string(size), Cut(fields, size),
             Fails::ReadError);
     {
-        BmpSpec s = Small32Fields();
+        BmpRecipe s = Small32Fields();
         s.compression = kBiAlphaBitfields;
         s.masks.push_back(0xFF000000);
         add("ends inside the alpha mask", Cut(EncodeBmp(s), 68), Fails::ReadError);
@@ -385,56 +385,58 @@ std::vector<ErrorCase> ErrorCases() {
         add("header size " + std::to_string(size), Patch32(small8, 14, size),
             Fails::InvalidGraphic);
     for (std::uint16_t bits : {0, 2, 3, 7, 15, 48, 64, 30000})
-        add("bit count " + std::to_string(bits), with([&](BmpSpec& s) { s.bits = bits; }),
+        add("bit count " + std::to_string(bits), with([&](BmpRecipe& s) { s.bits = bits; }),
             Fails::InvalidGraphic);
     for (std::uint32_t compression : {4u, 5u, 7u, 0xFFFFFFFFu})
         add("compression " + std::to_string(compression),
-            with([&](BmpSpec& s) { s.compression = compression; }), Fails::InvalidGraphic);
-    add("RLE4 on 8 bits", with([](BmpSpec& s) { s.compression = kBiRle4; }), Fails::InvalidGraphic);
-    add("RLE8 on 4 bits", with([](BmpSpec& s) {
+            with([&](BmpRecipe& s) { s.compression = compression; }), Fails::InvalidGraphic);
+    add("RLE4 on 8 bits", with([](BmpRecipe& s) { s.compression = kBiRle4; }),
+        Fails::InvalidGraphic);
+    add("RLE8 on 4 bits", with([](BmpRecipe& s) {
             s.compression = kBiRle8;
             s.bits = 4;
         }),
         Fails::InvalidGraphic);
-    add("bit fields on 8 bits", with([](BmpSpec& s) { s.compression = kBiBitfields; }),
+    add("bit fields on 8 bits", with([](BmpRecipe& s) { s.compression = kBiBitfields; }),
         Fails::InvalidGraphic);
-    add("bit fields on 24 bits", with([](BmpSpec& s) {
+    add("bit fields on 24 bits", with([](BmpRecipe& s) {
             s.compression = kBiBitfields;
             s.bits = 24;
         }),
         Fails::InvalidGraphic);
     {
         // Compression 3 of an OS/2 header is its Huffman coding, not bit fields.
-        BmpSpec s = Small32Fields();
+        BmpRecipe s = Small32Fields();
         s.headerSize = kOs2Header;
         add("compression 3 in an OS/2 header", EncodeBmp(s), Fails::InvalidGraphic);
     }
 
-    add("width 0", with([](BmpSpec& s) { s.width = 0; }), Fails::InvalidGraphic);
-    add("width -2", with([](BmpSpec& s) { s.width = -2; }), Fails::InvalidGraphic);
-    add("width -2^31", with([](BmpSpec& s) { s.width = std::numeric_limits<std::int32_t>::min(); }),
+    add("width 0", with([](BmpRecipe& s) { s.width = 0; }), Fails::InvalidGraphic);
+    add("width -2", with([](BmpRecipe& s) { s.width = -2; }), Fails::InvalidGraphic);
+    add("width -2^31",
+        with([](BmpRecipe& s) { s.width = std::numeric_limits<std::int32_t>::min(); }),
         Fails::InvalidGraphic);
-    add("core width 0", with([](BmpSpec& s) {
+    add("core width 0", with([](BmpRecipe& s) {
             s.headerSize = kCoreHeader;
             s.width = 0;
         }),
         Fails::InvalidGraphic);
-    add("height 0", with([](BmpSpec& s) { s.height = 0; }), Fails::InvalidGraphic);
+    add("height 0", with([](BmpRecipe& s) { s.height = 0; }), Fails::InvalidGraphic);
     add("height -2^31",
-        with([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
+        with([](BmpRecipe& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
         Fails::InvalidGraphic);
 
-    add("colour count past the file", with([](BmpSpec& s) {
+    add("colour count past the file", with([](BmpRecipe& s) {
             s.palette = Palette256(s.palette);
             s.coloursUsed = 300;
         }),
         Fails::ReadError);
-    add("colour count 2^31 + 1", with([](BmpSpec& s) {
+    add("colour count 2^31 + 1", with([](BmpRecipe& s) {
             s.palette = Palette256(s.palette);
             s.coloursUsed = 0x80000001u;
         }),
         Fails::ReadError);
-    add("colour count 2^32 - 1 in a 24-bit file", with([](BmpSpec& s) {
+    add("colour count 2^32 - 1 in a 24-bit file", with([](BmpRecipe& s) {
             s.bits = 24;
             s.palette.clear();
             s.coloursUsed = 0xFFFFFFFFu;
@@ -442,7 +444,7 @@ std::vector<ErrorCase> ErrorCases() {
         Fails::ReadError);
 
     auto big = [](std::int32_t width, std::int32_t height, std::uint16_t bits) {
-        BmpSpec s;
+        BmpRecipe s;
         s.width = width;
         s.height = height;
         s.bits = bits;
@@ -481,7 +483,7 @@ TEST(ReadBmp, RefusesBrokenAndHostileFiles) {
 }
 
 TEST(ReadBmp, RefusesAHugeDeclaredPictureAtOnce) {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 65535;
     s.height = 65535;
     s.pixels.assign(6, 0);
@@ -500,7 +502,7 @@ TEST(ReadBmp, EmptyFileIsAnEmptyPicture) {
 
 // Whatever pixel data the file lacks stays zero bytes: palette index 0, black otherwise.
 TEST(ReadBmp, MissingPixelDataStaysIndexZero) {
-    BmpSpec s;
+    BmpRecipe s;
     s.width = 3;
     s.height = 2;
     s.bits = 8;
@@ -516,7 +518,7 @@ TEST(ReadBmp, MissingPixelDataStaysIndexZero) {
     }
 
     // A 24-bit picture cut inside the third pixel of its second stored row.
-    BmpSpec rgb = PatternPicture(4, 3);
+    BmpRecipe rgb = PatternPicture(4, 3);
     rgb.pixels.resize(20);
     const Bitmap b = Read(rgb);
     EXPECT_EQ(b.Pixel(3, 2), Pattern(3, 2));
@@ -529,7 +531,7 @@ TEST(ReadBmp, MissingPixelDataStaysIndexZero) {
 TEST(ReadBmp, PixelOffsetInsideTheHeadersMeansPixelsFollowTheTable) {
     for (std::uint32_t offset : {0u, 10u, 54u, 60u}) {
         SCOPED_TRACE(offset);
-        BmpSpec s = Small8();
+        BmpRecipe s = Small8();
         s.pixelOffset = offset;
         EXPECT_EQ(AllPixels(Read(s)), (std::vector<ColourValue>{clLime, clRed, clRed, clLime}));
     }
@@ -538,22 +540,22 @@ TEST(ReadBmp, PixelOffsetInsideTheHeadersMeansPixelsFollowTheTable) {
 TEST(ReadBmp, SkipsWhatLiesBetweenTheTableAndThePixels) {
     const std::vector<ColourValue> expected{clLime, clRed, clRed, clLime};
     {
-        BmpSpec s = Small8();
+        BmpRecipe s = Small8();
         s.pixelOffset = 62 + 100;  // a gap after the table
         EXPECT_EQ(AllPixels(Read(s)), expected);
     }
     {
-        BmpSpec s = Small8();
+        BmpRecipe s = Small8();
         s.palette.resize(300, clWhite);  // more entries than 8 bits can use
         EXPECT_EQ(AllPixels(Read(s)), expected);
     }
     {
-        BmpSpec s = Small8();
+        BmpRecipe s = Small8();
         s.headerSize = 140;  // a header longer than any known kind
         EXPECT_EQ(AllPixels(Read(s)), expected);
     }
     {
-        BmpSpec s = PatternPicture(2, 2);
+        BmpRecipe s = PatternPicture(2, 2);
         s.palette = {clWhite, clWhite, clWhite};  // a table in a 24-bit file is not used
         EXPECT_EQ(AllPixels(Read(s)), (std::vector<ColourValue>{Pattern(0, 0), Pattern(1, 0),
                                                                 Pattern(0, 1), Pattern(1, 1)}));
@@ -563,7 +565,7 @@ TEST(ReadBmp, SkipsWhatLiesBetweenTheTableAndThePixels) {
 TEST(ReadBmp, LongRowsWhoseBitCountOverflows32Bits) {
     // 178956971 x 24 bits is more than 2^32 bits in one row, yet under the pixel limit.
     const std::int32_t width = 178956971;
-    BmpSpec s;
+    BmpRecipe s;
     s.width = width;
     s.height = 1;
     s.pixels = {1, 2, 3, 4, 5, 6};
@@ -585,7 +587,7 @@ void ExpectRle(std::uint32_t compression, std::int32_t width, std::int32_t heigh
                const std::vector<RleCase>& cases) {
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec s;
+        BmpRecipe s;
         s.width = width;
         s.height = height;
         s.bits = compression == kBiRle8 ? 8 : 4;

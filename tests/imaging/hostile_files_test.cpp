@@ -59,9 +59,9 @@ std::vector<ColourValue> AllPixels(const Bitmap& picture) {
 // A file that is gone, or is no longer a file, by the time the read starts: the dialog chose
 // it, then another program removed or replaced it.
 TEST(HostileFiles, FileThatVanishesAfterTheDialogCannotBeOpened) {
-    testing::BmpSpec spec;
-    spec.pixels = {1, 2, 3, 0};
-    const Bytes bmp = testing::EncodeBmp(spec);
+    testing::BmpRecipe recipe;
+    recipe.pixels = {1, 2, 3, 0};
+    const Bytes bmp = testing::EncodeBmp(recipe);
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
         {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
         {"replaced by a folder",
@@ -120,17 +120,17 @@ TEST(HostileFiles, FileThatOpensButCannotBeReadIsAReadErrorNotAnEmptyPicture) {
 // same bits into both channels; neither is an error.
 TEST(HostileFiles, ZeroAndOverlappingMasksOf16BitFiles) {
     const auto read = [](std::vector<std::uint32_t> masks, std::uint16_t stored) {
-        testing::BmpSpec spec;
-        spec.width = 1;
-        spec.height = 1;
-        spec.bits = 16;
-        spec.compression = testing::kBiBitfields;
-        spec.masks = std::move(masks);
-        spec.pixels = {static_cast<std::uint8_t>(stored), static_cast<std::uint8_t>(stored >> 8), 0,
-                       0};
+        testing::BmpRecipe recipe;
+        recipe.width = 1;
+        recipe.height = 1;
+        recipe.bits = 16;
+        recipe.compression = testing::kBiBitfields;
+        recipe.masks = std::move(masks);
+        recipe.pixels = {static_cast<std::uint8_t>(stored), static_cast<std::uint8_t>(stored >> 8),
+                         0, 0};
         ScratchFolder folder;
         const std::string path = folder.File("fields.bmp");
-        testing::WriteBytes(path, testing::EncodeBmp(spec));
+        testing::WriteBytes(path, testing::EncodeBmp(recipe));
         const Bitmap picture = LoadBmpFile(path);
         EXPECT_EQ(picture.Width(), 1);
         return picture.Pixel(0, 0);
@@ -168,16 +168,16 @@ TEST(HostileFiles, RunLengthStreamsThatStopInsideACode) {
     };
     for (const RleCase& rle : cases) {
         SCOPED_TRACE(rle.name);
-        testing::BmpSpec spec;
-        spec.width = 3;
-        spec.height = 2;
-        spec.bits = rle.compression == testing::kBiRle8 ? 8 : 4;
-        spec.compression = rle.compression;
-        spec.palette = {a, b, c};
-        spec.pixels = rle.stream;
+        testing::BmpRecipe recipe;
+        recipe.width = 3;
+        recipe.height = 2;
+        recipe.bits = rle.compression == testing::kBiRle8 ? 8 : 4;
+        recipe.compression = rle.compression;
+        recipe.palette = {a, b, c};
+        recipe.pixels = rle.stream;
         ScratchFolder folder;
         const std::string path = folder.File("rle.bmp");
-        testing::WriteBytes(path, testing::EncodeBmp(spec));
+        testing::WriteBytes(path, testing::EncodeBmp(recipe));
         EXPECT_EQ(AllPixels(LoadBmpFile(path)), rle.pixels);
     }
 }

@@ -54,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two by two pixels, bottom row first in the file: red, green over blue, white.
 Bytes SmallBmp() {
-    testing::BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.pixels = testing::PaddedRows({{0xFF, 0, 0, 0xFF, 0xFF, 0xFF}, {0, 0, 0xFF, 0, 0xFF, 0}});
-    return testing::EncodeBmp(spec);
+    testing::BmpRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 2;
+    recipe.pixels = testing::PaddedRows({{0xFF, 0, 0, 0xFF, 0xFF, 0xFF}, {0, 0, 0xFF, 0, 0xFF, 0}});
+    return testing::EncodeBmp(recipe);
 }
 
 void ExpectSmallBmp(const Bitmap& picture) {

@@ -35,7 +35,7 @@ inline constexpr std::uint32_t kBiRle4 = 2;
 inline constexpr std::uint32_t kBiBitfields = 3;
 inline constexpr std::uint32_t kBiAlphaBitfields = 6;
 
-struct BmpSpec {
+struct BmpRecipe {
     char magic[2] = {'B', 'M'};
     std::uint32_t headerSize = kInfoHeader;
     std::int32_t width = 1;
@@ -65,15 +65,16 @@ struct BmpLayout {
     std::size_t end = 0;
 };
 
-inline BmpLayout LayoutOf(const BmpSpec& spec) {
+inline BmpLayout LayoutOf(const BmpRecipe& recipe) {
     BmpLayout layout;
-    layout.masks = layout.infoHeader + spec.headerSize;
-    const bool masksInHeader = spec.headerSize >= kV2Header;
-    layout.colourTable = layout.masks + (masksInHeader ? 0 : 4 * spec.masks.size());
-    const std::size_t entry = spec.headerSize == kCoreHeader ? 3 : 4;
-    layout.pixels = layout.colourTable + entry * spec.palette.size();
-    if (spec.pixelOffset && *spec.pixelOffset > layout.pixels) layout.pixels = *spec.pixelOffset;
-    layout.end = layout.pixels + spec.pixels.size();
+    layout.masks = layout.infoHeader + recipe.headerSize;
+    const bool masksInHeader = recipe.headerSize >= kV2Header;
+    layout.colourTable = layout.masks + (masksInHeader ? 0 : 4 * recipe.masks.size());
+    const std::size_t entry = recipe.headerSize == kCoreHeader ? 3 : 4;
+    layout.pixels = layout.colourTable + entry * recipe.palette.size();
+    if (recipe.pixelOffset && *recipe.pixelOffset > layout.pixels)
+        layout.pixels = *recipe.pixelOffset;
+    layout.end = layout.pixels + recipe.pixels.size();
     return layout;
 }
 
@@ -83,56 +84,57 @@ inline void Put(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t va
 }
 }  // namespace detail
 
-inline std::vector<std::uint8_t> EncodeBmp(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> EncodeBmp(const BmpRecipe& recipe) {
     // Absurd sizes are patched into an encoded file instead of being laid out.
-    if (spec.headerSize < 4 || spec.headerSize > 4096)
+    if (recipe.headerSize < 4 || recipe.headerSize > 4096)
         throw std::invalid_argument("header size to patch, not to lay out");
-    const BmpLayout layout = LayoutOf(spec);
+    const BmpLayout layout = LayoutOf(recipe);
     std::vector<std::uint8_t> out(layout.end, 0);
-    out[0] = static_cast<std::uint8_t>(spec.magic[0]);
-    out[1] = static_cast<std::uint8_t>(spec.magic[1]);
+    out[0] = static_cast<std::uint8_t>(recipe.magic[0]);
+    out[1] = static_cast<std::uint8_t>(recipe.magic[1]);
     detail::Put(out, 2, static_cast<std::uint32_t>(layout.end), 4);
-    detail::Put(out, 10, spec.pixelOffset.value_or(static_cast<std::uint32_t>(layout.pixels)), 4);
+    detail::Put(out, 10, recipe.pixelOffset.value_or(static_cast<std::uint32_t>(layout.pixels)), 4);
 
     // The header is built at full length and then cut to its size.
-    std::vector<std::uint8_t> h(std::max<std::size_t>(spec.headerSize, kV5Header), 0);
-    detail::Put(h, 0, spec.headerSize, 4);
+    std::vector<std::uint8_t> h(std::max<std::size_t>(recipe.headerSize, kV5Header), 0);
+    detail::Put(h, 0, recipe.headerSize, 4);
     const std::uint32_t colours =
-        spec.coloursUsed.value_or(static_cast<std::uint32_t>(spec.palette.size()));
-    if (spec.headerSize == kCoreHeader) {
-        detail::Put(h, 4, static_cast<std::uint32_t>(spec.width), 2);
-        detail::Put(h, 6, static_cast<std::uint32_t>(spec.height), 2);
-        detail::Put(h, 8, spec.planes, 2);
-        detail::Put(h, 10, spec.bits, 2);
+        recipe.coloursUsed.value_or(static_cast<std::uint32_t>(recipe.palette.size()));
+    if (recipe.headerSize == kCoreHeader) {
+        detail::Put(h, 4, static_cast<std::uint32_t>(recipe.width), 2);
+        detail::Put(h, 6, static_cast<std::uint32_t>(recipe.height), 2);
+        detail::Put(h, 8, recipe.planes, 2);
+        detail::Put(h, 10, recipe.bits, 2);
     } else {
-        detail::Put(h, 4, static_cast<std::uint32_t>(spec.width), 4);
-        detail::Put(h, 8, static_cast<std::uint32_t>(spec.height), 4);
-        detail::Put(h, 12, spec.planes, 2);
-        detail::Put(h, 14, spec.bits, 2);
-        detail::Put(h, 16, spec.compression, 4);
-        detail::Put(h, 20, static_cast<std::uint32_t>(spec.pixels.size()), 4);
+        detail::Put(h, 4, static_cast<std::uint32_t>(recipe.width), 4);
+        detail::Put(h, 8, static_cast<std::uint32_t>(recipe.height), 4);
+        detail::Put(h, 12, recipe.planes, 2);
+        detail::Put(h, 14, recipe.bits, 2);
+        detail::Put(h, 16, recipe.compression, 4);
+        detail::Put(h, 20, static_cast<std::uint32_t>(recipe.pixels.size()), 4);
         detail::Put(h, 24, 2835, 4);  // 72 dpi
         detail::Put(h, 28, 2835, 4);
         detail::Put(h, 32, colours, 4);
-        if (spec.headerSize >= kV2Header) {
-            for (std::size_t i = 0; i < spec.masks.size() && 40 + 4 * i + 4 <= spec.headerSize; ++i)
-                detail::Put(h, 40 + 4 * i, spec.masks[i], 4);
+        if (recipe.headerSize >= kV2Header) {
+            for (std::size_t i = 0; i < recipe.masks.size() && 40 + 4 * i + 4 <= recipe.headerSize;
+                 ++i)
+                detail::Put(h, 40 + 4 * i, recipe.masks[i], 4);
         }
     }
-    std::memcpy(out.data() + layout.infoHeader, h.data(), spec.headerSize);
-    if (spec.headerSize < kV2Header) {
-        for (std::size_t i = 0; i < spec.masks.size(); ++i)
-            detail::Put(out, layout.masks + 4 * i, spec.masks[i], 4);
+    std::memcpy(out.data() + layout.infoHeader, h.data(), recipe.headerSize);
+    if (recipe.headerSize < kV2Header) {
+        for (std::size_t i = 0; i < recipe.masks.size(); ++i)
+            detail::Put(out, layout.masks + 4 * i, recipe.masks[i], 4);
     }
-    const std::size_t entry = spec.headerSize == kCoreHeader ? 3 : 4;
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-        const ColourValue c = spec.palette[i];
+    const std::size_t entry = recipe.headerSize == kCoreHeader ? 3 : 4;
+    for (std::size_t i = 0; i < recipe.palette.size(); ++i) {
+        const ColourValue c = recipe.palette[i];
         std::uint8_t* e = out.data() + layout.colourTable + entry * i;
         e[0] = static_cast<std::uint8_t>(BlueOf(c));
         e[1] = static_cast<std::uint8_t>(GreenOf(c));
         e[2] = static_cast<std::uint8_t>(RedOf(c));
     }
-    std::memcpy(out.data() + layout.pixels, spec.pixels.data(), spec.pixels.size());
+    std::memcpy(out.data() + layout.pixels, recipe.pixels.data(), recipe.pixels.size());
     return out;
 }
 

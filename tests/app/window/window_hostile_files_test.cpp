@@ -137,23 +137,23 @@ class WindowHostileFilesTest : public QObject {
         QVERIFY(dir_.isValid());
         WriteBmp24(Path("square.bmp"), 4, 4, Square);
 
-        BmpSpec huge;
+        BmpRecipe huge;
         huge.width = 65535;
         huge.height = 65535;
         huge.pixels.assign(6, 0xFF);
         Write("huge.bmp", EncodeBmp(huge));
         QCOMPARE(QFile(Path("huge.bmp")).size(), qint64{60});
 
-        BmpSpec small;
+        BmpRecipe small;
         small.width = 2;
         small.height = 2;
         small.bits = 8;
         small.palette = {clRed, clLime};
         small.pixels = PaddedRows({{0, 1}, {1, 0}});
-        BmpSpec planes = small;
+        BmpRecipe planes = small;
         planes.planes = 2;
         Write("planes.bmp", EncodeBmp(planes));
-        BmpSpec colours = small;
+        BmpRecipe colours = small;
         colours.coloursUsed = 0x80000001u;
         Write("colours.bmp", EncodeBmp(colours));
         const Bytes whole = EncodeBmp(small);
