@@ -26,10 +26,7 @@ class WindowBoundaryTest : public QObject {
 
   private slots:
     void init() {
-        recorder_.boxes.clear();
-        form_ = std::make_unique<TForm1>(",");
-        form_->SetErrorBoxPresenter(recorder_.Presenter());
-        form_->show();
+        form_ = ShowFormRecordingBoxes(recorder_);
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
     void cleanup() { form_.reset(); }

@@ -65,10 +65,7 @@ class WindowFlowTest : public QObject {
         WriteBytes(Path("empty.bmp"), QByteArray());
     }
     void init() {
-        recorder_.boxes.clear();
-        form_ = std::make_unique<TForm1>(",");
-        form_->SetErrorBoxPresenter(recorder_.Presenter());
-        form_->show();
+        form_ = ShowFormRecordingBoxes(recorder_);
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
     void cleanup() { form_.reset(); }

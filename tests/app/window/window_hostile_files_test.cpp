@@ -180,10 +180,7 @@ class WindowHostileFilesTest : public QObject {
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), Path("unreadable.jpg")));
     }
     void init() {
-        recorder_.boxes.clear();
-        form_ = std::make_unique<TForm1>(",");
-        form_->SetErrorBoxPresenter(recorder_.Presenter());
-        form_->show();
+        form_ = ShowFormRecordingBoxes(recorder_);
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
     void cleanup() { form_.reset(); }

@@ -38,6 +38,23 @@ class PaintCounter : public QObject {
     }
 };
 
+// A progress bar at 0 on screen that counts its repaints once Shown() says it is painted.
+struct CountedBar {
+    CountedBar() {
+        bar.setRange(0, 100);
+        bar.setValue(0);
+        bar.show();
+    }
+    bool Shown() {
+        if (!QTest::qWaitForWindowExposed(&bar)) return false;
+        QApplication::processEvents();
+        bar.installEventFilter(&counter);
+        return true;
+    }
+    QProgressBar bar;
+    PaintCounter counter;
+};
+
 }  // namespace
 
 class WindowPartsTest : public QObject {
@@ -166,14 +183,10 @@ class WindowPartsTest : public QObject {
     }
 
     void TheProgressAdapterClampsAndRepaintsOnlyOnChange() {
-        QProgressBar bar;
-        bar.setRange(0, 100);
-        bar.setValue(0);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QApplication::processEvents();
-        PaintCounter counter;
-        bar.installEventFilter(&counter);
+        CountedBar shown;
+        QVERIFY(shown.Shown());
+        QProgressBar& bar = shown.bar;
+        PaintCounter& counter = shown.counter;
         // Every change is a frame after the last repaint.
         ProgressBarSink sink(bar, std::chrono::nanoseconds(0));
 
@@ -194,14 +207,10 @@ class WindowPartsTest : public QObject {
     }
 
     void TheProgressAdapterLeavesChangesWithinAFrameToTheEventLoop() {
-        QProgressBar bar;
-        bar.setRange(0, 100);
-        bar.setValue(0);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QApplication::processEvents();
-        PaintCounter counter;
-        bar.installEventFilter(&counter);
+        CountedBar shown;
+        QVERIFY(shown.Shown());
+        QProgressBar& bar = shown.bar;
+        PaintCounter& counter = shown.counter;
         // A frame longer than the test: no change repaints at once.
         ProgressBarSink sink(bar, std::chrono::hours(1));
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ class BoxRecorder {
     }
     std::vector<ShownBox> boxes;
 };
+
+// A new window under the "," mark, shown, whose error boxes go to `recorder`.
+inline std::unique_ptr<TForm1> ShowFormRecordingBoxes(BoxRecorder& recorder) {
+    recorder.boxes.clear();
+    auto form = std::make_unique<TForm1>(",");
+    form->SetErrorBoxPresenter(recorder.Presenter());
+    form->show();
+    return form;
+}
 
 // Answers the window's file dialog once it is open: types `path` into its name field and
 // presses Open, or cancels when `path` is empty. `shownName`, when given, receives what the name
