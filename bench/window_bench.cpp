@@ -29,6 +29,7 @@
 #include "app/main_window.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
+#include "bench_flags.h"
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
 #include "inertia/moment.h"
@@ -83,19 +84,6 @@ void AnswerDialog(OpenDialog* dialog, const QString& path, int triesLeft = 1000)
     }
     name->setText(path);
     buttons->button(QDialogButtonBox::Open)->click();
-}
-
-std::optional<std::string> TakeFlag(int& argc, char** argv, const char* name) {
-    const std::size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, n) == 0) {
-            std::string value = argv[i] + n;
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return value;
-        }
-    }
-    return std::nullopt;
 }
 
 int Run(int argc, char** argv) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_flags.h"
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
@@ -180,20 +181,6 @@ BENCHMARK(ComputeMomentKind)
     ->UseRealTime();
 BENCHMARK(WholeMeasurementTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeMeasurementMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// Takes the flags of our own out of argv; the rest goes to the benchmark library.
-std::optional<std::string> TakeFlag(int& argc, char** argv, const char* name) {
-    const std::size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, n) == 0) {
-            std::string value = argv[i] + n;
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return value;
-        }
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 }  // namespace wirolit::bench
