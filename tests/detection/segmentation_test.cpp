@@ -9,12 +9,15 @@
 
 #include "platform/errors.h"
 #include "platform/extended.h"
+#include "support/random_picture.h"
 #include "support/recording_progress.h"
 
 namespace wirolit {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FormatCase;
+using testing::RandomPicture;
 using testing::RecordingProgress;
 
 struct Result {
@@ -244,28 +247,6 @@ TEST(DetectObject, WritesOnlyWhereTheMaskReaches) {
 }
 
 // Random pictures in every storage, at sizes around the widths that the row kernels split at.
-Bitmap RandomPicture(PixelFormat format, std::int32_t w, std::int32_t h, std::mt19937& random,
-                     ChannelMasks masks = {}) {
-    Bitmap b(w, h, format);
-    if (b.BitsPerPixel() <= 8 && format != PixelFormat::Mask8) {
-        std::vector<ColourValue> palette(b.Palette().size());
-        for (ColourValue& c : palette) c = random() & 0xFFFFFF;
-        b.SetPalette(palette);
-    }
-    if (masks.red | masks.green | masks.blue) b.SetMasks(masks);
-    for (std::int32_t y = 0; y < h; ++y) {
-        std::uint8_t* row = b.Row(y);
-        // Uniform bytes: sums of three channels cluster around 382, where thresholds are tried.
-        for (std::size_t i = 0; i < b.Stride(); ++i) row[i] = static_cast<std::uint8_t>(random());
-    }
-    return b;
-}
-
-struct FormatCase {
-    std::string name;
-    PixelFormat format;
-    ChannelMasks masks;
-};
 
 class DetectAgreesWithReference : public ::testing::TestWithParam<FormatCase> {};
 

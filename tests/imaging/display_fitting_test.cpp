@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/random_picture.h"
 
 namespace wirolit {
 namespace {
+
+using testing::FormatCase;
+using testing::RandomPicture;
 
 // The stretch rule pixel by pixel: display index i of n shows picture index
 // floor((i + 1/2) * m / n); a 1-bit picture that shrinks along an axis combines, by AND, the
@@ -47,21 +51,6 @@ std::vector<ColourValue> Pixels(const Bitmap& b) {
     for (std::int32_t y = 0; y < b.Height(); ++y)
         for (std::int32_t x = 0; x < b.Width(); ++x) pixels.push_back(b.Pixel(x, y));
     return pixels;
-}
-
-Bitmap RandomPicture(PixelFormat format, std::int32_t w, std::int32_t h, std::mt19937& random,
-                     ChannelMasks masks = {}) {
-    Bitmap b(w, h, format);
-    if (b.BitsPerPixel() <= 8 && format != PixelFormat::Mask8) {
-        std::vector<ColourValue> palette(b.Palette().size());
-        for (ColourValue& c : palette) c = random() & 0xFFFFFF;
-        b.SetPalette(palette);
-    }
-    if (masks.red | masks.green | masks.blue) b.SetMasks(masks);
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::size_t i = 0; i < b.Stride(); ++i)
-            b.Row(y)[i] = static_cast<std::uint8_t>(random());
-    return b;
 }
 
 struct SizeCase {
@@ -177,12 +166,6 @@ TEST(ShowScaled, FailedStretchKeepsTheOldPictureButSetsTheScale) {
     EXPECT_EQ(target.Width(), 3);
     EXPECT_EQ(target.Pixel(2, 387), clWhite);
 }
-
-struct FormatCase {
-    std::string name;
-    PixelFormat format;
-    ChannelMasks masks;
-};
 
 class ShowScaledAgreesWithReference : public ::testing::TestWithParam<FormatCase> {};
 
