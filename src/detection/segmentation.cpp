@@ -133,48 +133,30 @@ std::int32_t ClassifyMaskedWords(const std::uint8_t* row, std::int32_t width,
 }
 
 // Pictures with few distinct pixel codes: a table from code to mask byte, built once per run.
-std::int32_t ClassifyBytes(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
-                           std::uint8_t* out) {
+// `codeOf(row, x)` reads the code of column x in the file's packing.
+template <typename CodeOf>
+std::int32_t ClassifyCodes(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
+                           std::uint8_t* out, CodeOf codeOf) {
     std::int32_t count = 0;
     for (std::int32_t x = 1; x < width; ++x) {
-        const std::uint8_t m = table[row[x]];
+        const std::uint8_t m = table[codeOf(row, x)];
         out[x] = m;
         count += m == kObject;
     }
     return count;
 }
 
-std::int32_t ClassifyWords16(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
-                             std::uint8_t* out) {
-    std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
-        const std::uint8_t m = table[row[2 * x] | (row[2 * x + 1] << 8)];
-        out[x] = m;
-        count += m == kObject;
-    }
-    return count;
+std::uint32_t ByteCode(const std::uint8_t* row, std::int32_t x) {
+    return row[x];
 }
-
-std::int32_t ClassifyNibbles(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
-                             std::uint8_t* out) {
-    std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
-        const std::uint8_t m = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
-        out[x] = m;
-        count += m == kObject;
-    }
-    return count;
+std::uint32_t Word16Code(const std::uint8_t* row, std::int32_t x) {
+    return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
 }
-
-std::int32_t ClassifyBits(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
-                          std::uint8_t* out) {
-    std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
-        const std::uint8_t m = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
-        out[x] = m;
-        count += m == kObject;
-    }
-    return count;
+std::uint32_t NibbleCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+}
+std::uint32_t BitCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
 std::uint8_t MaskByte(ColourValue c, std::int32_t threshold) {
@@ -259,14 +241,14 @@ class RowClassifier {
                 }
                 return ClassifyMaskedWords(row, width, threshold_, source_, out);
             case PixelFormat::Rgb16:
-                return ClassifyWords16(row, width, table, out);
+                return ClassifyCodes(row, width, table, out, Word16Code);
             case PixelFormat::Indexed8:
             case PixelFormat::Mask8:
-                return ClassifyBytes(row, width, table, out);
+                return ClassifyCodes(row, width, table, out, ByteCode);
             case PixelFormat::Indexed4:
-                return ClassifyNibbles(row, width, table, out);
+                return ClassifyCodes(row, width, table, out, NibbleCode);
             case PixelFormat::Indexed1:
-                return ClassifyBits(row, width, table, out);
+                return ClassifyCodes(row, width, table, out, BitCode);
         }
         return 0;
     }
