@@ -6,8 +6,10 @@
 // The picture (6000 x 4000 by default, the one wirolit_bench makes) is loaded into the window
 // through "Wczytaj obraz" and its file dialog. Then Button2Click is timed against DetectObject
 // on the same picture, and Button3Click against ComputeMoment about the perpendicular axis that
-// a press on the picture placed. Each line printed is
+// a press on the picture placed, each call of the handler followed by one of its core operation.
+// Each line printed is
 //   window <handler> <handler median ms> <core> <core median ms> <ratio>
+// where the ratio is the median of the ratios of the pairs of calls.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -42,28 +44,46 @@ class NoProgress : public ProgressSink {
     void SetPosition(std::int64_t) override {}
 };
 
-// The median wall time of `repetitions` calls, in milliseconds, after one call to warm up.
-// Between calls the window's events are handled and a little time passes, as between two
-// clicks, so that each call starts from a window that has shown everything.
-double MedianMilliseconds(int repetitions, const std::function<void()>& call) {
-    auto settle = [] {
+struct Medians {
+    double handler;
+    double core;
+    double ratio;  // the median of the ratios of calls made one after the other
+};
+
+// The median wall times, in milliseconds, of `repetitions` calls of a handler and of its core
+// operation, after one call of each to warm up. The calls alternate, so that a drift of the
+// machine's speed during the run falls on both alike, and each starts from the same state: the
+// window repainted in full, its events handled and a pause as between two clicks. Work done
+// just before a call slows it on a shared machine, and the handler's own repaint would
+// otherwise fall only before the handler's calls.
+Medians AlternatingMedians(QWidget& window, int repetitions, const std::function<void()>& handler,
+                           const std::function<void()>& core) {
+    auto settle = [&] {
         QCoreApplication::processEvents();
+        window.repaint();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         QCoreApplication::processEvents();
     };
-    settle();
-    call();
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
+    auto time = [&](const std::function<void()>& call) {
         settle();
         const auto start = std::chrono::steady_clock::now();
         call();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    time(handler);
+    time(core);
+    std::vector<double> handlerTimes, coreTimes, ratios;
+    for (int i = 0; i < repetitions; ++i) {
+        handlerTimes.push_back(time(handler));
+        coreTimes.push_back(time(core));
+        ratios.push_back(handlerTimes.back() / coreTimes.back());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(handlerTimes), median(coreTimes), median(ratios)};
 }
 
 // Answers the window's file dialog with `path` once it is open, the way a user would: the name
@@ -132,32 +152,33 @@ int Run(int argc, char** argv) {
     }
 
     NoProgress bar;
-    const double detectHandler = MedianMilliseconds(repetitions, [&] { form.Button2Click(); });
     Bitmap mask = Bitmap::White(state.SourceBitmap->Width(), state.SourceBitmap->Height(),
                                 PixelFormat::Mask8);
     std::int32_t count = 0, first = 0, last = 0;
-    const double detectCore = MedianMilliseconds(repetitions, [&] {
-        DetectObject(*state.SourceBitmap, mask, kThreshold, count, first, last, bar);
-    });
+    const Medians detect = AlternatingMedians(
+        form, repetitions, [&] { form.Button2Click(); },
+        [&] { DetectObject(*state.SourceBitmap, mask, kThreshold, count, first, last, bar); });
 
     const AxisPlacement axis{state.AxisKind, state.AxisX, state.AxisY, state.AxisSlope,
                              state.AxisIntercept};
-    const double momentHandler = MedianMilliseconds(repetitions, [&] { form.Button3Click(); });
-    const double momentCore = MedianMilliseconds(repetitions, [&] {
-        volatile double moment = ComputeMoment(
-            &*state.MaskBitmap, state.ObjectPixelCount, state.FirstObjectRow, state.LastObjectRow,
-            state.Mass, state.ReferenceLength, axis, state.DisplayScale, bar);
-        (void)moment;
-    });
+    const Medians moment = AlternatingMedians(
+        form, repetitions, [&] { form.Button3Click(); },
+        [&] {
+            volatile double value =
+                ComputeMoment(&*state.MaskBitmap, state.ObjectPixelCount, state.FirstObjectRow,
+                              state.LastObjectRow, state.Mass, state.ReferenceLength, axis,
+                              state.DisplayScale, bar);
+            (void)value;
+        });
     if (!boxes.empty()) {
         std::fprintf(stderr, "a handler failed: %s\n", boxes.front().toStdString().c_str());
         return 1;
     }
 
-    std::printf("window Button2Click %.3f DetectObject %.3f %.3f\n", detectHandler, detectCore,
-                detectHandler / detectCore);
-    std::printf("window Button3Click %.3f ComputeMoment %.3f %.3f\n", momentHandler, momentCore,
-                momentHandler / momentCore);
+    std::printf("window Button2Click %.3f DetectObject %.3f %.3f\n", detect.handler, detect.core,
+                detect.ratio);
+    std::printf("window Button3Click %.3f ComputeMoment %.3f %.3f\n", moment.handler, moment.core,
+                moment.handler / moment.core);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "app/number_text.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
+#include "app/progress_bar.h"
 #include "axis/marker.h"
 #include "axis/placement.h"
 #include "detection/overlay.h"
@@ -121,7 +122,7 @@ void TForm1::CreateControls() {
     Image1 = Place(new PictureView(GroupBox1), "Image1", 53, 21, 517, 388);
 
     GroupBox2 = MakeGroupBox(this, "GroupBox2", "Postęp", 8, 440, 777, 49);
-    ProgressBar1 = Place(new QProgressBar(GroupBox2), "ProgressBar1", 8, 24, 761, 17);
+    ProgressBar1 = Place(new ProgressBar(GroupBox2), "ProgressBar1", 8, 24, 761, 17);
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);

@@ -17,11 +17,16 @@ QImage Wrap(Bitmap& bitmap) {
                   static_cast<qsizetype>(bitmap.Stride()), QImage::Format_RGBX8888);
 }
 
-// Qt reads the spare byte as alpha; a picture made elsewhere may leave it 0.
+// The spare byte of a display word, the fourth in memory.
+constexpr std::uint32_t kSpareByte = 0xFF000000;
+
+// Qt reads the spare byte as alpha; a picture made elsewhere may leave it 0. The rows of a
+// 32-bit bitmap are whole words, so the pass sets the fourth byte of a word at a time.
 void MakeOpaque(Bitmap& bitmap) {
+    const auto width = static_cast<std::size_t>(bitmap.Width());
     for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
-        std::uint8_t* row = bitmap.Row(y);
-        for (std::int32_t x = 0; x < bitmap.Width(); ++x) row[4 * x + 3] = 0xFF;
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.Row(y));
+        for (std::size_t x = 0; x < width; ++x) row[x] |= kSpareByte;
     }
 }
 

@@ -55,13 +55,33 @@ std::uint32_t* TargetRow(Bitmap& t, std::int32_t y) {
     return reinterpret_cast<std::uint32_t*>(t.Row(y));
 }
 
+// The offsets in a picture row of the cache lines that the column table reads, with
+// `bytesPerPixel` bytes a pixel.
+std::vector<std::size_t> LinesRead(const std::vector<std::int32_t>& columns,
+                                   std::size_t bytesPerPixel) {
+    constexpr std::size_t kLine = 64;
+    std::vector<std::size_t> lines;
+    for (const std::int32_t x : columns) {
+        const std::size_t line = static_cast<std::size_t>(x) * bytesPerPixel / kLine * kLine;
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+    }
+    return lines;
+}
+
 // Copies, for every display pixel, the one picture pixel that the column and row tables pick.
-// `read(row, x)` gives the colour value of picture column x in the picture row `row`.
+// `read(row, x)` gives the colour value of picture column x in the picture row `row`. The picture
+// rows lie far apart, so the memory does not see the next one coming: the lines of the next row
+// are asked for while a row is copied.
 template <typename Read>
 void StretchNearest(const Bitmap& picture, Bitmap& t, const std::vector<std::int32_t>& columns,
-                    const std::vector<std::int32_t>& rows, Read read) {
+                    const std::vector<std::int32_t>& rows, std::size_t bytesPerPixel, Read read) {
+    const std::vector<std::size_t> lines = LinesRead(columns, bytesPerPixel);
     const std::size_t width = columns.size();
     for (std::int32_t y = 0; y < t.Height(); ++y) {
+        if (y + 1 < t.Height()) {
+            const std::uint8_t* next = picture.Row(rows[static_cast<std::size_t>(y) + 1]);
+            for (const std::size_t line : lines) __builtin_prefetch(next + line);
+        }
         const std::uint8_t* row = picture.Row(rows[static_cast<std::size_t>(y)]);
         std::uint32_t* out = TargetRow(t, y);
         for (std::size_t x = 0; x < width; ++x) out[x] = read(row, columns[x]) | kOpaque;
@@ -73,28 +93,30 @@ void StretchNearest(const Bitmap& picture, Bitmap& t) {
     const std::vector<std::int32_t> rows = NearestIndices(t.Height(), picture.Height());
     switch (picture.Format()) {
         case PixelFormat::Rgb24:
-            StretchNearest(picture, t, columns, rows, [](const std::uint8_t* row, std::int32_t x) {
-                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-                return MakeColour(p[2], p[1], p[0]);
-            });
+            StretchNearest(picture, t, columns, rows, 3,
+                           [](const std::uint8_t* row, std::int32_t x) {
+                               const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                               return MakeColour(p[2], p[1], p[0]);
+                           });
             return;
         case PixelFormat::Indexed8: {
             const std::span<const ColourValue> palette = picture.Palette();
             StretchNearest(
-                picture, t, columns, rows,
+                picture, t, columns, rows, 1,
                 [palette](const std::uint8_t* row, std::int32_t x) { return palette[row[x]]; });
             return;
         }
         case PixelFormat::Mask8:
-            StretchNearest(picture, t, columns, rows, [](const std::uint8_t* row, std::int32_t x) {
-                return row[x] == 0 ? clBlack : clWhite;
-            });
+            StretchNearest(picture, t, columns, rows, 1,
+                           [](const std::uint8_t* row, std::int32_t x) {
+                               return row[x] == 0 ? clBlack : clWhite;
+                           });
             return;
         case PixelFormat::Rgb32: {
             if (picture.Masks().red == kColourValueMasks.red &&
                 picture.Masks().green == kColourValueMasks.green &&
                 picture.Masks().blue == kColourValueMasks.blue) {
-                StretchNearest(picture, t, columns, rows,
+                StretchNearest(picture, t, columns, rows, 4,
                                [](const std::uint8_t* row, std::int32_t x) {
                                    std::uint32_t w;
                                    std::memcpy(&w, row + 4 * static_cast<std::size_t>(x), 4);
@@ -164,8 +186,15 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
     bool shown = false;
     try {
         const std::int32_t width = RoundTo32(Multiply(w, Divide(DisplayHeight, h)));
-        Bitmap t(width, DisplayHeight, PixelFormat::Rgb32);
-        // Every pixel of t is written below, so its white start needs no fill of its own.
+        // Every pixel is written below, so neither a fresh bitmap's white start nor the old
+        // content of a reused one needs a fill of its own. A target of the right size already
+        // is written in place: nothing can fail any more once the size is known, and a new
+        // threshold on the same picture then costs no allocation.
+        const bool reusable = &target != &picture && target.Width() == width &&
+                              target.Height() == DisplayHeight &&
+                              target.Format() == PixelFormat::Rgb32;
+        Bitmap fresh = reusable ? Bitmap() : Bitmap(width, DisplayHeight, PixelFormat::Rgb32);
+        Bitmap& t = reusable ? target : fresh;
         if (t.Width() > 0) {
             if (picture.Format() == PixelFormat::Indexed1) {
                 StretchMonochrome(picture, t);
@@ -173,7 +202,7 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
                 StretchNearest(picture, t);
             }
         }
-        target = std::move(t);
+        if (!reusable) target = std::move(fresh);
         shown = true;
     } catch (const std::exception&) {
         // A failed fitting leaves the view as it was; only the result tells.

@@ -174,13 +174,16 @@ TEST_P(ShowScaledAgreesWithReference, ShrinkingAndEnlarging) {
     std::mt19937 random(21);
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
         {37, 23}, {5, 389}, {1001, 777}, {3, 1201}, {1, 400}, {77, 388}, {250, 97}};
+    // One target for all: a picture of the size shown last is written over the old display.
+    Bitmap target;
     for (auto [w, h] : sizes) {
-        const Bitmap picture = RandomPicture(c.format, w, h, random, c.masks);
-        Bitmap target;
-        double scale = 0;
-        ASSERT_TRUE(ShowScaled(picture, target, scale));
-        EXPECT_EQ(Pixels(target), Pixels(ReferenceStretch(picture, target.Width())))
-            << w << "x" << h;
+        for (int shown = 0; shown < 2; ++shown) {
+            const Bitmap picture = RandomPicture(c.format, w, h, random, c.masks);
+            double scale = 0;
+            ASSERT_TRUE(ShowScaled(picture, target, scale));
+            EXPECT_EQ(Pixels(target), Pixels(ReferenceStretch(picture, target.Width())))
+                << w << "x" << h << " shown " << shown;
+        }
     }
 }
 

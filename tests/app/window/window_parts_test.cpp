@@ -13,6 +13,7 @@
 
 #include "app/error_box.h"
 #include "app/picture_view.h"
+#include "app/progress_bar.h"
 #include "app/progress_bar_sink.h"
 #include "app/stroke_clipping.h"
 #include "platform/bitmap.h"
@@ -38,11 +39,13 @@ class PaintCounter : public QObject {
     }
 };
 
-// A progress bar at 0 on screen that counts its repaints once Shown() says it is painted.
+// The window's progress bar at 0 on screen that counts its repaints once Shown() says it is
+// painted.
 struct CountedBar {
     CountedBar() {
         bar.setRange(0, 100);
         bar.setValue(0);
+        bar.setTextVisible(false);
         bar.show();
     }
     bool Shown() {
@@ -51,7 +54,7 @@ struct CountedBar {
         bar.installEventFilter(&counter);
         return true;
     }
-    QProgressBar bar;
+    ProgressBar bar;
     PaintCounter counter;
 };
 
@@ -180,6 +183,17 @@ class WindowPartsTest : public QObject {
         QCOMPARE(part.has_value(), visible);
         if (!part) return;
         QCOMPARE(QLineF(part->x0, part->y0, part->x1, part->y1), expected);
+    }
+
+    void TheBarFormatsItsTextOnlyWhenItShowsIt() {
+        ProgressBar bar;
+        bar.setRange(0, 100);
+        bar.setValue(42);
+        QCOMPARE(bar.text(), QStringLiteral("42%"));
+        bar.setTextVisible(false);
+        QVERIFY(bar.text().isEmpty());
+        bar.setTextVisible(true);
+        QCOMPARE(bar.text(), QStringLiteral("42%"));
     }
 
     void TheProgressAdapterClampsAndRepaintsOnlyOnChange() {
