@@ -1,5 +1,6 @@
 // The program: one window, shown until it is closed.
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,7 +25,11 @@ int main(int argc, char* argv[]) {
     }
     const std::string decimalMark = wirolit::ReadDecimalMark();
     QApplication application(argc, argv);
-    wirolit::TForm1 form(decimalMark);
+    // The screen is judged once: a screen of 8 bits or fewer gets colour JPEGs in 236 colours.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    wirolit::TForm1 form(decimalMark, screen != nullptr
+                                          ? wirolit::ColourOutputForScreen(screen->depth())
+                                          : wirolit::ColourOutput::TrueColour);
     form.show();
     return application.exec();
 }

@@ -89,11 +89,12 @@ QRadioButton* MakeRadioButton(QWidget* parent, const char* name, const char* tex
 
 }  // namespace
 
-TForm1::TForm1(std::string decimalMark, QWidget* parent)
+TForm1::TForm1(std::string decimalMark, ColourOutput jpegColours, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       decimalMark_(std::move(decimalMark)),
+      jpegColours_(jpegColours),
       presentErrorBox_(ModalErrorBox(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Wirolit v0.1"));
@@ -240,7 +241,7 @@ void TForm1::Button1Click() {
             LoadJpegFile(state_.SourceBitmap, fileName);
             break;
         case ReaderChoice::ByContent:
-            state_.SourceBitmap = LoadByContent(fileName);
+            state_.SourceBitmap = LoadByContent(fileName, jpegColours_);
             break;
     }
     state_.AxisSlope = 0.0;
@@ -311,7 +312,7 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::LoadJpegFile(std::optional<Bitmap>& picture, const std::string& fileName) {
-    picture = wirolit::LoadJpegFile(fileName);
+    picture = wirolit::LoadJpegFile(fileName, jpegColours_);
 }
 
 void TForm1::LoadBmpFile(std::optional<Bitmap>& picture, const std::string& fileName) {

@@ -11,6 +11,7 @@
 #include "app/analysis_state.h"
 #include "app/error_box.h"
 #include "app/progress_bar_sink.h"
+#include "imaging/jpeg_reader.h"
 
 class QGroupBox;
 class QLabel;
@@ -29,8 +30,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // `decimalMark` is the regional decimal mark read at start-up, before the window exists.
-    explicit TForm1(std::string decimalMark, QWidget* parent = nullptr);
+    // `decimalMark` is the regional decimal mark read at start-up, before the window exists;
+    // `jpegColours` how colour JPEGs are stored, judged from the screen at start-up.
+    explicit TForm1(std::string decimalMark, ColourOutput jpegColours = ColourOutput::TrueColour,
+                    QWidget* parent = nullptr);
 
     OpenDialog* OpenDialog1;
     QPushButton* Button1;
@@ -100,6 +103,7 @@ class TForm1 : public QWidget {
 
     AnalysisState state_;
     std::string decimalMark_;
+    ColourOutput jpegColours_;
     ErrorBoxPresenter presentErrorBox_;
     std::optional<ProgressBarSink> progress_;
 };

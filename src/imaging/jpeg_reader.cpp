@@ -224,7 +224,7 @@ void ReadCmykRows(jpeg_decompress_struct& cinfo, Bitmap& picture) {
     }
 }
 
-void SetParameters(jpeg_decompress_struct& cinfo) {
+void SetParameters(jpeg_decompress_struct& cinfo, ColourOutput colours) {
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
     cinfo.dct_method = JDCT_FLOAT;
@@ -239,6 +239,14 @@ void SetParameters(jpeg_decompress_struct& cinfo) {
             cinfo.dither_mode = JDITHER_FS;
             break;
         case 3:
+            if (colours == ColourOutput::Palette) {
+                cinfo.out_color_space = JCS_RGB;
+                cinfo.quantize_colors = TRUE;
+                cinfo.desired_number_of_colors = 236;
+                cinfo.two_pass_quantize = TRUE;
+                cinfo.dither_mode = JDITHER_FS;
+                break;
+            }
             // The same samples as JCS_RGB, in the picture's byte order.
             cinfo.out_color_space = JCS_EXT_BGR;
             cinfo.quantize_colors = FALSE;
@@ -256,24 +264,27 @@ void SetParameters(jpeg_decompress_struct& cinfo) {
 
 // Decodes into `picture`; false when the library raised a fatal error, whose code is then in
 // the error manager.
-bool Decode(Decompressor& decompressor, std::FILE* file, Bitmap& picture) {
+bool Decode(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bitmap& picture) {
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     if (setjmp(decompressor.errors.exit) != 0) return false;
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
-    SetParameters(cinfo);
+    SetParameters(cinfo, colours);
     // Full size: the output is the image. The picture is made (or refused as too large) before
     // the library allocates anything for the pixels.
     picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
                      static_cast<std::int32_t>(cinfo.image_height),
-                     cinfo.num_components == 1 ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+                     cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
     jpeg_start_decompress(&cinfo);
     if (cinfo.quantize_colors) {
         std::array<ColourValue, 256> palette{};
+        // One row of the colour map for gray levels, else red, green and blue.
+        const int last = cinfo.out_color_components - 1;
         for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
-            const std::uint32_t v = cinfo.colormap[0][i];
-            palette[static_cast<std::size_t>(i)] = MakeColour(v, v, v);
+            palette[static_cast<std::size_t>(i)] =
+                MakeColour(cinfo.colormap[0][i], cinfo.colormap[std::min(1, last)][i],
+                           cinfo.colormap[last][i]);
         }
         picture.SetPalette(palette);
     }
@@ -296,10 +307,14 @@ int Release6aMessageCode(int installedCode) {
     return static_cast<int>(found - std::begin(kRelease6aCodes));
 }
 
-Bitmap ReadJpeg(std::FILE* file) {
+ColourOutput ColourOutputForScreen(int bitsPerPixel) {
+    return bitsPerPixel <= 8 ? ColourOutput::Palette : ColourOutput::TrueColour;
+}
+
+Bitmap ReadJpeg(std::FILE* file, ColourOutput colours) {
     Decompressor decompressor;
     Bitmap picture;
-    const bool decoded = Decode(decompressor, file, picture);
+    const bool decoded = Decode(decompressor, file, colours, picture);
     // The library takes a failed read for the end of the file; a file that could not be read
     // is not a short file.
     if (std::ferror(file)) throw EReadError();

@@ -7,6 +7,14 @@
 
 namespace wirolit {
 
+// How a colour file is stored: with the decoded colours, or, for a screen of 8 bits per pixel or
+// fewer, quantised to 236 colours by the library's two-pass quantiser with Floyd-Steinberg
+// dithering, into Indexed8 with the quantiser's colour map as the palette.
+enum class ColourOutput { TrueColour, Palette };
+
+// The storage of colour files for a screen of `bitsPerPixel` bits (bits per pixel times planes).
+ColourOutput ColourOutputForScreen(int bitsPerPixel);
+
 // Decodes the JPEG at the stream's current position in full and returns it as a new bitmap.
 //
 // Decoding: full size, the floating-point inverse DCT, fancy upsampling and block smoothing,
@@ -16,9 +24,10 @@ namespace wirolit {
 // Storage: a one-component (grayscale) file becomes Indexed8, quantised by the one-pass
 // quantiser to 236 equally spaced gray levels with Floyd-Steinberg dithering, the levels as the
 // palette's gray colours; a three-component file becomes Rgb24 with the decoded red, green and
-// blue; a four-component file (CMYK, or YCCK converted to CMYK by the library) becomes Rgb24,
-// each channel (255 - ink) x (255 - black ink) / 255, where a file with an Adobe marker stores
-// its values inverted (255 - ink).
+// blue, or Indexed8 under ColourOutput::Palette; a four-component file (CMYK, or YCCK converted to
+// CMYK by the library) becomes Rgb24, each channel (255 - ink) x (255 - black ink) / 255, where a
+// file with an Adobe marker stores its values inverted (255 - ink), whatever the colour output (the
+// library quantises no ink).
 //
 // Errors:
 // - EJPEG: any fatal decoder error, with the library's message code as numbered in libjpeg
@@ -28,7 +37,7 @@ namespace wirolit {
 // - EReadError: a read of the stream failed (not the end of the file, which the library handles).
 // - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the decoder's buffers are
 //   allocated.
-Bitmap ReadJpeg(std::FILE* file);
+Bitmap ReadJpeg(std::FILE* file, ColourOutput colours = ColourOutput::TrueColour);
 
 // The number that libjpeg release 6a gives the installed library's message code, found by the
 // code's name; a code that release 6a lacks keeps its own number.

@@ -56,19 +56,19 @@ Bitmap LoadBmpFile(const std::string& fileName) {
     return ReadBmp(file.get());
 }
 
-Bitmap LoadJpegFile(const std::string& fileName) {
+Bitmap LoadJpegFile(const std::string& fileName, ColourOutput colours) {
     const OpenFile file = OpenForReading(fileName);
-    return ReadJpeg(file.get());
+    return ReadJpeg(file.get(), colours);
 }
 
-Bitmap LoadByContent(const std::string& fileName) {
+Bitmap LoadByContent(const std::string& fileName, ColourOutput colours) {
     const OpenFile file = OpenForReading(fileName);
     unsigned char start[2] = {};
     const std::size_t got = std::fread(start, 1, sizeof start, file.get());
     if (std::ferror(file.get())) throw EReadError();
     std::rewind(file.get());
     if (got == 2 && start[0] == 'B' && start[1] == 'M') return ReadBmp(file.get());
-    if (got == 2 && start[0] == 0xFF && start[1] == 0xD8) return ReadJpeg(file.get());
+    if (got == 2 && start[0] == 0xFF && start[1] == 0xD8) return ReadJpeg(file.get(), colours);
     throw EInvalidGraphic(fileName + " is not a BMP or JPEG picture");
 }
 

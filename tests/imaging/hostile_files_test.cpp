@@ -36,8 +36,13 @@ struct Loaders {
     Loader load;
 };
 
-const std::vector<Loaders> kAllLoaders = {
-    {"LoadBmpFile", LoadBmpFile}, {"LoadJpegFile", LoadJpegFile}, {"LoadByContent", LoadByContent}};
+// The readers as the window calls them for a screen of more than 8 bits.
+const Loader kLoadJpegFile = [](const std::string& name) { return LoadJpegFile(name); };
+const Loader kLoadByContent = [](const std::string& name) { return LoadByContent(name); };
+
+const std::vector<Loaders> kAllLoaders = {{"LoadBmpFile", LoadBmpFile},
+                                          {"LoadJpegFile", kLoadJpegFile},
+                                          {"LoadByContent", kLoadByContent}};
 
 // The message of the error that loading raises, or "" when it gives a picture.
 std::string ErrorOf(const Loader& load, const std::string& path) {
@@ -112,8 +117,8 @@ TEST(HostileFiles, NamedPipeIsRefusedWithoutWaitingForAWriter) {
 TEST(HostileFiles, FileThatOpensButCannotBeReadIsAReadErrorNotAnEmptyPicture) {
     const std::string path = "/proc/self/mem";
     EXPECT_EQ(ErrorOf(LoadBmpFile, path), "Stream read error");
-    EXPECT_EQ(ErrorOf(LoadJpegFile, path), "Stream read error");
-    EXPECT_EQ(ErrorOf(LoadByContent, path), "Stream read error");
+    EXPECT_EQ(ErrorOf(kLoadJpegFile, path), "Stream read error");
+    EXPECT_EQ(ErrorOf(kLoadByContent, path), "Stream read error");
 }
 
 // Channel masks of 16-bit files: a zero mask gives a channel of 0, overlapping masks read the
@@ -240,7 +245,7 @@ TEST(HostileFiles, JpegFrameOfZeroSizeIsTheDecodersError) {
         zero[at + 1] = 0;
         const std::string path = folder.File("zero.jpg");
         testing::WriteBytes(path, zero);
-        EXPECT_EQ(ErrorOf(LoadByContent, path),
+        EXPECT_EQ(ErrorOf(kLoadByContent, path),
                   "JPEG error #" + std::to_string(Release6aMessageCode(JERR_EMPTY_IMAGE)))
             << "size field at " << at - frame;
     }

@@ -129,6 +129,27 @@ TEST_P(JpegMatchesReferenceDecoder, GrayscaleFileGivesTheDecodersQuantisedGraysE
               0);
 }
 
+// For a screen of 8 bits or fewer: colour files through the two-pass quantiser to 236 colours
+// with Floyd-Steinberg dithering, as djpeg quantises them by default when asked for 236 colours.
+TEST_P(JpegMatchesReferenceDecoder, ColourFileForAPaletteScreenGivesTheQuantisersColoursExactly) {
+    ScratchFolder folder;
+    const std::string jpeg = testing::EncodeWithCjpeg(
+        folder, "colour", testing::TexturedPicture(83, 61), GetParam().cjpegOptions);
+    const testing::Stream file = testing::OpenStream(jpeg);
+    const Bitmap picture = ReadJpeg(file.get(), ColourOutput::Palette);
+    ASSERT_EQ(picture.Format(), PixelFormat::Indexed8);
+    ASSERT_EQ(picture.Width(), 83);
+    ASSERT_EQ(picture.Height(), 61);
+    EXPECT_EQ(DifferingPixels(picture,
+                              DecodeWithDjpeg(folder, jpeg, "-dct float -colors 236 -dither fs")),
+              0);
+    std::set<ColourValue> colours;
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x) colours.insert(picture.Pixel(x, y));
+    EXPECT_GT(colours.size(), 16u) << "the colours of the picture, not a few grays";
+    EXPECT_LE(colours.size(), 236u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EncoderSettings, JpegMatchesReferenceDecoder,
     ::testing::Values(ReferenceCase{"Baseline", ""}, ReferenceCase{"Progressive", "-progressive"},
@@ -354,6 +375,34 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FourComponentJpeg,
                          [](const ::testing::TestParamInfo<FourComponentCase>& info) {
                              return info.param.name;
                          });
+
+TEST(JpegReader, APaletteScreenLeavesGrayAndFourComponentFilesAsTheyAre) {
+    ScratchFolder folder;
+    const std::string gray =
+        testing::EncodeWithCjpeg(folder, "gray", testing::TexturedPicture(40, 30), "-grayscale");
+    const std::string cmyk = folder.File("four.jpg");
+    testing::WriteWithCompressor(
+        cmyk, {16, 16, 4, JCS_CMYK, JCS_CMYK, true, 100, [](int x, int y, int component) {
+                   return static_cast<std::uint8_t>(x * 16 + y + component);
+               }});
+    for (const std::string& path : {gray, cmyk}) {
+        const Bitmap asDecoded = ReadJpegFile(path);
+        const testing::Stream file = testing::OpenStream(path);
+        const Bitmap forPalette = ReadJpeg(file.get(), ColourOutput::Palette);
+        ASSERT_EQ(forPalette.Format(), asDecoded.Format()) << path;
+        ASSERT_EQ(forPalette.Width(), asDecoded.Width()) << path;
+        for (std::int32_t y = 0; y < asDecoded.Height(); ++y)
+            for (std::int32_t x = 0; x < asDecoded.Width(); ++x)
+                ASSERT_EQ(forPalette.Pixel(x, y), asDecoded.Pixel(x, y)) << path;
+    }
+}
+
+TEST(JpegReader, ScreensOfEightBitsOrFewerTakeColourFilesInAPalette) {
+    for (const int bits : {1, 4, 8})
+        EXPECT_EQ(ColourOutputForScreen(bits), ColourOutput::Palette) << bits;
+    for (const int bits : {15, 16, 24, 32})
+        EXPECT_EQ(ColourOutputForScreen(bits), ColourOutput::TrueColour) << bits;
+}
 
 TEST(JpegReader, TwoComponentFileIsRefused) {
     ScratchFolder folder;

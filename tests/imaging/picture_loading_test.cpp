@@ -150,7 +150,8 @@ TEST_F(PictureLoading, FileThatCannotBeOpenedIsReportedByName) {
         names.push_back(locked);
     }
     const std::vector<std::function<Bitmap(const std::string&)>> loaders = {
-        LoadBmpFile, LoadJpegFile, LoadByContent};
+        LoadBmpFile, [](const std::string& name) { return LoadJpegFile(name); },
+        [](const std::string& name) { return LoadByContent(name); }};
     for (const std::string& name : names) {
         for (const auto& load : loaders) {
             try {

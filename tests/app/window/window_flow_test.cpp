@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "app/picture_view.h"
+#include "support/jpeg_fixtures.h"
 #include "window_test_support.h"
 
 using namespace wirolit;
@@ -141,6 +142,32 @@ class WindowFlowTest : public QObject {
         QVERIFY(State().AwaitingAxisPoint);
         QCOMPARE(State().DisplayScale, 97.0);
         QCOMPARE(form_->Image1->grab().toImage(), shownBefore);
+    }
+
+    // The screen's depth is judged at start-up and handed to the window: on a screen of 8 bits
+    // or fewer a colour JPEG, named as one or read by its content, is held in 236 colours.
+    void ColourJpegsAreHeldInAPaletteForAScreenOfEightBits() {
+        ScratchFolder scratch;
+        const QString jpeg =
+            QString::fromStdString(EncodeWithCjpeg(scratch, "colour", TexturedPicture(24, 16), ""));
+        const QString byContent = Path("colour.jpeg");
+        QVERIFY(QFile::copy(jpeg, byContent));
+        for (const ColourOutput colours : {ColourOutput::TrueColour, ColourOutput::Palette}) {
+            TForm1 form(",", colours);
+            BoxRecorder boxes;
+            form.SetErrorBoxPresenter(boxes.Presenter());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            for (const QString& path : {jpeg, byContent}) {
+                LoadThroughDialog(form, path);
+                QVERIFY(boxes.boxes.empty());
+                QVERIFY(form.State().SourceBitmap.has_value());
+                QCOMPARE(form.State().SourceBitmap->Format(), colours == ColourOutput::Palette
+                                                                  ? PixelFormat::Indexed8
+                                                                  : PixelFormat::Rgb24);
+                QCOMPARE(form.State().SourceBitmap->Width(), 24);
+            }
+        }
     }
 
     void CancellingTheDialogChangesNothing() {
