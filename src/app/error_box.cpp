@@ -11,6 +11,8 @@ namespace wirolit {
 ErrorBoxPresenter ModalErrorBox(QWidget* parent) {
     return [owner = QPointer<QWidget>(parent)](const QString& caption, const QString& text) {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner.data());
+        // The message quotes what the user typed or named; none of it is markup.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     };

@@ -243,6 +243,7 @@ class WindowPartsTest : public QObject {
         QMessageBox::StandardButtons buttons;
         QString caption;
         QString text;
+        Qt::TextFormat format = Qt::AutoText;
         bool modal = false;
         QTimer::singleShot(0, [&] {
             seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -251,6 +252,7 @@ class WindowPartsTest : public QObject {
             buttons = seen->standardButtons();
             caption = seen->windowTitle();
             text = seen->text();
+            format = seen->textFormat();
             modal = seen->isModal();
             seen->button(QMessageBox::Ok)->click();
         });
@@ -260,6 +262,8 @@ class WindowPartsTest : public QObject {
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(caption, QStringLiteral("Window_parts_test"));
         QCOMPARE(text, QStringLiteral("Floating point overflow."));
+        // A quoted field text such as "<b>5</b>" shows as typed.
+        QCOMPARE(format, Qt::PlainText);
         QVERIFY(modal);
     }
 };
