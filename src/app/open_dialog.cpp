@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
 
 namespace wirolit {
 
@@ -13,6 +14,7 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")});
+    nameFilter_ = nameFilters().first();
 }
 
 // Return typed in the name field while its completion list is shown closes the dialog, but the
@@ -24,11 +26,23 @@ void OpenDialog::done(int result) {
 }
 
 bool OpenDialog::Execute() {
-    if (!fileName_.isEmpty()) selectFile(fileName_);
+    selectNameFilter(nameFilter_);
+    if (fileName_.isEmpty()) {
+        // selectFile ignores an empty name, so the name field is emptied itself.
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    } else {
+        selectFile(fileName_);
+    }
     if (exec() != QDialog::Accepted) return false;
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty()) return false;
     fileName_ = chosen.first();
+    // The filters show their names only, and only a whole filter selects one again.
+    const QString shown = selectedNameFilter();
+    for (const QString& filter : nameFilters()) {
+        if (filter == shown || filter.startsWith(shown + QStringLiteral(" (")))
+            nameFilter_ = filter;
+    }
     return true;
 }
 

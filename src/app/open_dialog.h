@@ -10,8 +10,10 @@ class OpenDialog : public QFileDialog {
   public:
     explicit OpenDialog(QWidget* parent = nullptr);
 
-    // Shows the dialog modally, with the file chosen last in its name field. True when the user
-    // chose a file, which FileName then holds; a cancel leaves FileName as it was.
+    // Shows the dialog modally, with the filter and the file of the last choice (the first
+    // filter and no name before any): what an opening that was cancelled changed is forgotten.
+    // True when the user chose a file, which FileName then holds; a cancel leaves FileName and
+    // the filter as they were.
     bool Execute();
     const QString& FileName() const { return fileName_; }
 
@@ -20,6 +22,7 @@ class OpenDialog : public QFileDialog {
 
   private:
     QString fileName_;
+    QString nameFilter_;
 };
 
 }  // namespace wirolit
