@@ -24,7 +24,10 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     const std::string decimalMark = wirolit::ReadDecimalMark();
-    QApplication application(argc, argv);
+    // The program takes no arguments, and the toolkit's own (a style, a layout direction, a
+    // window geometry) are not passed on either: every start shows the same window.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    QApplication application(toolkitArgc, argv);
     // The screen is judged once: a screen of 8 bits or fewer gets colour JPEGs in 236 colours.
     const QScreen* screen = QGuiApplication::primaryScreen();
     wirolit::TForm1 form(decimalMark, screen != nullptr
