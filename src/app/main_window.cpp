@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <exception>
+#include <limits>
 #include <new>
 
 #include "app/decimal_mark.h"
@@ -77,10 +79,33 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
     return label;
 }
 
+// The fields take text of any length; the toolkit's own default would cut it at 32767.
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
                     int width, int height) {
-    return Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
+    auto* edit =
+        Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
 }
+
+// A focused button is pressed with Return or Enter as well as with the space bar, as the
+// desktop's push buttons are; none of them becomes the window's default button for it.
+class ReturnPressesFocusedButton : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                static_cast<QAbstractButton*>(watched)->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QRadioButton* MakeRadioButton(QWidget* parent, const char* name, const char* text, int left,
                               int top, int width, int height) {
@@ -162,6 +187,9 @@ void TForm1::CreateControls() {
     Edit4 = MakeEdit(GroupBox5, "Edit4", "45", 32, 144, 81, 24);
     Label8 = MakeLabel(GroupBox4, "Label8", " bezwładności ", 16, 56, 109, 20, 16);
     Button5 = MakeButton(this, "Button5", "Odśwież", 8, 544, 97, 25);
+    auto* returnPresses = new ReturnPressesFocusedButton(this);
+    for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
+        button->installEventFilter(returnPresses);
 
     RadioButton1->setChecked(true);
     for (QRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})

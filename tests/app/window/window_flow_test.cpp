@@ -1,5 +1,7 @@
 // The handlers with the core behind them, driven through the window as the user drives it:
 // the real file dialog, the buttons and presses on the picture.
+#include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -7,10 +9,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "support/jpeg_fixtures.h"
 #include "window_test_support.h"
@@ -184,6 +189,72 @@ class WindowFlowTest : public QObject {
         QVERIFY(!State().AwaitingAxisPoint);
         QCOMPARE(form_->OpenDialog1->FileName(), Path("square.bmp"));
         QCOMPARE(ShownPixel(*form_, 5, 20), clLime);
+    }
+
+    // Each opening starts from the last choice: what an opening that was cancelled changed is
+    // forgotten.
+    void TheDialogOpensWithTheFilterAndFileOfTheLastChoice() {
+        struct Opening {
+            QString filter;  // as the dialog opened
+            QString name;
+        };
+        // Opens the dialog, notes how it opened, sets `filter` and types `name`, then presses
+        // Open (`accept`) or Cancel.
+        auto open = [&](const QString& filter, const QString& name, bool accept) {
+            Opening seen;
+            bool answered = false;
+            std::function<void()> answer = [&] {
+                OpenDialog* dialog = form_->OpenDialog1;
+                if (!dialog->isVisible()) {
+                    QTimer::singleShot(10, dialog, answer);
+                    return;
+                }
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                seen = {dialog->selectedNameFilter(), field->text()};
+                dialog->selectNameFilter(filter);
+                field->setText(name);
+                answered = true;
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                if (accept) {
+                    buttons->button(QDialogButtonBox::Open)->click();
+                } else {
+                    dialog->reject();
+                }
+            };
+            QTimer::singleShot(0, form_->OpenDialog1, answer);
+            Click(form_->Button1);
+            [&] { QVERIFY(answered); }();
+            return seen;
+        };
+        // The filters show their names only; a whole filter selects one.
+        const QString bmp = QStringLiteral(".bmp"), jpg = QStringLiteral(".jpg");
+        const QString bmpFilter = QStringLiteral(".bmp (*.bmp)");
+        const QString jpgFilter = QStringLiteral(".jpg (*.jpg)");
+
+        QCOMPARE(open(jpgFilter, QStringLiteral("typed_but_cancelled"), false).filter, bmp);
+        Opening seen = open(jpgFilter, Path("square.bmp"), true);
+        QCOMPARE(seen.filter, bmp);
+        QCOMPARE(seen.name, QString());
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(form_->OpenDialog1->FileName(), Path("square.bmp"));
+
+        seen = open(bmpFilter, QStringLiteral("typed_but_cancelled"), false);
+        QCOMPARE(seen.filter, jpg);
+        QVERIFY(seen.name.endsWith(QStringLiteral("square.bmp")));
+        const Opening afterCancel = open(bmpFilter, QString(), false);
+        QCOMPARE(afterCancel.filter, jpg);
+        QCOMPARE(afterCancel.name, seen.name);
+    }
+
+    void AFocusedButtonIsPressedWithReturnEnterOrSpace() {
+        LoadSquare();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            Press(10, 20);
+            QVERIFY(!State().AwaitingAxisPoint);
+            form_->Button5->setFocus();  // "Odśwież" arms the placement again
+            QTest::keyClick(form_->Button5, key);
+            QVERIFY2(State().AwaitingAxisPoint, qPrintable(QKeySequence(key).toString()));
+        }
     }
 
     void AFailedLoadKeepsEverythingOfThePreviousPicture_data() {

@@ -186,6 +186,14 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form_->Image1->focusPolicy(), Qt::NoFocus);
     }
 
+    void TheFieldsTakeTextOfAnyLength() {
+        const QString text(40000, QLatin1Char('7'));
+        for (QLineEdit* edit : {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4}) {
+            edit->setText(text);
+            QCOMPARE(edit->text(), text);
+        }
+    }
+
     void TheStateStartsAsWindowCreationLeavesIt() {
         const AnalysisState& state = form_->State();
         QCOMPARE(state.AxisKind, akPerpendicular);
