@@ -327,6 +327,39 @@ class WindowFlowTest : public QObject {
         QCOMPARE(form_->Edit3->text(), moment);
     }
 
+    // A change of kind after the press moves the axis to the new kind through the same point;
+    // the oblique line drawn stays shown until something redraws.
+    void AKindChosenAfterThePressComputesAboutTheSamePoint() {
+        LoadSquare();
+        Click(form_->RadioButton4);
+        Click(form_->Button4);
+        Click(form_->Button2);
+        Press(97, 194);
+        Click(form_->RadioButton2);
+        Click(form_->Button4);
+        form_->Edit1->setText(QStringLiteral("4"));
+        form_->Edit2->setText(QStringLiteral("1"));
+        Click(form_->Button3);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(form_->Edit3->text(), QStringLiteral("2"));      // the vertical axis's moment
+        QCOMPARE(ShownPixel(*form_, 97 + 20, 194 + 20), clLime);  // the 45-degree line
+    }
+
+    // Loading keeps the counts of the last detection while the new mask is all white, so a
+    // moment computed before detecting again is 0.
+    void AMomentAfterALoadWithoutDetectionIsZero() {
+        LoadSquare();
+        Click(form_->Button2);
+        LoadSquare();
+        Press(97, 194);
+        form_->Edit1->setText(QStringLiteral("4"));
+        form_->Edit2->setText(QStringLiteral("1"));
+        Click(form_->Button3);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(form_->Edit3->text(), QStringLiteral("0"));
+    }
+
     void DetectionShowsTheMaskWithTheRowLinesAndTheMarker() {
         LoadSquare();
         Press(97, 194);
