@@ -147,6 +147,17 @@ class WindowFlowTest : public QObject {
         QVERIFY(State().AwaitingAxisPoint);
         QCOMPARE(State().DisplayScale, 97.0);
         QCOMPARE(form_->Image1->grab().toImage(), shownBefore);
+
+        // Showing the empty picture again or detecting on it ends in the same error, and
+        // nothing is drawn.
+        for (QAbstractButton* button : {form_->Button5, form_->Button2}) {
+            recorder_.boxes.clear();
+            Click(button);
+            QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+            QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Floating point division by zero."));
+            QCOMPARE(State().DisplayScale, 97.0);
+            QCOMPARE(form_->Image1->grab().toImage(), shownBefore);
+        }
     }
 
     // The screen's depth is judged at start-up and handed to the window: on a screen of 8 bits
