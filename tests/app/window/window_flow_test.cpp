@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -425,6 +426,36 @@ class WindowFlowTest : public QObject {
         QCOMPARE(State().AxisSlope, slopeBefore);
         QVERIFY(State().AwaitingAxisPoint);
         QCOMPARE(ShownPixel(*form_, 150, 150), kDarkBlue);  // nothing was drawn
+    }
+
+    // The red lines are drawn before the marker, so they stay when the marker fails.
+    void AMarkerThatCannotBeDrawnAfterDetectionLeavesTheRowLines() {
+        LoadSquare();
+        Click(form_->RadioButton4);
+        form_->Edit4->setText(QStringLiteral("90"));
+        Click(form_->Button4);
+        Press(97, 194);
+        recorder_.boxes.clear();
+        Click(form_->Button2);
+        QCOMPARE(recorder_.boxes.size(), std::size_t{1});
+        QCOMPARE(recorder_.boxes[0].text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(State().ObjectPixelCount, 4);
+        QCOMPARE(ShownPixel(*form_, 300, 97), clRed);
+        QCOMPARE(ShownPixel(*form_, 300, 194), clRed);
+        QCOMPARE(ShownPixel(*form_, 150, 250), clBlack);
+    }
+
+    // A second detection shows its own mask only: at threshold 0 the dark square is background.
+    void DetectingAgainShowsOnlyTheNewMask() {
+        LoadSquare();
+        Click(form_->Button2);
+        QCOMPARE(ShownPixel(*form_, 150, 250), clBlack);
+        form_->TrackBar1->setValue(0);
+        Click(form_->Button2);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(State().ObjectPixelCount, 0);
+        QCOMPARE(ShownPixel(*form_, 150, 250), clWhite);
+        QCOMPARE(ShownPixel(*form_, 300, 194), clWhite);  // no line left at the old last row
     }
 
     void DetectionAndRefreshBeforeAnyPictureShowNothing() {
