@@ -59,12 +59,20 @@ class DecimalMarkTest : public QObject {
                  QStringLiteral("'%1' is not a valid floating point value.").arg(foreign));
     }
 
+    // Only the mark changes: the texts already in the fields stay as they were typed.
     void TheMarkIsReadAgainWhenTheSettingsChange() {
         TForm1 form(other_);
         QCOMPARE(form.DecimalMark(), other_);
+        const QString typed = QString::fromStdString("2" + other_ + "5");
+        form.Edit1->setText(typed);
+        form.Edit3->setText(typed);
         QEvent notice(QEvent::LocaleChange);
         QApplication::sendEvent(qApp, &notice);
         QCOMPARE(form.DecimalMark(), expected_);
+        QCOMPARE(form.Edit1->text(), typed);
+        QCOMPARE(form.Edit3->text(), typed);
+        QCOMPARE(form.Edit2->text(), QStringLiteral("1"));
+        QCOMPARE(form.Edit4->text(), QStringLiteral("45"));
     }
 };
 
