@@ -55,8 +55,9 @@ std::uint32_t* TargetRow(Bitmap& t, std::int32_t y) {
     return reinterpret_cast<std::uint32_t*>(t.Row(y));
 }
 
-// The offsets in a picture row of the cache lines that the column table reads, with
-// `bytesPerPixel` bytes a pixel.
+// The starts of the 64-byte blocks of a picture row (counted from the row's first byte) that the
+// column table reads, with `bytesPerPixel` bytes a pixel: one prefetch for each brings in most of
+// the cache lines the row's copy will read.
 std::vector<std::size_t> LinesRead(const std::vector<std::int32_t>& columns,
                                    std::size_t bytesPerPixel) {
     constexpr std::size_t kLine = 64;
