@@ -24,17 +24,20 @@ e2e_screenshot before.png
 xdotool windowunmap --sync "$E2E_WINDOW"
 sleep 0.3
 xdotool windowmap --sync "$E2E_WINDOW"
-sleep 0.5
-e2e_screenshot after.png
 
 # The picture view with the mask, the red row lines and the green cross (the caret of the
-# focused field may blink elsewhere in the window).
+# focused field may blink elsewhere in the window), compared once the program has repainted.
 view="517x388+$E2E_VIEW_X+$E2E_VIEW_Y"
 convert "$E2E_DIR/before.png" -crop "$view" +repage "$E2E_DIR/view-before.png"
-convert "$E2E_DIR/after.png" -crop "$view" +repage "$E2E_DIR/view-after.png"
 [[ "$(e2e_pixel view-before.png 259 194)" == "0,255,0" ]] || e2e_fail "no green cross before hiding"
-differing="$(compare -metric AE "$E2E_DIR/view-before.png" "$E2E_DIR/view-after.png" null: 2>&1 ||
-    true)"
+for ((i = 0; i < 20; i++)); do
+    sleep 0.25
+    e2e_screenshot after.png
+    convert "$E2E_DIR/after.png" -crop "$view" +repage "$E2E_DIR/view-after.png"
+    differing="$(compare -metric AE "$E2E_DIR/view-before.png" "$E2E_DIR/view-after.png" null: \
+        2>&1 || true)"
+    [[ "$differing" == 0 ]] && break
+done
 [[ "$differing" == 0 ]] || e2e_fail "$differing pixels of the view differ after showing it again"
 [[ "$(e2e_field_text 716 371)" == "$moment" ]] || e2e_fail "the result field changed"
 
