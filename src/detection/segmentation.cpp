@@ -22,12 +22,14 @@ constexpr std::uint8_t kBackground = 0xFF;
 // Each kernel classifies the picture pixels of columns [1, width) of one row into out[1..width)
 // and returns how many of them are object pixels.
 
-// Columns [from, width) of a row of blue, green, red bytes.
-std::int32_t ClassifyRgb24(const std::uint8_t* row, std::int32_t from, std::int32_t width,
-                           std::int32_t threshold, std::uint8_t* out) {
+// Columns [from, width) of a row of pixels kBytes apart whose first three bytes are the
+// channels: blue, green, red for 24 bits, the colour value's bytes for 32-bit words.
+template <int kBytes>
+std::int32_t ClassifyChannelSums(const std::uint8_t* row, std::int32_t from, std::int32_t width,
+                                 std::int32_t threshold, std::uint8_t* out) {
     std::int32_t count = 0;
     for (std::int32_t x = from; x < width; ++x) {
-        const std::uint8_t* p = row + 3 * x;
+        const std::uint8_t* p = row + kBytes * x;
         const std::int32_t sum = std::int32_t{p[0]} + p[1] + p[2];
         const std::uint8_t object = sum <= threshold;
         out[x] = static_cast<std::uint8_t>(object - 1);
@@ -36,7 +38,7 @@ std::int32_t ClassifyRgb24(const std::uint8_t* row, std::int32_t from, std::int3
     return count;
 }
 
-// The same for processors with byte shuffles, sixteen pixels at a time. The compiler's own
+// The 24-bit rows for processors with byte shuffles, sixteen pixels at a time. The compiler's own
 // vectorisation of the three-byte stride spends most of its time taking the channels apart;
 // here each pixel's blue + green and red are picked into adjacent bytes and summed by one
 // multiply-add, and the comparison's all-ones words pack straight into background bytes.
@@ -81,21 +83,7 @@ __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint
         background += _mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4);
         visited += 16 * blocks;
     }
-    return visited - background + ClassifyRgb24(row, x, width, threshold, out);
-}
-
-// Words whose low three bytes are the colour value.
-std::int32_t ClassifyColourWords(const std::uint8_t* row, std::int32_t width,
-                                 std::int32_t threshold, std::uint8_t* out) {
-    std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
-        const std::uint8_t* p = row + 4 * x;
-        const std::int32_t sum = std::int32_t{p[0]} + p[1] + p[2];
-        const std::uint8_t object = sum <= threshold;
-        out[x] = static_cast<std::uint8_t>(object - 1);
-        count += object;
-    }
-    return count;
+    return visited - background + ClassifyChannelSums<3>(row, x, width, threshold, out);
 }
 
 // ChannelField::Widen in a form without branches: ((word & mask) >> right << left) & keep.
@@ -234,10 +222,10 @@ class RowClassifier {
         switch (source_.Format()) {
             case PixelFormat::Rgb24:
                 if (shuffles_) return ClassifyRgb24Ssse3(row, width, threshold_, out);
-                return ClassifyRgb24(row, 1, width, threshold_, out);
+                return ClassifyChannelSums<3>(row, 1, width, threshold_, out);
             case PixelFormat::Rgb32:
                 if (HasColourValueWords(source_)) {
-                    return ClassifyColourWords(row, width, threshold_, out);
+                    return ClassifyChannelSums<4>(row, 1, width, threshold_, out);
                 }
                 return ClassifyMaskedWords(row, width, threshold_, source_, out);
             case PixelFormat::Rgb16:
