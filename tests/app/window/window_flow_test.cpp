@@ -1,6 +1,5 @@
 // The handlers with the core behind them, driven through the window as the user drives it:
 // the real file dialog, the buttons and presses on the picture.
-#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -215,25 +213,20 @@ class WindowFlowTest : public QObject {
         auto open = [&](const QString& filter, const QString& name, bool accept) {
             Opening seen;
             bool answered = false;
-            std::function<void()> answer = [&] {
-                OpenDialog* dialog = form_->OpenDialog1;
-                if (!dialog->isVisible()) {
-                    QTimer::singleShot(10, dialog, answer);
-                    return;
-                }
-                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                seen = {dialog->selectedNameFilter(), field->text()};
-                dialog->selectNameFilter(filter);
-                field->setText(name);
-                answered = true;
-                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-                if (accept) {
-                    buttons->button(QDialogButtonBox::Open)->click();
-                } else {
-                    dialog->reject();
-                }
-            };
-            QTimer::singleShot(0, form_->OpenDialog1, answer);
+            QTimer::singleShot(0, form_->OpenDialog1, [&] {
+                WhenDialogOpen(form_->OpenDialog1, [&](OpenDialog* dialog) {
+                    QLineEdit* field = DialogNameField(dialog);
+                    seen = {dialog->selectedNameFilter(), field->text()};
+                    dialog->selectNameFilter(filter);
+                    field->setText(name);
+                    answered = true;
+                    if (accept) {
+                        PressDialogOpen(dialog);
+                    } else {
+                        dialog->reject();
+                    }
+                });
+            });
             Click(form_->Button1);
             [&] { QVERIFY(answered); }();
             return seen;

@@ -102,31 +102,44 @@ inline std::unique_ptr<TForm1> ShowFormRecordingBoxes(BoxRecorder& recorder) {
     return form;
 }
 
-// Answers the window's file dialog once it is open: types `path` into its name field and
-// presses Open, or cancels when `path` is empty. `shownName`, when given, receives what the name
-// field held as the dialog opened.
-inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, QString* shownName,
-                                 int triesLeft = 200) {
+// Runs `act` on the window's file dialog once it is open (for two seconds at most).
+inline void WhenDialogOpen(OpenDialog* dialog, std::function<void(OpenDialog*)> act,
+                           int triesLeft = 200) {
     if (!dialog->isVisible()) {
         if (triesLeft > 0)
-            QTimer::singleShot(
-                10, dialog, [=] { AnswerDialogWhenOpen(dialog, path, shownName, triesLeft - 1); });
+            QTimer::singleShot(10, dialog, [=] { WhenDialogOpen(dialog, act, triesLeft - 1); });
         return;
     }
-    if (shownName != nullptr) {
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        *shownName = field != nullptr ? field->text() : QString();
-    }
-    if (path.isEmpty()) {
-        dialog->reject();
-        return;
-    }
-    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nameField != nullptr);
-    nameField->setText(path);
+    act(dialog);
+}
+
+// The open dialog's name field.
+inline QLineEdit* DialogNameField(OpenDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Presses the open dialog's Open button.
+inline void PressDialogOpen(OpenDialog* dialog) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QVERIFY(buttons != nullptr && buttons->button(QDialogButtonBox::Open) != nullptr);
     buttons->button(QDialogButtonBox::Open)->click();
+}
+
+// Answers the window's file dialog once it is open: types `path` into its name field and
+// presses Open, or cancels when `path` is empty. `shownName`, when given, receives what the name
+// field held as the dialog opened.
+inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, QString* shownName) {
+    WhenDialogOpen(dialog, [=](OpenDialog* open) {
+        QLineEdit* nameField = DialogNameField(open);
+        if (shownName != nullptr) *shownName = nameField != nullptr ? nameField->text() : QString();
+        if (path.isEmpty()) {
+            open->reject();
+            return;
+        }
+        QVERIFY(nameField != nullptr);
+        nameField->setText(path);
+        PressDialogOpen(open);
+    });
 }
 
 // Presses "Wczytaj obraz" and answers the dialog it opens with `path` (empty: cancel).
