@@ -98,51 +98,55 @@ void PrintTo(const ReferenceCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class JpegMatchesReferenceDecoder : public ::testing::TestWithParam<ReferenceCase> {};
+class JpegMatchesReferenceDecoder : public ::testing::TestWithParam<ReferenceCase> {
+  protected:
+    static constexpr int kWidth = 83;
+    static constexpr int kHeight = 61;
+
+    // The textured test picture through cjpeg with the case's settings and `extraOptions`.
+    std::string Encode(const std::string& name, const std::string& extraOptions = "") const {
+        return testing::EncodeWithCjpeg(folder_, name, testing::TexturedPicture(kWidth, kHeight),
+                                        extraOptions + GetParam().cjpegOptions);
+    }
+
+    // Reads `jpeg` for `colours` into `picture` and checks that it has `format`, the test
+    // picture's size and every pixel as djpeg gives it with `djpegOptions`.
+    void ExpectDecodedAsDjpeg(const std::string& jpeg, ColourOutput colours, PixelFormat format,
+                              const std::string& djpegOptions, Bitmap& picture) const {
+        const testing::Stream file = testing::OpenStream(jpeg);
+        picture = ReadJpeg(file.get(), colours);
+        ASSERT_EQ(picture.Format(), format);
+        ASSERT_EQ(picture.Width(), kWidth);
+        ASSERT_EQ(picture.Height(), kHeight);
+        EXPECT_EQ(DifferingPixels(picture, DecodeWithDjpeg(folder_, jpeg, djpegOptions)), 0);
+    }
+
+    ScratchFolder folder_;
+};
 
 // Colour files: the float inverse DCT with fancy upsampling and block smoothing, exactly as
 // djpeg gives them with the same settings (its defaults apart from the DCT).
 TEST_P(JpegMatchesReferenceDecoder, ColourFileGivesTheDecodersRgbExactly) {
-    ScratchFolder folder;
-    const std::string jpeg = testing::EncodeWithCjpeg(
-        folder, "colour", testing::TexturedPicture(83, 61), GetParam().cjpegOptions);
-    const Bitmap picture = ReadJpegFile(jpeg);
-    ASSERT_EQ(picture.Format(), PixelFormat::Rgb24);
-    ASSERT_EQ(picture.Width(), 83);
-    ASSERT_EQ(picture.Height(), 61);
-    EXPECT_EQ(DifferingPixels(picture, DecodeWithDjpeg(folder, jpeg, "-dct float")), 0);
+    Bitmap picture;
+    ExpectDecodedAsDjpeg(Encode("colour"), ColourOutput::TrueColour, PixelFormat::Rgb24,
+                         "-dct float", picture);
 }
 
 // Grayscale files: one-pass quantisation to 236 levels with Floyd-Steinberg dithering, which is
 // what djpeg does for a grayscale file when asked for 236 colours.
 TEST_P(JpegMatchesReferenceDecoder, GrayscaleFileGivesTheDecodersQuantisedGraysExactly) {
-    ScratchFolder folder;
-    const std::string jpeg =
-        testing::EncodeWithCjpeg(folder, "gray", testing::TexturedPicture(83, 61),
-                                 std::string("-grayscale ") + GetParam().cjpegOptions);
-    const Bitmap picture = ReadJpegFile(jpeg);
-    ASSERT_EQ(picture.Format(), PixelFormat::Indexed8);
-    ASSERT_EQ(picture.Width(), 83);
-    ASSERT_EQ(picture.Height(), 61);
-    EXPECT_EQ(DifferingPixels(picture,
-                              DecodeWithDjpeg(folder, jpeg, "-dct float -colors 236 -dither fs")),
-              0);
+    Bitmap picture;
+    ExpectDecodedAsDjpeg(Encode("gray", "-grayscale "), ColourOutput::TrueColour,
+                         PixelFormat::Indexed8, "-dct float -colors 236 -dither fs", picture);
 }
 
 // For a screen of 8 bits or fewer: colour files through the two-pass quantiser to 236 colours
 // with Floyd-Steinberg dithering, as djpeg quantises them by default when asked for 236 colours.
 TEST_P(JpegMatchesReferenceDecoder, ColourFileForAPaletteScreenGivesTheQuantisersColoursExactly) {
-    ScratchFolder folder;
-    const std::string jpeg = testing::EncodeWithCjpeg(
-        folder, "colour", testing::TexturedPicture(83, 61), GetParam().cjpegOptions);
-    const testing::Stream file = testing::OpenStream(jpeg);
-    const Bitmap picture = ReadJpeg(file.get(), ColourOutput::Palette);
-    ASSERT_EQ(picture.Format(), PixelFormat::Indexed8);
-    ASSERT_EQ(picture.Width(), 83);
-    ASSERT_EQ(picture.Height(), 61);
-    EXPECT_EQ(DifferingPixels(picture,
-                              DecodeWithDjpeg(folder, jpeg, "-dct float -colors 236 -dither fs")),
-              0);
+    Bitmap picture;
+    ASSERT_NO_FATAL_FAILURE(ExpectDecodedAsDjpeg(Encode("colour"), ColourOutput::Palette,
+                                                 PixelFormat::Indexed8,
+                                                 "-dct float -colors 236 -dither fs", picture));
     std::set<ColourValue> colours;
     for (std::int32_t y = 0; y < picture.Height(); ++y)
         for (std::int32_t x = 0; x < picture.Width(); ++x) colours.insert(picture.Pixel(x, y));
