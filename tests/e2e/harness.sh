@@ -418,3 +418,20 @@ e2e_wait_exit() {
     done
     e2e_fail "the program did not end within $seconds seconds"
 }
+
+# A whole measurement in a new program under Polish settings: a 200 x 150 picture of a dark disc
+# 90 pixels across ($E2E_DIR/disc.bmp) is loaded through the file dialog and detected, the
+# perpendicular axis is placed at the disc's centre (the picture is shown 2.587 times enlarged)
+# and the moment is computed with the fields' defaults, 1 kg and 1 m.
+e2e_measure_disc() {
+    convert -size 200x150 xc:white -fill 'rgb(40,40,60)' -draw "circle 100,75 100,30" \
+        "BMP3:$E2E_DIR/disc.bmp"
+    e2e_start_display
+    LC_ALL=pl_PL.UTF-8 e2e_start_app
+    e2e_wait_window
+    e2e_open_file "$E2E_DIR/disc.bmp"
+    e2e_click 688 512                                     # "Wykrywaj obiekt"
+    e2e_click $((E2E_VIEW_X + 259)) $((E2E_VIEW_Y + 194)) # the disc's centre
+    e2e_click 688 552                                     # "Oblicz moment bezwladności"
+    sleep 0.5
+}

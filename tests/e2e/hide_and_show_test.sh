@@ -5,18 +5,7 @@
 # again and repainted by the program from what it holds.
 source "$(dirname "$0")/harness.sh"
 
-convert -size 200x150 xc:white -fill 'rgb(40,40,60)' -draw "circle 100,75 100,30" \
-    "BMP3:$E2E_DIR/disc.bmp"
-
-e2e_start_display
-LC_ALL=pl_PL.UTF-8 e2e_start_app
-e2e_wait_window
-e2e_open_file "$E2E_DIR/disc.bmp"
-
-e2e_click 688 512                                        # "Wykrywaj obiekt"
-e2e_click $((E2E_VIEW_X + 259)) $((E2E_VIEW_Y + 194))    # the disc's centre
-e2e_click 688 552                                        # "Oblicz moment bezwladności"
-sleep 0.5
+e2e_measure_disc
 moment="$(e2e_field_text 716 371)"
 [[ "$moment" =~ ^0,12[0-9]*$ ]] || e2e_fail "the result is '$moment' before hiding the window"
 e2e_screenshot before.png
