@@ -124,6 +124,8 @@ struct Header {
     std::uint32_t compression = kBiRgb;
     std::uint32_t coloursUsed = 0;  // 0 where the header has no count
     std::array<std::uint32_t, 3> masks{};
+    std::uint32_t xPixelsPerMetre = 0;  // 0 where the header gives no resolution
+    std::uint32_t yPixelsPerMetre = 0;
 };
 
 Header ReadHeader(Input& input) {
@@ -152,6 +154,8 @@ Header ReadHeader(Input& input) {
     header.planes = U16(h.data() + 12);
     header.bits = U16(h.data() + 14);
     header.compression = U32(h.data() + 16);
+    header.xPixelsPerMetre = U32(h.data() + 24);
+    header.yPixelsPerMetre = U32(h.data() + 28);
     header.coloursUsed = U32(h.data() + 32);
     if (!header.os2 && header.size >= 52)
         header.masks = {U32(h.data() + 40), U32(h.data() + 44), U32(h.data() + 48)};
@@ -365,6 +369,12 @@ Bitmap ReadBmp(std::FILE* file) {
                    format);
     if (header.bits <= 8) picture.SetPalette(colours);
     if (header.bits == 16 || header.bits == 32) picture.SetMasks(masks);
+    // The resolution fields are signed; a file states a resolution only with both positive.
+    const auto xPerMetre = static_cast<std::int32_t>(header.xPixelsPerMetre);
+    const auto yPerMetre = static_cast<std::int32_t>(header.yPixelsPerMetre);
+    if (xPerMetre > 0 && yPerMetre > 0)
+        picture.SetFileResolution(
+            Resolution{static_cast<double>(xPerMetre), static_cast<double>(yPerMetre)});
 
     if (pixelOffset > input.Position() && !input.Skip(pixelOffset - input.Position()))
         return picture;

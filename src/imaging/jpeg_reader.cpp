@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -262,6 +263,17 @@ void SetParameters(jpeg_decompress_struct& cinfo, ColourOutput colours) {
     }
 }
 
+// The JFIF density, when the file has the marker and gives dots per inch (unit 1) or per
+// centimetre (unit 2); unit 0 gives only the pixels' aspect ratio.
+std::optional<Resolution> JfifResolution(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return std::nullopt;
+    double perMetre = 0;
+    if (cinfo.density_unit == 1) perMetre = 1 / 0.0254;
+    if (cinfo.density_unit == 2) perMetre = 100;
+    if (perMetre == 0) return std::nullopt;
+    return Resolution{cinfo.X_density * perMetre, cinfo.Y_density * perMetre};
+}
+
 // Decodes into `picture`; false when the library raised a fatal error, whose code is then in
 // the error manager.
 bool Decode(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bitmap& picture) {
@@ -276,6 +288,7 @@ bool Decode(Decompressor& decompressor, std::FILE* file, ColourOutput colours, B
     picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
                      static_cast<std::int32_t>(cinfo.image_height),
                      cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+    picture.SetFileResolution(JfifResolution(cinfo));
     jpeg_start_decompress(&cinfo);
     if (cinfo.quantize_colors) {
         std::array<ColourValue, 256> palette{};

@@ -98,6 +98,7 @@ Bitmap Bitmap::Clone() const {
     copy.red_ = red_;
     copy.green_ = green_;
     copy.blue_ = blue_;
+    copy.resolution_ = resolution_;
     return copy;
 }
 

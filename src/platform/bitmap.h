@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -79,6 +80,12 @@ struct ChannelField {
     }
 };
 
+// The picture's own resolution as its file states it, in pixels per metre along each axis.
+struct Resolution {
+    double x = 0;
+    double y = 0;
+};
+
 class Bitmap {
   public:
     // An empty picture, 0 x 0.
@@ -126,6 +133,10 @@ class Bitmap {
     const ChannelField& GreenField() const { return green_; }
     const ChannelField& BlueField() const { return blue_; }
 
+    // The resolution the file gave, if it gave one; a picture made in memory has none.
+    const std::optional<Resolution>& FileResolution() const { return resolution_; }
+    void SetFileResolution(std::optional<Resolution> resolution) { resolution_ = resolution; }
+
     // The colour value of the pixel at (x, y), which must lie inside the picture. Palette indices
     // resolve to their colours; a mask pixel reads exactly 0 or 0xFFFFFF.
     ColourValue Pixel(std::int32_t x, std::int32_t y) const;
@@ -145,6 +156,7 @@ class Bitmap {
     std::unique_ptr<std::uint8_t[], FreeDeleter> data_;
     std::vector<ColourValue> palette_;
     ChannelField red_, green_, blue_;
+    std::optional<Resolution> resolution_;
 };
 
 }  // namespace wirolit

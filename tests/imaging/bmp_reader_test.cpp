@@ -494,6 +494,29 @@ TEST(ReadBmp, RefusesAHugeDeclaredPictureAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+TEST(ReadBmp, GivesTheResolutionOnlyWhenBothFieldsArePositive) {
+    struct Case {
+        std::int32_t x, y;
+        bool stated;
+    };
+    for (const Case c : {Case{2835, 2835, true}, Case{1000, 3937, true}, Case{0, 0, false},
+                         Case{2835, 0, false}, Case{-5, 100, false}}) {
+        BmpRecipe recipe;
+        recipe.pixels = PaddedRows({{0, 0, 0}});
+        recipe.xPixelsPerMetre = c.x;
+        recipe.yPixelsPerMetre = c.y;
+        const std::optional<Resolution> got = Read(recipe).FileResolution();
+        ASSERT_EQ(got.has_value(), c.stated) << c.x << " " << c.y;
+        if (!got) continue;
+        EXPECT_EQ(got->x, c.x);
+        EXPECT_EQ(got->y, c.y);
+    }
+    BmpRecipe core;
+    core.headerSize = kCoreHeader;
+    core.pixels = PaddedRows({{0, 0, 0}});
+    EXPECT_FALSE(Read(core).FileResolution().has_value());
+}
+
 TEST(ReadBmp, EmptyFileIsAnEmptyPicture) {
     const Bitmap b = ReadBytes({});
     EXPECT_EQ(b.Width(), 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -419,6 +420,34 @@ TEST(JpegReader, TwoComponentFileIsRefused) {
         ADD_FAILURE() << "a two-component file decoded";
     } catch (const EInvalidGraphic& error) {
         EXPECT_EQ(error.Message(), "JPEG image with 2 colour components is not supported");
+    }
+}
+
+TEST(JpegReader, GivesTheJfifDensityAsPixelsPerMetre) {
+    struct Case {
+        int unit, x, y;
+        std::optional<Resolution> expected;
+    };
+    const Case cases[] = {
+        {1, 300, 150, Resolution{300 / 0.0254, 150 / 0.0254}},
+        {2, 40, 40, Resolution{4000, 4000}},
+        {0, 1, 1, std::nullopt},  // an aspect ratio only
+        {1, 0, 72, std::nullopt},
+    };
+    ScratchFolder folder;
+    const std::string path = folder.File("dense.jpg");
+    for (const Case& c : cases) {
+        testing::CompressorInput input{4,         4,     3,  JCS_RGB,
+                                       JCS_YCbCr, false, 90, [](int, int, int) { return 128; }};
+        input.densityUnit = c.unit;
+        input.xDensity = c.x;
+        input.yDensity = c.y;
+        testing::WriteWithCompressor(path, input);
+        const std::optional<Resolution> got = ReadJpegFile(path).FileResolution();
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.unit << " " << c.x;
+        if (!got) continue;
+        EXPECT_DOUBLE_EQ(got->x, c.expected->x);
+        EXPECT_DOUBLE_EQ(got->y, c.expected->y);
     }
 }
 

@@ -54,6 +54,9 @@ struct BmpRecipe {
     std::optional<std::uint32_t> pixelOffset;
     // The pixel data exactly as stored in the file (rows padded by the test, RLE codes, ...).
     std::vector<std::uint8_t> pixels;
+    // The resolution fields, 72 dpi unless set.
+    std::int32_t xPixelsPerMetre = 2835;
+    std::int32_t yPixelsPerMetre = 2835;
 };
 
 // Where each part of an encoded file begins.
@@ -112,8 +115,8 @@ inline std::vector<std::uint8_t> EncodeBmp(const BmpRecipe& recipe) {
         detail::Put(h, 14, recipe.bits, 2);
         detail::Put(h, 16, recipe.compression, 4);
         detail::Put(h, 20, static_cast<std::uint32_t>(recipe.pixels.size()), 4);
-        detail::Put(h, 24, 2835, 4);  // 72 dpi
-        detail::Put(h, 28, 2835, 4);
+        detail::Put(h, 24, static_cast<std::uint32_t>(recipe.xPixelsPerMetre), 4);
+        detail::Put(h, 28, static_cast<std::uint32_t>(recipe.yPixelsPerMetre), 4);
         detail::Put(h, 32, colours, 4);
         if (recipe.headerSize >= kV2Header) {
             for (std::size_t i = 0; i < recipe.masks.size() && 40 + 4 * i + 4 <= recipe.headerSize;

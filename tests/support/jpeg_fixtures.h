@@ -149,6 +149,10 @@ struct CompressorInput {
     bool adobeMarker = true;
     int quality = 100;
     std::function<std::uint8_t(int, int, int)> sample;
+    // The JFIF density: unit 0 (aspect ratio only), 1 (dots per inch) or 2 (dots per cm).
+    int densityUnit = 0;
+    int xDensity = 1;
+    int yDensity = 1;
 };
 
 inline void WriteWithCompressor(const std::string& path, const CompressorInput& input) {
@@ -166,6 +170,9 @@ inline void WriteWithCompressor(const std::string& path, const CompressorInput& 
     jpeg_set_defaults(&cinfo);
     jpeg_set_colorspace(&cinfo, input.fileColourSpace);
     cinfo.write_Adobe_marker = input.adobeMarker ? TRUE : FALSE;
+    cinfo.density_unit = static_cast<UINT8>(input.densityUnit);
+    cinfo.X_density = static_cast<UINT16>(input.xDensity);
+    cinfo.Y_density = static_cast<UINT16>(input.yDensity);
     // Full resolution in every component keeps flat areas flat up to their edges.
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
