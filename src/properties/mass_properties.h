@@ -1,0 +1,75 @@
+// Mass properties of a detected body, taken as a flat plate of uniform areal density.
+//
+// Every black pixel of the mask is a uniform square of side `pixelSize` metres centred at
+// (column, row); x grows to the right and y downwards. Angles follow the window's convention:
+// degrees from the horizontal, positive descending to the right, so a line at angle a has the
+// direction (cos a, sin a) in (x, y).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/bitmap.h"
+
+namespace wirolit {
+
+__extension__ using Int128 = __int128;
+
+// Exact integer sums over the black pixels of a mask, in picture pixels.
+struct MaskSums {
+    std::int64_t count = 0;
+    Int128 sumX = 0;
+    Int128 sumY = 0;
+    Int128 sumXX = 0;
+    Int128 sumYY = 0;
+    Int128 sumXY = 0;
+};
+
+// The sums over every pixel of `mask` that reads black (0).
+MaskSums SumMask(const Bitmap& mask);
+
+struct PrincipalAxis {
+    double angleDeg = 0;  // in (-90, 90]
+    double momentKgm2 = 0;
+};
+
+struct MassProperties {
+    std::int64_t pixels = 0;
+    double pixelSizeM = 0;
+    double areaM2 = 0;
+    double massKg = 0;
+    std::array<double, 2> centroidPx{};  // x, y
+    std::array<double, 2> centroidM{};
+    // About the lines through the centroid: xx the horizontal one, yy the vertical one, xy the
+    // product of inertia (sum of m x y), polar the axis perpendicular to the plate. Each pixel
+    // square's own moment (m l^2 / 12 about each in-plane axis through its centre) is included.
+    double inertiaXX = 0;
+    double inertiaYY = 0;
+    double inertiaXY = 0;
+    double inertiaPolar = 0;
+    std::array<PrincipalAxis, 2> principal{};  // the smaller moment first
+};
+
+// The properties of a plate of the given mass whose pixels are `pixelSize` metres wide. Every
+// value is worked out from the exact sums and rounded once. `sums.count` must be positive.
+MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass);
+
+// An axis as the command line names it: its kind, a point it passes through (picture pixels,
+// fractions allowed) and, for the oblique kind, its angle in degrees.
+struct AxisLine {
+    enum class Kind { Perpendicular, Vertical, Horizontal, Oblique };
+    Kind kind = Kind::Perpendicular;
+    std::array<double, 2> throughPx{};
+    double angleDeg = 0;
+};
+
+// The moment about `axis`, by the parallel-axis theorem from the centroid moments.
+double MomentAbout(const MassProperties& properties, const AxisLine& axis);
+
+// The full inertia tensor (kg m^2) of the plate as a solid of `thickness` metres, about its
+// centre of mass, axes x (right), y (down), z (out of the picture, completing a right-handed
+// frame with x and y).
+std::array<std::array<double, 3>, 3> PlateTensor(const MassProperties& properties,
+                                                 double thickness);
+
+}  // namespace wirolit
