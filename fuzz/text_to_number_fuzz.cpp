@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/number_text.h"
+#include "numbers/number_text.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app/error_text.h"
+#include "platform/error_text.h"
 
 namespace wirolit {
 

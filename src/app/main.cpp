@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/decimal_mark.h"
 #include "app/main_window.h"
+#include "numbers/decimal_mark.h"
 
 namespace {
 

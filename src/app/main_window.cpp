@@ -14,8 +14,6 @@
 #include <limits>
 #include <new>
 
-#include "app/decimal_mark.h"
-#include "app/number_text.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/progress_bar.h"
@@ -26,6 +24,8 @@
 #include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
+#include "numbers/decimal_mark.h"
+#include "numbers/number_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 
@@ -261,17 +261,7 @@ void TForm1::Button1Click() {
     // A cancelled dialog, or one that never had a file, offers nothing to read.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().isEmpty()) return;
     const std::string fileName = QFile::encodeName(OpenDialog1->FileName()).toStdString();
-    switch (ChooseReader(fileName)) {
-        case ReaderChoice::Bmp:
-            LoadBmpFile(state_.SourceBitmap, fileName);
-            break;
-        case ReaderChoice::Jpeg:
-            LoadJpegFile(state_.SourceBitmap, fileName);
-            break;
-        case ReaderChoice::ByContent:
-            state_.SourceBitmap = LoadByContent(fileName, jpegColours_);
-            break;
-    }
+    state_.SourceBitmap = LoadPicture(fileName, jpegColours_);
     state_.AxisSlope = 0.0;
     state_.AxisIntercept = 0.0;
     state_.AwaitingAxisPoint = true;
@@ -337,14 +327,6 @@ void TForm1::Button5Click() {
     // Before the first picture there is nothing to show again.
     if (!state_.SourceBitmap) return;
     ShowScaled(*state_.SourceBitmap);
-}
-
-void TForm1::LoadJpegFile(std::optional<Bitmap>& picture, const std::string& fileName) {
-    picture = wirolit::LoadJpegFile(fileName, jpegColours_);
-}
-
-void TForm1::LoadBmpFile(std::optional<Bitmap>& picture, const std::string& fileName) {
-    picture = wirolit::LoadBmpFile(fileName);
 }
 
 bool TForm1::ShowScaled(const Bitmap& picture) {

@@ -94,8 +94,6 @@ class TForm1 : public QWidget {
     void SetTabOrder();
     void KeepCheckedRadioButtonTabStop();
 
-    void LoadJpegFile(std::optional<Bitmap>& picture, const std::string& fileName);
-    void LoadBmpFile(std::optional<Bitmap>& picture, const std::string& fileName);
     bool ShowScaled(const Bitmap& picture);
     void DetectObject();
     void DrawAxisMarker();

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/picture_formats.h"
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -63,13 +65,26 @@ Bitmap LoadJpegFile(const std::string& fileName, ColourOutput colours) {
 
 Bitmap LoadByContent(const std::string& fileName, ColourOutput colours) {
     const OpenFile file = OpenForReading(fileName);
-    unsigned char start[2] = {};
+    std::uint8_t start[kSignatureBytes] = {};
     const std::size_t got = std::fread(start, 1, sizeof start, file.get());
     if (std::ferror(file.get())) throw EReadError();
     std::rewind(file.get());
-    if (got == 2 && start[0] == 'B' && start[1] == 'M') return ReadBmp(file.get());
-    if (got == 2 && start[0] == 0xFF && start[1] == 0xD8) return ReadJpeg(file.get(), colours);
-    throw EInvalidGraphic(fileName + " is not a BMP or JPEG picture");
+    const PictureFormat* format = FormatOfContent(std::span(start, got));
+    if (format == nullptr)
+        throw EInvalidGraphic(fileName + " is not a " + FormatNames() + " picture");
+    return format->read(file.get(), colours);
+}
+
+Bitmap LoadPicture(const std::string& fileName, ColourOutput colours) {
+    switch (ChooseReader(fileName)) {
+        case ReaderChoice::Bmp:
+            return LoadBmpFile(fileName);
+        case ReaderChoice::Jpeg:
+            return LoadJpegFile(fileName, colours);
+        case ReaderChoice::ByContent:
+            break;
+    }
+    return LoadByContent(fileName, colours);
 }
 
 }  // namespace wirolit

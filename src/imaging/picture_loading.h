@@ -22,7 +22,11 @@ ReaderChoice ChooseReader(std::string_view fileName);
 // says how a colour JPEG is stored (see ReadJpeg).
 Bitmap LoadBmpFile(const std::string& fileName);
 Bitmap LoadJpegFile(const std::string& fileName, ColourOutput colours = ColourOutput::TrueColour);
-// "BM" at the start reads as BMP, 0xFF 0xD8 as JPEG; anything else is refused.
+// Reads the file with the first of PictureFormats whose signature its start matches; a file that
+// none matches raises EInvalidGraphic with "<name> is not a <FormatNames()> picture".
 Bitmap LoadByContent(const std::string& fileName, ColourOutput colours = ColourOutput::TrueColour);
+
+// Loads a picture file as the window does: the reader that ChooseReader names, or by content.
+Bitmap LoadPicture(const std::string& fileName, ColourOutput colours = ColourOutput::TrueColour);
 
 }  // namespace wirolit

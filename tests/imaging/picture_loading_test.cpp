@@ -101,6 +101,20 @@ TEST_F(PictureLoading, ContentChoosesTheReaderWhateverTheName) {
     EXPECT_EQ(jpeg.Height(), 10);
 }
 
+TEST_F(PictureLoading, AWindowLoadTakesTheExtensionsReaderAndOtherwiseReadsByContent) {
+    ExpectSmallBmp(LoadPicture(Write("part.bmp", SmallBmp())));
+    ExpectSmallBmp(LoadPicture(Write("part.jpeg", SmallBmp())));
+    EXPECT_EQ(LoadPicture(Jpeg("part.Jpg")).Width(), 20);
+    EXPECT_EQ(LoadPicture(Jpeg("part.JPG")).Width(), 20);
+    try {
+        LoadPicture(Write("part.jpg", SmallBmp()));
+        ADD_FAILURE() << "a bitmap named .jpg read by its content";
+    } catch (const EJPEG& error) {
+        EXPECT_EQ(error.Code(), 52);
+    }
+    EXPECT_THROW(LoadPicture(Jpeg("part.BMP")), EInvalidGraphic);
+}
+
 TEST_F(PictureLoading, ContentThatIsNeitherBmpNorJpegIsRefused) {
     const std::vector<Bytes> contents = {
         {'h', 'e', 'l', 'l', 'o'}, {}, {'B'}, {0xFF}, {0xD8, 0xFF}, {'M', 'B'}};

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/number_text.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
+#include "numbers/number_text.h"
 #include "platform/extended.h"
 #include "sample_pictures.h"
 #include "support/recording_progress.h"

@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/decimal_mark.h"
 #include "app/main_window.h"
+#include "numbers/decimal_mark.h"
 #include "window_test_support.h"
 
 using namespace wirolit;

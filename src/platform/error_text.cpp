@@ -1,4 +1,4 @@
-#include "app/error_text.h"
+#include "platform/error_text.h"
 
 namespace wirolit {
 

@@ -1,4 +1,4 @@
-#include "app/decimal_mark.h"
+#include "numbers/decimal_mark.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,0 +1,59 @@
+#include "imaging/picture_formats.h"
+
+#include <algorithm>
+#include <array>
+
+#include "imaging/bmp_reader.h"
+#include "imaging/jpeg_reader.h"
+
+namespace wirolit {
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> start, std::span<const std::uint8_t> signature) {
+    return start.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), start.begin());
+}
+
+bool IsBmp(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 2> kSignature = {'B', 'M'};
+    return StartsWith(start, kSignature);
+}
+
+bool IsJpeg(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 2> kSignature = {0xFF, 0xD8};
+    return StartsWith(start, kSignature);
+}
+
+Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
+    return ReadBmp(file);
+}
+
+constexpr std::array kFormats = {
+    PictureFormat{"BMP", IsBmp, ReadBmpFile},
+    PictureFormat{"JPEG", IsJpeg, ReadJpeg},
+};
+
+}  // namespace
+
+std::span<const PictureFormat> PictureFormats() {
+    return kFormats;
+}
+
+const PictureFormat* FormatOfContent(std::span<const std::uint8_t> start) {
+    for (const PictureFormat& format : kFormats) {
+        if (format.matches(start)) return &format;
+    }
+    return nullptr;
+}
+
+std::string FormatNames() {
+    std::string names;
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        if (i > 0) names += i + 1 == kFormats.size() ? " or " : ", ";
+        names += kFormats[i].name;
+    }
+    return names;
+}
+
+}  // namespace wirolit
