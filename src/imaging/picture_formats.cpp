@@ -30,8 +30,8 @@ Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
 }
 
 constexpr std::array kFormats = {
-    PictureFormat{"BMP", IsBmp, ReadBmpFile},
-    PictureFormat{"JPEG", IsJpeg, ReadJpeg},
+    PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
+    PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
 };
 
 }  // namespace

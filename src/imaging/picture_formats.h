@@ -19,6 +19,8 @@ inline constexpr std::size_t kSignatureBytes = 32;
 struct PictureFormat {
     // The format's usual name, as the text of a refused file gives it.
     std::string_view name;
+    // The file name patterns of the format, separated by spaces, for the file dialog's filter.
+    std::string_view patterns;
     // Whether a file that starts with these bytes (kSignatureBytes of them, or all of a shorter
     // file) is of this format.
     bool (*matches)(std::span<const std::uint8_t> start);
