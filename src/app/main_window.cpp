@@ -267,8 +267,7 @@ void TForm1::Button1Click() {
     state_.AwaitingAxisPoint = true;
     state_.AxisX = 0;
     state_.AxisY = 0;
-    state_.MaskBitmap = Bitmap::White(state_.SourceBitmap->Width(), state_.SourceBitmap->Height(),
-                                      PixelFormat::Mask8);
+    state_.MaskBitmap = BlankMask(state_.SourceBitmap->Width(), state_.SourceBitmap->Height());
     ShowScaled(*state_.SourceBitmap);
 }
 

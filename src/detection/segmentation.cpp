@@ -306,6 +306,10 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
 
 }  // namespace
 
+Bitmap BlankMask(std::int32_t width, std::int32_t height) {
+    return Bitmap::White(width, height, PixelFormat::Mask8);
+}
+
 void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
                   std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
                   std::int32_t& lastObjectRow, ProgressSink& bar) {

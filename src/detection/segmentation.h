@@ -8,6 +8,9 @@
 
 namespace wirolit {
 
+// The blank mask of a freshly loaded picture: all white, in the storage the mask always has.
+Bitmap BlankMask(std::int32_t width, std::int32_t height);
+
 // Every pixel of rows 1..H-1, columns 1..W-1 whose R + G + B is at most `threshold` becomes black
 // in `mask`, every other visited pixel white; row 0 and column 0 are never touched. The counts
 // are updated in place; the bar is set after every row and to 0 at the end. Large pictures are
