@@ -18,6 +18,7 @@
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
+#include "imaging/jpeg_reader.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
 
@@ -84,6 +85,23 @@ void DjpegFloor(benchmark::State& state) {
 
 void LoadJpegColour(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg));
+}
+
+// The same file on the calling thread alone: the decoding before it was banded.
+void LoadJpegColourOneBand(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().colourJpeg.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(ReadJpegInBands(file, ColourOutput::TrueColour, 1));
+        std::fclose(file);
+    }
+}
+
+void LoadJpegColourRestarts(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpegRestarts));
 }
 
 void LoadJpegGray(benchmark::State& state) {
@@ -170,6 +188,8 @@ void WholeMeasurementMemory(benchmark::State& state) {
 
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
