@@ -46,7 +46,7 @@ struct Detected {
 
 Detected Detect(Bitmap source) {
     Detected d{std::move(source), Bitmap(), 0, 0, 0, 0};
-    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask1);
     NoProgress bar;
     DetectObject(d.source, d.mask, kThreshold, d.count, d.first, d.last, bar);
     d.scale = static_cast<double>(DisplayHeight) / d.source.Height();
@@ -121,7 +121,7 @@ void ShowScaledPicture(benchmark::State& state) {
 
 void DetectObjectPicture(benchmark::State& state) {
     const Detected& d = Measured();
-    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask1);
     NoProgress bar;
     std::int32_t count = 0, first = 0, last = 0;
     for (auto _ : state) DetectObject(d.source, mask, kThreshold, count, first, last, bar);
