@@ -24,4 +24,12 @@ inline constexpr std::int32_t kThreshold = 382;
 // already.
 PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height);
 
+// Writes only the 24-bit BMP of the picture to `path`.
+void MakeBmp(const std::string& path, std::int32_t width, std::int32_t height);
+
+// The peak resident memory of this process so far. The high-water mark of the process's own
+// memory map is used because getrusage's figure carries over, through exec, the memory of the
+// process that started it.
+double PeakResidentBytes();
+
 }  // namespace wirolit::bench
