@@ -182,7 +182,10 @@ struct Decompressor {
         errors.pub.error_exit = ExitDecoding;
         errors.pub.emit_message = IgnoreMessage;
     }
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    ~Decompressor() { Release(); }
+    // Frees the library's memory at once; the error manager keeps the last message code. Safe
+    // to call again.
+    void Release() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
@@ -691,6 +694,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     auto decodeBand = [&](std::size_t k) {
         decoded[k] = DecodeBand(*decompressors[k - 1], *sources[k - 1], bands[k], colours,
                                 rowsPerImcu, picture);
+        decompressors[k - 1]->Release();
     };
     std::vector<std::thread> helpers;
     helpers.reserve(count);
@@ -703,6 +707,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     decoded[0] = Guarded(decompressor,
                          [&] { ReadRowsDirectly(cinfo, picture, bands[0].end * rowsPerImcu); });
+    decompressor.Release();
     for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
 
