@@ -6,6 +6,8 @@ import csv
 import io
 import json
 import os
+import pty
+import select
 import signal
 import struct
 import subprocess
@@ -263,6 +265,28 @@ class MeasureTest(unittest.TestCase):
         self.assertLess(len(lines), 400)
         for line in lines:
             self.assertTrue(json.loads(line)["ok"])
+
+    def test_progress_shows_on_a_terminal_only_and_not_when_quiet(self):
+        files = self.samples * 3
+        for quiet, shown in (([], True), (["-q"], False)):
+            with self.subTest(quiet=quiet):
+                leader, follower = pty.openpty()
+                result = subprocess.run([MEASURE, "--format=json", *quiet, *files],
+                                        stdout=subprocess.PIPE, stderr=follower, timeout=60)
+                os.close(follower)
+                seen = b""
+                while select.select([leader], [], [], 0.2)[0]:
+                    try:
+                        chunk = os.read(leader, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+                os.close(leader)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(b"12/12 pictures" in seen, shown, seen)
+                self.assertEqual(len(result.stdout.splitlines()), 12)
 
     def test_annotate_writes_a_png_per_picture(self):
         with tempfile.TemporaryDirectory() as folder:
