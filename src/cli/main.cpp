@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
         case ParsedCommandLine::Action::UsageError:
             return UsageError(parsed.text);
         case ParsedCommandLine::Action::Help:
-            std::fputs((std::string(kUsageLine) + "\n\n" + parsed.text).c_str(), stdout);
+            std::fputs(parsed.text.c_str(), stdout);
             return std::fflush(stdout) == 0 ? kAllMeasured : kOutputFailed;
         case ParsedCommandLine::Action::Version:
             std::fputs(parsed.text.c_str(), stdout);

@@ -121,6 +121,17 @@ ReportFormat FormatOf(const std::string& text) {
     throw UsageFault("--format", "'" + text + "' is none of text, json, csv");
 }
 
+// The help lists each option with the name of its value alone: which options exclude each other
+// the usage errors say.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (!option->nonpositional()) return " ...";
+        if (option->get_type_size() == 0) return {};
+        return " " + option->get_type_name();
+    }
+};
+
 }  // namespace
 
 std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalMark) {
@@ -212,7 +223,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         ->type_name("N");
     app.add_flag("-q,--quiet", options.quiet, "Show no progress");
     app.add_flag("--version", version, "Print the version and leave");
-    app.add_option("PICTURE", options.pictures, "Picture files (BMP, JPEG)");
+    app.add_option("PICTURE", options.pictures, "Picture files (BMP, JPEG)")->type_name("PICTURE");
+    app.formatter(std::make_shared<HelpFormatter>());
 
     for (CLI::Option* a : {lengthOption, pixelSizeOption, resolutionOption}) {
         for (CLI::Option* b : {lengthOption, pixelSizeOption, resolutionOption})
