@@ -1,10 +1,9 @@
 #include "properties/mass_properties.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
+#include "platform/black_runs.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -25,33 +24,6 @@ void AddRun(MaskSums& sums, std::int64_t row, std::int64_t begin, std::int64_t e
     sums.sumXY += sumC * row;
 }
 
-// The runs of one row of byte-per-pixel mask storage, where black is the byte 0.
-void SumByteRow(MaskSums& sums, const std::uint8_t* bytes, std::int32_t width, std::int32_t row) {
-    const std::uint8_t* const end = bytes + width;
-    const std::uint8_t* p = bytes;
-    while (p < end) {
-        const auto* black = static_cast<const std::uint8_t*>(std::memchr(p, 0, end - p));
-        if (black == nullptr) return;
-        const std::uint8_t* white = std::find_if(black, end, [](std::uint8_t b) { return b != 0; });
-        AddRun(sums, row, black - bytes, white - bytes);
-        p = white;
-    }
-}
-
-// The runs of one row read pixel by pixel, for any other storage.
-void SumPixelRow(MaskSums& sums, const Bitmap& mask, std::int32_t row) {
-    std::int32_t begin = -1;
-    for (std::int32_t c = 0; c < mask.Width(); ++c) {
-        const bool black = mask.Pixel(c, row) == 0;
-        if (black && begin < 0) begin = c;
-        if (!black && begin >= 0) {
-            AddRun(sums, row, begin, c);
-            begin = -1;
-        }
-    }
-    if (begin >= 0) AddRun(sums, row, begin, mask.Width());
-}
-
 // The angle in degrees, brought into (-90, 90] by whole half turns.
 Extended HalfTurnAngle(Extended degrees) {
     while (degrees <= -90) degrees += 180;
@@ -68,11 +40,9 @@ Extended ToExtended(Int128 value) {
 MaskSums SumMask(const Bitmap& mask) {
     MaskSums sums;
     for (std::int32_t row = 0; row < mask.Height(); ++row) {
-        if (mask.Format() == PixelFormat::Mask8) {
-            SumByteRow(sums, mask.Row(row), mask.Width(), row);
-        } else {
-            SumPixelRow(sums, mask, row);
-        }
+        ForEachBlackRun(mask, row, [&](std::int32_t begin, std::int32_t end) {
+            AddRun(sums, row, begin, end);
+        });
     }
     return sums;
 }
