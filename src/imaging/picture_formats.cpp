@@ -5,6 +5,7 @@
 
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/png_reader.h"
 
 namespace wirolit {
 
@@ -25,13 +26,24 @@ bool IsJpeg(std::span<const std::uint8_t> start) {
     return StartsWith(start, kSignature);
 }
 
+bool IsPng(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+    return StartsWith(start, kSignature);
+}
+
 Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
     return ReadBmp(file);
+}
+
+Bitmap ReadPngFile(std::FILE* file, ColourOutput) {
+    return ReadPng(file);
 }
 
 constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
+    PictureFormat{"PNG", "*.png", IsPng, ReadPngFile},
 };
 
 }  // namespace
