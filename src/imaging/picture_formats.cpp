@@ -6,6 +6,7 @@
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/png_reader.h"
+#include "imaging/webp_reader.h"
 
 namespace wirolit {
 
@@ -32,6 +33,13 @@ bool IsPng(std::span<const std::uint8_t> start) {
     return StartsWith(start, kSignature);
 }
 
+// A RIFF file of the WEBP form; the four bytes between are the file's size.
+bool IsWebp(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 4> kRiff = {'R', 'I', 'F', 'F'};
+    static constexpr std::array<std::uint8_t, 4> kWebp = {'W', 'E', 'B', 'P'};
+    return StartsWith(start, kRiff) && start.size() >= 12 && StartsWith(start.subspan(8), kWebp);
+}
+
 Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
     return ReadBmp(file);
 }
@@ -40,10 +48,15 @@ Bitmap ReadPngFile(std::FILE* file, ColourOutput) {
     return ReadPng(file);
 }
 
+Bitmap ReadWebpFile(std::FILE* file, ColourOutput) {
+    return ReadWebp(file);
+}
+
 constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
     PictureFormat{"PNG", "*.png", IsPng, ReadPngFile},
+    PictureFormat{"WebP", "*.webp", IsWebp, ReadWebpFile},
 };
 
 }  // namespace

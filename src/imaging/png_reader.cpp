@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/over_white.h"
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -102,11 +103,6 @@ int FormatOf(Layout layout) {
 bool DecodesInPlace(Layout layout, int bitDepth) {
     return layout == Layout::Gray8 || layout == Layout::Rgb ||
            (layout == Layout::Indexed && bitDepth == 8);
-}
-
-// A colour over white by its opacity out of 255.
-std::uint8_t OverWhite(unsigned colour, unsigned alpha) {
-    return static_cast<std::uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
 void ConvertRow(Layout layout, int bitDepth, const std::uint8_t* in, std::uint8_t* out,
