@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QStringList>
+
+#include "imaging/picture_formats.h"
 
 namespace wirolit {
 
@@ -13,8 +16,17 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
-    setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")});
-    nameFilter_ = nameFilters().first();
+    // After the two filters of old, one for every picture that opens, which is where the
+    // dialog starts.
+    QStringList patterns;
+    for (const PictureFormat& format : PictureFormats()) {
+        patterns << QString::fromLatin1(format.patterns.data(),
+                                        static_cast<qsizetype>(format.patterns.size()));
+    }
+    setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)"),
+                    QStringLiteral("Obrazy (%1)").arg(patterns.join(QLatin1Char(' ')))});
+    nameFilter_ = nameFilters().last();
+    selectNameFilter(nameFilter_);
 }
 
 // Return typed in the name field while its completion list is shown closes the dialog, but the
