@@ -5,6 +5,7 @@
 
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/tiff_reader.h"
 
 namespace wirolit {
 
@@ -25,6 +26,17 @@ bool IsJpeg(std::span<const std::uint8_t> start) {
     return StartsWith(start, kSignature);
 }
 
+// Both byte orders: "II" with 42 little-endian, "MM" with 42 big-endian.
+bool IsTiff(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 4> kIntel = {'I', 'I', 42, 0};
+    static constexpr std::array<std::uint8_t, 4> kMotorola = {'M', 'M', 0, 42};
+    return StartsWith(start, kIntel) || StartsWith(start, kMotorola);
+}
+
+Bitmap ReadTiffFile(std::FILE* file, ColourOutput) {
+    return ReadTiff(file);
+}
+
 Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
     return ReadBmp(file);
 }
@@ -32,6 +44,7 @@ Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
 constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
+    PictureFormat{"TIFF", "*.tif *.tiff", IsTiff, ReadTiffFile},
 };
 
 }  // namespace
