@@ -4,6 +4,7 @@
 #include <array>
 
 #include "imaging/bmp_reader.h"
+#include "imaging/heif_reader.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/tiff_reader.h"
 
@@ -37,6 +38,10 @@ Bitmap ReadTiffFile(std::FILE* file, ColourOutput) {
     return ReadTiff(file);
 }
 
+Bitmap ReadHeifFile(std::FILE* file, ColourOutput) {
+    return ReadHeif(file);
+}
+
 Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
     return ReadBmp(file);
 }
@@ -45,6 +50,9 @@ constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
     PictureFormat{"TIFF", "*.tif *.tiff", IsTiff, ReadTiffFile},
+    // AVIF first: its files are HEIF files too.
+    PictureFormat{"AVIF", "*.avif", IsAvif, ReadHeifFile},
+    PictureFormat{"HEIF", "*.heic *.heif *.hif", IsHeif, ReadHeifFile},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <tiffio.h>
 
+#include "imaging/over_white.h"
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -345,13 +346,6 @@ void CheckCodedData(TIFF* tiff, const Source& source, const Layout& layout) {
         8 * layout.height;
     if (coded > UINT64_MAX / *expansion || coded * *expansion < needed)
         throw EInvalidGraphic("TIFF image data is too short for its picture");
-}
-
-// Over white: a transparent pixel is background.
-inline std::uint8_t OverWhite(std::uint32_t value, std::uint32_t alpha, bool associated) {
-    if (associated)
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, value + 255 - alpha));
-    return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
 // One row of interleaved samples, `Sample` wide, into a row of the picture.
