@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,6 +262,17 @@ void TForm1::FormCreate() {
 void TForm1::Button1Click() {
     // A cancelled dialog, or one that never had a file, offers nothing to read.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().isEmpty()) return;
+    LoadChosenPicture();
+}
+
+void TForm1::OpenPicture(const QString& fileName) {
+    // The dialog hands over whole clean paths.
+    OpenDialog1->SetFileName(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    RunHandler([this] { LoadChosenPicture(); });
+}
+
+// The load of the file that the dialog holds.
+void TForm1::LoadChosenPicture() {
     const std::string fileName = QFile::encodeName(OpenDialog1->FileName()).toStdString();
     state_.SourceBitmap = LoadPicture(fileName, jpegColours_);
     state_.AxisSlope = 0.0;

@@ -78,6 +78,10 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
     LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$name has no NAME section"
 done
 
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wirolit" --version)" ||
+    fail "the installed program does not run"
+[[ "$version" == "wirolit 0.1" ]] || fail "the installed program says '$version'"
+
 grep -q "^License: MIT$" "$prefix/share/doc/wirolit/copyright" ||
     fail "the copyright file does not state the MIT licence"
 grep -q "Permission is hereby granted, free of charge" "$prefix/share/doc/wirolit/copyright" ||
