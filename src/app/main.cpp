@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStringList>
+#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/window_language.h"
 #include "numbers/decimal_mark.h"
 
 namespace {
@@ -94,6 +96,13 @@ QIcon ApplicationIcon() {
     return QIcon::fromTheme(QString::fromLatin1(kApplicationId), builtIn);
 }
 
+// Where the English texts are looked for: installed, then in the build tree beside the program.
+QStringList TranslationFolders() {
+    const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+    return {programFolder + QStringLiteral(WIROLIT_TRANSLATIONS_INSTALLED),
+            programFolder + QStringLiteral(WIROLIT_TRANSLATIONS_BUILT)};
+}
+
 // Runs `action` once, after the window has first been put on the screen, so that an error box
 // it shows comes up over the window.
 class WhenExposed : public QObject {
@@ -155,6 +164,9 @@ int main(int argc, char* argv[]) {
     QApplication application(toolkitArgc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     QApplication::setWindowIcon(ApplicationIcon());
+    // Without its translation an English locale gets the window as written, in Polish.
+    QTranslator englishTexts;
+    wirolit::InstallWindowTexts(englishTexts, wirolit::ProcessEnvironment, TranslationFolders());
     // The screen is judged once: a screen of 8 bits or fewer gets colour JPEGs in 236 colours.
     const QScreen* screen = QGuiApplication::primaryScreen();
     wirolit::TForm1 form(decimalMark, screen != nullptr

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace wirolit {
@@ -13,7 +14,9 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
-    setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")});
+    setNameFilters(
+        {QCoreApplication::translate("wirolit::OpenDialog", ".bmp") + QStringLiteral(" (*.bmp)"),
+         QCoreApplication::translate("wirolit::OpenDialog", ".jpg") + QStringLiteral(" (*.jpg)")});
     nameFilter_ = nameFilters().first();
 }
 
