@@ -23,6 +23,7 @@ expected=(
     share/man/man1/wirolit.1.gz
     share/doc/wirolit/README.md
     share/doc/wirolit/copyright
+    share/doc/wirolit/changelog.gz
     share/wirolit/translations/wirolit_en.qm
 )
 sizes=(16 24 32 48 64 128 256)
