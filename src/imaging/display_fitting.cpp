@@ -186,7 +186,7 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
     const std::int32_t h = picture.Height();
     bool shown = false;
     try {
-        const std::int32_t width = RoundTo32(Multiply(w, Divide(DisplayHeight, h)));
+        const std::int32_t width = DisplayWidth(w, h);
         // Every pixel is written below, so neither a fresh bitmap's white start nor the old
         // content of a reused one needs a fill of its own. A target of the right size already
         // is written in place: nothing can fail any more once the size is known, and a new
@@ -208,8 +208,16 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
     } catch (const std::exception&) {
         // A failed fitting leaves the view as it was; only the result tells.
     }
-    scale = StoreDouble(Divide(DisplayHeight, h));
+    scale = DisplayScale(h);
     return shown;
+}
+
+std::int32_t DisplayWidth(std::int32_t width, std::int32_t height) {
+    return RoundTo32(Multiply(width, Divide(DisplayHeight, height)));
+}
+
+double DisplayScale(std::int32_t height) {
+    return StoreDouble(Divide(DisplayHeight, height));
 }
 
 }  // namespace wirolit
