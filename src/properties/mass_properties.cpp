@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/extended.h"
 
@@ -25,17 +28,61 @@ void AddRun(MaskSums& sums, std::int64_t row, std::int64_t begin, std::int64_t e
     sums.sumXY += sumC * row;
 }
 
-// The runs of one row of byte-per-pixel mask storage, where black is the byte 0.
-void SumByteRow(MaskSums& sums, const std::uint8_t* bytes, std::int32_t width, std::int32_t row) {
+// Rows narrower than this keep their own sums in 64 bits: the sum of c^2 over such a row, and
+// every intermediate of its closed forms, stays below 2^62. A noisy mask has many short runs, and
+// 64-bit arithmetic per run is several times quicker than 128-bit.
+constexpr std::int32_t kNarrowRow = std::int32_t{1} << 20;
+
+// Masks of at least two bands of this many pixels are summed on helper threads.
+constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 22;
+constexpr std::int64_t kMaxBands = 4;
+
+// The sums over the runs of one narrow row, added to the whole mask's once the row is done.
+struct RowSums {
+    std::int64_t count = 0;
+    std::int64_t sumC = 0;
+    std::int64_t sumCC = 0;
+
+    void AddRun(std::int64_t begin, std::int64_t end) {
+        const std::int64_t n = end - begin;
+        auto squares = [](std::int64_t k) { return (k - 1) * k * (2 * k - 1) / 6; };
+        count += n;
+        sumC += (begin + end - 1) * n / 2;
+        sumCC += squares(end) - squares(begin);
+    }
+    void AddTo(MaskSums& sums, std::int64_t row) const {
+        sums.count += count;
+        sums.sumX += sumC;
+        sums.sumY += Int128{count} * row;
+        sums.sumXX += sumCC;
+        sums.sumYY += Int128{count} * row * row;
+        sums.sumXY += Int128{sumC} * row;
+    }
+};
+
+// Calls addRun(begin, end) for each run of black bytes [begin, end) of a row of byte-per-pixel
+// mask storage, where black is the byte 0.
+template <typename AddRunOf>
+void ForEachByteRun(const std::uint8_t* bytes, std::int32_t width, AddRunOf addRun) {
     const std::uint8_t* const end = bytes + width;
     const std::uint8_t* p = bytes;
     while (p < end) {
         const auto* black = static_cast<const std::uint8_t*>(std::memchr(p, 0, end - p));
         if (black == nullptr) return;
         const std::uint8_t* white = std::find_if(black, end, [](std::uint8_t b) { return b != 0; });
-        AddRun(sums, row, black - bytes, white - bytes);
+        addRun(black - bytes, white - bytes);
         p = white;
     }
+}
+
+void SumByteRow(MaskSums& sums, const std::uint8_t* bytes, std::int32_t width, std::int32_t row) {
+    if (width < kNarrowRow) {
+        RowSums rowSums;
+        ForEachByteRun(bytes, width, [&](std::int64_t b, std::int64_t e) { rowSums.AddRun(b, e); });
+        rowSums.AddTo(sums, row);
+        return;
+    }
+    ForEachByteRun(bytes, width, [&](std::int64_t b, std::int64_t e) { AddRun(sums, row, b, e); });
 }
 
 // The runs of one row read pixel by pixel, for any other storage.
@@ -66,13 +113,47 @@ Extended ToExtended(Int128 value) {
 }  // namespace
 
 MaskSums SumMask(const Bitmap& mask) {
-    MaskSums sums;
-    for (std::int32_t row = 0; row < mask.Height(); ++row) {
-        if (mask.Format() == PixelFormat::Mask8) {
-            SumByteRow(sums, mask.Row(row), mask.Width(), row);
-        } else {
-            SumPixelRow(sums, mask, row);
+    const auto sumRows = [&mask](std::int32_t begin, std::int32_t end, MaskSums& sums) {
+        for (std::int32_t row = begin; row < end; ++row) {
+            if (mask.Format() == PixelFormat::Mask8) {
+                SumByteRow(sums, mask.Row(row), mask.Width(), row);
+            } else {
+                SumPixelRow(sums, mask, row);
+            }
         }
+    };
+    // A large mask is summed in bands of rows at once; the sums are exact integers, so the
+    // bands add up to the same totals in any order.
+    const std::int64_t pixels = std::int64_t{mask.Width()} * mask.Height();
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto bands = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(pixels / kPixelsPerBand, 1, std::min(kMaxBands, cores)));
+    std::vector<MaskSums> bandSums(static_cast<std::size_t>(bands));
+    const auto start = [&](std::int32_t band) {
+        return static_cast<std::int32_t>(std::int64_t{mask.Height()} * band / bands);
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t band = 1;
+    try {
+        for (; band < bands; ++band) {
+            helpers.emplace_back(sumRows, start(band), start(band + 1),
+                                 std::ref(bandSums[static_cast<std::size_t>(band)]));
+        }
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are summed here.
+    }
+    for (std::int32_t rest = band; rest < bands; ++rest)
+        sumRows(start(rest), start(rest + 1), bandSums[static_cast<std::size_t>(rest)]);
+    sumRows(start(0), start(1), bandSums[0]);
+    for (std::thread& helper : helpers) helper.join();
+    MaskSums sums;
+    for (const MaskSums& b : bandSums) {
+        sums.count += b.count;
+        sums.sumX += b.sumX;
+        sums.sumY += b.sumY;
+        sums.sumXX += b.sumXX;
+        sums.sumYY += b.sumYY;
+        sums.sumXY += b.sumXY;
     }
     return sums;
 }
