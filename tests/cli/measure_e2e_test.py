@@ -138,12 +138,14 @@ class MeasureTest(unittest.TestCase):
                      "--thickness", "0.01", self.block)
         record = json.loads(result.stdout)
         self.assertAlmostEqual(record["mass_kg"], 12 * 0.01 * 0.01 * 1000, places=12)
+        self.assertEqual(record["mass_kg"], record["area_m2"] * 0.01 * 1000)
         self.assertEqual(list(record)[-1], "tensor_kgm2")
         self.assertEqual(len(record["tensor_kgm2"]), 3)
         polish = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="")
         areal = json.loads(run("--format=json", "--pixel-size", "0,1", "--areal-density", "10",
                                self.block, env=polish).stdout)
         self.assertAlmostEqual(areal["mass_kg"], 12 * 0.01 * 10, places=12)
+        self.assertEqual(areal["mass_kg"], areal["area_m2"] * 10)
         self.assertNotIn("tensor_kgm2", areal)
 
     def test_file_resolution_scales_or_fails_per_picture(self):
