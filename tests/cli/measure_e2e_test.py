@@ -166,13 +166,16 @@ class MeasureTest(unittest.TestCase):
         folder = os.path.join(self.dir, "a folder.bmp")
         os.makedirs(folder, exist_ok=True)
         missing = os.path.join(self.dir, "missing.bmp")
-        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0]]
+        # A name that CSV must quote.
+        odd = os.path.join(self.dir, 'odd, "quoted"\nname.bmp')
+        write_bmp(odd, 8, 6, lambda x, y: x == 3 and y == 2)
+        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd]
         result = run("--format=csv", "-j", "3", *files)
         self.assertEqual(result.returncode, 1)
-        rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode(), newline="")))
         self.assertEqual([r["file"] for r in rows], files)
         self.assertEqual([r["ok"] for r in rows],
-                         ["true", "false", "false", "false", "false", "true"])
+                         ["true", "false", "false", "false", "false", "true", "true"])
         self.assertEqual(rows[1]["error"], "Bitmap image is not valid.")
         self.assertEqual(rows[2]["error"], "Cannot open file %s." % folder)
         self.assertIn("no body found", rows[4]["error"])
