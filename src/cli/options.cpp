@@ -1,10 +1,13 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "numbers/number_text.h"
 #include "platform/errors.h"

@@ -133,6 +133,34 @@ class MeasureTest(unittest.TestCase):
         # Wider than tall: the smaller moment is about the horizontal line.
         self.assertEqual([a["angle_deg"] for a in record["principal_axes"]], [0, 90])
 
+    def test_csv_has_the_json_fields_flattened_with_the_same_number_texts(self):
+        args = ["--pixel-size", "0.0003", "--density", "2700", "--thickness", "0.002",
+                "--axis", "oblique", "--angle", "-33.5", "--through", "10.25,20",
+                self.samples[2], self.broken]
+        as_json = run("--format=json", *args).stdout.splitlines()
+        as_csv = list(csv.DictReader(io.StringIO(run("--format=csv", *args).stdout.decode())))
+
+        def flatten(value, name, out):
+            if isinstance(value, dict):
+                for key, inner in value.items():
+                    flatten(inner, name + [key], out)
+            elif isinstance(value, list):
+                points = ("centroid_px", "centroid_m", "through_px", "point")
+                keys = "xy" if name[-1] in points else [str(i) for i in range(len(value))]
+                for key, inner in zip(keys, value):
+                    flatten(inner, name + [key], out)
+            else:
+                text = {None: "", True: "true", False: "false"}.get(value, value)
+                out[".".join(name)] = text
+            return out
+
+        for line, row in zip(as_json, as_csv):
+            # Numbers kept as the text the report wrote.
+            record = json.loads(line, parse_float=str, parse_int=str)
+            flat = flatten(record, [], {})
+            self.assertEqual({k: v for k, v in row.items() if v != "" or k in flat}, flat)
+        self.assertEqual(len(as_csv), 2)
+
     def test_density_and_thickness_weigh_the_plate_and_add_its_tensor(self):
         result = run("--format=json", "--pixel-size", "0.1", "--density", "1000",
                      "--thickness", "0.01", self.block)
