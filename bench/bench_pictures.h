@@ -11,6 +11,7 @@ struct PictureFiles {
     std::string colourJpeg;
     std::string grayJpeg;
     std::string bmp24;
+    std::string png24;
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
@@ -18,8 +19,9 @@ struct PictureFiles {
 // Brightness sum at which the body separates from the background.
 inline constexpr std::int32_t kThreshold = 382;
 
-// Writes the colour JPEG (quality 90), the grayscale JPEG and the 24-bit BMP of one picture of
-// the given size into `folder`, unless they are there already.
+// Writes the colour JPEG (quality 90), the grayscale JPEG, the 24-bit BMP and the 8-bit RGB PNG
+// (libspng's default compression) of one picture of the given size into `folder`, unless they
+// are there already.
 PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height);
 
 }  // namespace wirolit::bench
