@@ -70,7 +70,8 @@ void Put32(std::FILE* f, std::uint32_t v) {
 
 class JpegWriter {
   public:
-    JpegWriter(const std::string& path, std::int32_t width, std::int32_t height, bool gray)
+    JpegWriter(const std::string& path, std::int32_t width, std::int32_t height, bool gray,
+               bool restarts = false)
         : file_(std::fopen(path.c_str(), "wb")), gray_(gray) {
         if (!file_) throw std::runtime_error("cannot write " + path);
         cinfo_.err = jpeg_std_error(&jerr_);
@@ -82,6 +83,7 @@ class JpegWriter {
         cinfo_.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&cinfo_);
         jpeg_set_quality(&cinfo_, 90, TRUE);
+        if (restarts) cinfo_.restart_in_rows = 1;
         jpeg_start_compress(&cinfo_, TRUE);
         row_.resize(static_cast<std::size_t>(width) * (gray ? 1 : 3));
     }
@@ -115,9 +117,11 @@ class JpegWriter {
 PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height) {
     const std::string base =
         folder + "/body-" + std::to_string(width) + "x" + std::to_string(height);
-    PictureFiles files{base + ".jpg", base + "-gray.jpg", base + ".bmp", width, height};
-    if (std::filesystem::exists(files.colourJpeg) && std::filesystem::exists(files.grayJpeg) &&
-        std::filesystem::exists(files.bmp24))
+    PictureFiles files{
+        base + ".jpg", base + "-restarts.jpg", base + "-gray.jpg", base + ".bmp", width, height};
+    if (std::filesystem::exists(files.colourJpeg) &&
+        std::filesystem::exists(files.colourJpegRestarts) &&
+        std::filesystem::exists(files.grayJpeg) && std::filesystem::exists(files.bmp24))
         return files;
     std::filesystem::create_directories(folder);
 
@@ -137,6 +141,7 @@ PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::in
     for (int i = 0; i < 6; ++i) Put32(bmp, 0);
 
     JpegWriter colour(files.colourJpeg, width, height, false);
+    JpegWriter colourRestarts(files.colourJpegRestarts, width, height, false, true);
     JpegWriter gray(files.grayJpeg, width, height, true);
     XorShift noise{0x9E3779B97F4A7C15ull};
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
@@ -144,6 +149,7 @@ PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::in
     for (std::int32_t y = 0; y < height; ++y) {
         RenderRow(width, height, y, noise, rgb);
         colour.Write(rgb);
+        colourRestarts.Write(rgb);
         gray.Write(rgb);
         for (std::int32_t x = 0; x < width; ++x) {
             bgr[3 * x] = rgb[3 * x + 2];

@@ -153,7 +153,7 @@ int Run(int argc, char** argv) {
 
     NoProgress bar;
     Bitmap mask = Bitmap::White(state.SourceBitmap->Width(), state.SourceBitmap->Height(),
-                                PixelFormat::Mask8);
+                                PixelFormat::Mask1);
     std::int32_t count = 0, first = 0, last = 0;
     const Medians detect = AlternatingMedians(
         form, repetitions, [&] { form.Button2Click(); },

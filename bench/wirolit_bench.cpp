@@ -18,6 +18,7 @@
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
+#include "imaging/jpeg_reader.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
 
@@ -45,7 +46,7 @@ struct Detected {
 
 Detected Detect(Bitmap source) {
     Detected d{std::move(source), Bitmap(), 0, 0, 0, 0};
-    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask1);
     NoProgress bar;
     DetectObject(d.source, d.mask, kThreshold, d.count, d.first, d.last, bar);
     d.scale = static_cast<double>(DisplayHeight) / d.source.Height();
@@ -86,6 +87,23 @@ void LoadJpegColour(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg));
 }
 
+// The same file on the calling thread alone: the decoding before it was banded.
+void LoadJpegColourOneBand(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().colourJpeg.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(ReadJpegInBands(file, ColourOutput::TrueColour, 1));
+        std::fclose(file);
+    }
+}
+
+void LoadJpegColourRestarts(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpegRestarts));
+}
+
 void LoadJpegGray(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().grayJpeg));
 }
@@ -103,7 +121,7 @@ void ShowScaledPicture(benchmark::State& state) {
 
 void DetectObjectPicture(benchmark::State& state) {
     const Detected& d = Measured();
-    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask1);
     NoProgress bar;
     std::int32_t count = 0, first = 0, last = 0;
     for (auto _ : state) DetectObject(d.source, mask, kThreshold, count, first, last, bar);
@@ -170,6 +188,8 @@ void WholeMeasurementMemory(benchmark::State& state) {
 
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,6 +11,10 @@
         <source>.jpg</source>
         <translation>.jpg</translation>
     </message>
+    <message>
+        <source>Obrazy</source>
+        <translation>Pictures</translation>
+    </message>
 </context>
 <context>
     <name>wirolit::TForm1</name>

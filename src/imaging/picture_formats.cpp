@@ -5,6 +5,8 @@
 
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/png_reader.h"
+#include "imaging/webp_reader.h"
 
 namespace wirolit {
 
@@ -25,13 +27,36 @@ bool IsJpeg(std::span<const std::uint8_t> start) {
     return StartsWith(start, kSignature);
 }
 
+bool IsPng(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+    return StartsWith(start, kSignature);
+}
+
+// A RIFF file of the WEBP form; the four bytes between are the file's size.
+bool IsWebp(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 4> kRiff = {'R', 'I', 'F', 'F'};
+    static constexpr std::array<std::uint8_t, 4> kWebp = {'W', 'E', 'B', 'P'};
+    return StartsWith(start, kRiff) && start.size() >= 12 && StartsWith(start.subspan(8), kWebp);
+}
+
 Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
     return ReadBmp(file);
+}
+
+Bitmap ReadPngFile(std::FILE* file, ColourOutput) {
+    return ReadPng(file);
+}
+
+Bitmap ReadWebpFile(std::FILE* file, ColourOutput) {
+    return ReadWebp(file);
 }
 
 constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
+    PictureFormat{"PNG", "*.png", IsPng, ReadPngFile},
+    PictureFormat{"WebP", "*.webp", IsWebp, ReadWebpFile},
 };
 
 }  // namespace

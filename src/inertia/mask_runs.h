@@ -1,10 +1,9 @@
 // The black runs of a mask row: the pixels a moment is summed over.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -35,7 +34,7 @@ void FindRuns(const Bitmap& mask, std::int32_t row, std::vector<Run>& runs) {
         runs.push_back({begin, end});
     };
     const std::int32_t width = mask.Width();
-    if (mask.Format() != PixelFormat::Mask8) {
+    if (mask.Format() != PixelFormat::Mask1) {
         std::int32_t begin = -1;
         for (std::int32_t c = 1; c < width; ++c) {
             const bool black = mask.Pixel(c, row) == 0;
@@ -48,16 +47,24 @@ void FindRuns(const Bitmap& mask, std::int32_t row, std::vector<Run>& runs) {
         if (begin >= 0) push(begin, width);
         return;
     }
-    const std::uint8_t* bytes = mask.Row(row);
+    // 64 columns a word, a set bit for black; a run's edges are where a bit differs from the one
+    // before it.
+    const std::uint8_t* bits = mask.Row(row);
+    const std::int32_t words = (width + 63) / 64;
     bool inRun = false;
     std::int32_t begin = 0;
-    // black: bit i set when column base + i is black, for the `count` columns from base.
-    auto edges = [&](std::int32_t base, std::uint32_t black, int count) {
-        const std::uint32_t all = (std::uint32_t{1} << count) - 1;
-        if (black == (inRun ? all : 0)) return;
-        std::uint32_t change = (black ^ ((black << 1) | (inRun ? 1 : 0))) & all;
+    for (std::int32_t w = 0; w < words; ++w) {
+        std::uint64_t black;
+        std::memcpy(&black, bits + 8 * static_cast<std::size_t>(w), 8);
+        const std::uint64_t all = w == words - 1 && width % 64 != 0
+                                      ? (std::uint64_t{1} << (width % 64)) - 1
+                                      : ~std::uint64_t{0};
+        black &= all;
+        if (w == 0) black &= ~std::uint64_t{1};  // column 0 never counts
+        if (black == (inRun ? all : 0)) continue;
+        std::uint64_t change = (black ^ ((black << 1) | (inRun ? 1 : 0))) & all;
         while (change != 0) {
-            const std::int32_t c = base + std::countr_zero(change);
+            const std::int32_t c = 64 * w + std::countr_zero(change);
             if (inRun) {
                 push(begin, c);
             } else {
@@ -66,22 +73,6 @@ void FindRuns(const Bitmap& mask, std::int32_t row, std::vector<Run>& runs) {
             inRun = !inRun;
             change &= change - 1;
         }
-    };
-    const __m128i zero = _mm_setzero_si128();
-    std::uint32_t keep = ~std::uint32_t{1};  // column 0 never counts
-    std::int32_t c = 0;
-    for (; c + 16 <= width; c += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + c));
-        edges(c, static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero))) & keep,
-              16);
-        keep = ~std::uint32_t{0};
-    }
-    if (c < width) {
-        std::uint32_t black = 0;
-        for (std::int32_t i = 0; c + i < width; ++i) {
-            if (bytes[c + i] == 0) black |= std::uint32_t{1} << i;
-        }
-        edges(c, black & keep, width - c);
     }
     if (inRun) push(begin, width);
 }

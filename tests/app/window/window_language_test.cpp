@@ -121,7 +121,12 @@ class WindowLanguageTest : public QObject {
             QCOMPARE(TextOf(control), expected);
         }
         const QStringList filters = form_->OpenDialog1->nameFilters();
-        QCOMPARE(filters, QStringList({".bmp (*.bmp)", ".jpg (*.jpg)"}));
+        QCOMPARE(filters.size(), 3);
+        QCOMPARE(filters[0], QStringLiteral(".bmp (*.bmp)"));
+        QCOMPARE(filters[1], QStringLiteral(".jpg (*.jpg)"));
+        QVERIFY2(filters[2].startsWith(ExpectEnglish() ? QStringLiteral("Pictures (*.bmp ")
+                                                       : QStringLiteral("Obrazy (*.bmp ")),
+                 qPrintable(filters[2]));
     }
 
     // A control keeps its place and size in either language, and its text is not cut: a label
