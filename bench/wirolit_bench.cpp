@@ -6,13 +6,16 @@
 //   wirolit_bench --size=WIDTHxHEIGHT --write-bmp=FILE   writes only the 24-bit BMP
 //
 // The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
-// on the same colour JPEG; bench/compare turns the medians into ratios against it.
+// on the same colour JPEG; bench/compare turns the medians into ratios against it, and those of
+// the PNG reader against `SpngFloor`, libspng's own decode of the same PNG.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +149,31 @@ void LoadBmp24(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadBmpFile(Files().bmp24));
 }
 
+// The floor of the PNG reader: libspng's own whole-image decode of the same file into one
+// buffer of RGB rows, opened and released each time as the reader does.
+void SpngFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().png24.c_str(), "rb");
+        spng_ctx* context = spng_ctx_new(0);
+        std::size_t size = 0;
+        if (!file || !context || spng_set_png_file(context, file) != 0 ||
+            spng_decoded_image_size(context, SPNG_FMT_RGB8, &size) != 0) {
+            state.SkipWithError("libspng cannot open the PNG");
+            break;
+        }
+        const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[size]);
+        if (spng_decode_image(context, rows.get(), size, SPNG_FMT_RGB8, 0) != 0)
+            state.SkipWithError("libspng cannot decode the PNG");
+        benchmark::DoNotOptimize(rows[size - 1]);
+        spng_ctx_free(context);
+        std::fclose(file);
+    }
+}
+
+void LoadPngColour(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(Files().png24));
+}
+
 void ShowScaledPicture(benchmark::State& state) {
     const Bitmap& source = Measured().source;
     Bitmap target;
@@ -212,6 +240,8 @@ BENCHMARK(HuffmanDecodingAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SpngFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadPngColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DetectObjectPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ComputeMomentKind)

@@ -1,14 +1,17 @@
 // wirolit-measure: the window's measurement, and the body's mass properties, from the command
 // line, for one picture or thousands.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>

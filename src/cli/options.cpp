@@ -1,10 +1,13 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "numbers/number_text.h"
 #include "platform/errors.h"
@@ -173,6 +176,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         "moments about the centroid, principal axes and the moment about an axis.",
         "wirolit-measure");
     app.set_help_flag("-h,--help", "Print this help and leave");
+    // As with other GNU-style programs, an option given again overrides what it said before.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::string threshold, length, pixelSize, mass, arealDensity, density, thickness;
     std::string axis = "perpendicular", through, angle, windowPoint, format = "text", jobs;

@@ -4,6 +4,21 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+// The JSON writer's own number text is the shortest in nearly every case and written "1.0" for
+// one; the report's numbers are the same text in every format, the shortest that reads back to
+// the same double, as std::to_chars gives it. The writer's float step is given that text here.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+namespace detail {
+template <>
+inline void serializer<ordered_json>::dump_float(double x, std::true_type) {
+    const auto written =
+        std::to_chars(number_buffer.data(), number_buffer.data() + number_buffer.size(), x);
+    o->write_characters(number_buffer.data(),
+                        static_cast<std::size_t>(written.ptr - number_buffer.data()));
+}
+}  // namespace detail
+NLOHMANN_JSON_NAMESPACE_END
+
 namespace wirolit::cli {
 
 namespace {

@@ -1,9 +1,14 @@
 #include "properties/mass_properties.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/black_runs.h"
+#include "platform/cores.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -24,6 +29,38 @@ void AddRun(MaskSums& sums, std::int64_t row, std::int64_t begin, std::int64_t e
     sums.sumXY += sumC * row;
 }
 
+// Rows narrower than this keep their own sums in 64 bits: the sum of c^2 over such a row, and
+// every intermediate of its closed forms, stays below 2^62. A noisy mask has many short runs, and
+// 64-bit arithmetic per run is several times quicker than 128-bit.
+constexpr std::int32_t kNarrowRow = std::int32_t{1} << 20;
+
+// Masks of at least two bands of this many pixels are summed on helper threads.
+constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 22;
+constexpr std::int64_t kMaxBands = 4;
+
+// The sums over the runs of one narrow row, added to the whole mask's once the row is done.
+struct RowSums {
+    std::int64_t count = 0;
+    std::int64_t sumC = 0;
+    std::int64_t sumCC = 0;
+
+    void AddRun(std::int64_t begin, std::int64_t end) {
+        const std::int64_t n = end - begin;
+        auto squares = [](std::int64_t k) { return (k - 1) * k * (2 * k - 1) / 6; };
+        count += n;
+        sumC += (begin + end - 1) * n / 2;
+        sumCC += squares(end) - squares(begin);
+    }
+    void AddTo(MaskSums& sums, std::int64_t row) const {
+        sums.count += count;
+        sums.sumX += sumC;
+        sums.sumY += Int128{count} * row;
+        sums.sumXX += sumCC;
+        sums.sumYY += Int128{count} * row * row;
+        sums.sumXY += Int128{sumC} * row;
+    }
+};
+
 // The angle in degrees, brought into (-90, 90] by whole half turns.
 Extended HalfTurnAngle(Extended degrees) {
     while (degrees <= -90) degrees += 180;
@@ -38,11 +75,51 @@ Extended ToExtended(Int128 value) {
 }  // namespace
 
 MaskSums SumMask(const Bitmap& mask) {
+    const auto sumRows = [&mask](std::int32_t begin, std::int32_t end, MaskSums& sums) {
+        for (std::int32_t row = begin; row < end; ++row) {
+            if (mask.Width() < kNarrowRow) {
+                RowSums rowSums;
+                ForEachBlackRun(mask, row,
+                                [&](std::int64_t b, std::int64_t e) { rowSums.AddRun(b, e); });
+                rowSums.AddTo(sums, row);
+            } else {
+                ForEachBlackRun(mask, row,
+                                [&](std::int64_t b, std::int64_t e) { AddRun(sums, row, b, e); });
+            }
+        }
+    };
+    // A large mask is summed in bands of rows at once; the sums are exact integers, so the
+    // bands add up to the same totals in any order.
+    const std::int64_t pixels = std::int64_t{mask.Width()} * mask.Height();
+    const std::int64_t cores = UsableCores();
+    const auto bands = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(pixels / kPixelsPerBand, 1, std::min(kMaxBands, cores)));
+    std::vector<MaskSums> bandSums(static_cast<std::size_t>(bands));
+    const auto start = [&](std::int32_t band) {
+        return static_cast<std::int32_t>(std::int64_t{mask.Height()} * band / bands);
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t band = 1;
+    try {
+        for (; band < bands; ++band) {
+            helpers.emplace_back(sumRows, start(band), start(band + 1),
+                                 std::ref(bandSums[static_cast<std::size_t>(band)]));
+        }
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are summed here.
+    }
+    for (std::int32_t rest = band; rest < bands; ++rest)
+        sumRows(start(rest), start(rest + 1), bandSums[static_cast<std::size_t>(rest)]);
+    sumRows(start(0), start(1), bandSums[0]);
+    for (std::thread& helper : helpers) helper.join();
     MaskSums sums;
-    for (std::int32_t row = 0; row < mask.Height(); ++row) {
-        ForEachBlackRun(mask, row, [&](std::int32_t begin, std::int32_t end) {
-            AddRun(sums, row, begin, end);
-        });
+    for (const MaskSums& b : bandSums) {
+        sums.count += b.count;
+        sums.sumX += b.sumX;
+        sums.sumY += b.sumY;
+        sums.sumXX += b.sumXX;
+        sums.sumYY += b.sumYY;
+        sums.sumXY += b.sumXY;
     }
     return sums;
 }

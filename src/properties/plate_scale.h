@@ -9,7 +9,7 @@
 namespace wirolit {
 
 // `length` metres between the first and the last object row: length / (last - first), the
-// window's pixel size. None when the body lies in one row.
+// window's length per pixel, formed as the window forms it. None when the body lies in one row.
 std::optional<double> PixelSizeFromLength(double length, std::int32_t firstRow,
                                           std::int32_t lastRow);
 

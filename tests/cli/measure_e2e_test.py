@@ -133,17 +133,47 @@ class MeasureTest(unittest.TestCase):
         # Wider than tall: the smaller moment is about the horizontal line.
         self.assertEqual([a["angle_deg"] for a in record["principal_axes"]], [0, 90])
 
+    def test_csv_has_the_json_fields_flattened_with_the_same_number_texts(self):
+        args = ["--pixel-size", "0.0003", "--density", "2700", "--thickness", "0.002",
+                "--axis", "oblique", "--angle", "-33.5", "--through", "10.25,20",
+                self.samples[2], self.broken]
+        as_json = run("--format=json", *args).stdout.splitlines()
+        as_csv = list(csv.DictReader(io.StringIO(run("--format=csv", *args).stdout.decode())))
+
+        def flatten(value, name, out):
+            if isinstance(value, dict):
+                for key, inner in value.items():
+                    flatten(inner, name + [key], out)
+            elif isinstance(value, list):
+                points = ("centroid_px", "centroid_m", "through_px", "point")
+                keys = "xy" if name[-1] in points else [str(i) for i in range(len(value))]
+                for key, inner in zip(keys, value):
+                    flatten(inner, name + [key], out)
+            else:
+                text = {None: "", True: "true", False: "false"}.get(value, value)
+                out[".".join(name)] = text
+            return out
+
+        for line, row in zip(as_json, as_csv):
+            # Numbers kept as the text the report wrote.
+            record = json.loads(line, parse_float=str, parse_int=str)
+            flat = flatten(record, [], {})
+            self.assertEqual({k: v for k, v in row.items() if v != "" or k in flat}, flat)
+        self.assertEqual(len(as_csv), 2)
+
     def test_density_and_thickness_weigh_the_plate_and_add_its_tensor(self):
         result = run("--format=json", "--pixel-size", "0.1", "--density", "1000",
                      "--thickness", "0.01", self.block)
         record = json.loads(result.stdout)
         self.assertAlmostEqual(record["mass_kg"], 12 * 0.01 * 0.01 * 1000, places=12)
+        self.assertEqual(record["mass_kg"], record["area_m2"] * 0.01 * 1000)
         self.assertEqual(list(record)[-1], "tensor_kgm2")
         self.assertEqual(len(record["tensor_kgm2"]), 3)
         polish = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="")
         areal = json.loads(run("--format=json", "--pixel-size", "0,1", "--areal-density", "10",
                                self.block, env=polish).stdout)
         self.assertAlmostEqual(areal["mass_kg"], 12 * 0.01 * 10, places=12)
+        self.assertEqual(areal["mass_kg"], areal["area_m2"] * 10)
         self.assertNotIn("tensor_kgm2", areal)
 
     def test_file_resolution_scales_or_fails_per_picture(self):
@@ -164,13 +194,16 @@ class MeasureTest(unittest.TestCase):
         folder = os.path.join(self.dir, "a folder.bmp")
         os.makedirs(folder, exist_ok=True)
         missing = os.path.join(self.dir, "missing.bmp")
-        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0]]
+        # A name that CSV must quote.
+        odd = os.path.join(self.dir, 'odd, "quoted"\nname.bmp')
+        write_bmp(odd, 8, 6, lambda x, y: x == 3 and y == 2)
+        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd]
         result = run("--format=csv", "-j", "3", *files)
         self.assertEqual(result.returncode, 1)
-        rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode(), newline="")))
         self.assertEqual([r["file"] for r in rows], files)
         self.assertEqual([r["ok"] for r in rows],
-                         ["true", "false", "false", "false", "false", "true"])
+                         ["true", "false", "false", "false", "false", "true", "true"])
         self.assertEqual(rows[1]["error"], "Bitmap image is not valid.")
         self.assertEqual(rows[2]["error"], "Cannot open file %s." % folder)
         self.assertIn("no body found", rows[4]["error"])

@@ -67,6 +67,14 @@ TEST(ParseCommandLine, WindowPointReadsTheNumbersAsTheWindowsFields) {
     EXPECT_EQ(strict.action, ParsedCommandLine::Action::UsageError);
 }
 
+TEST(ParseCommandLine, AnOptionGivenAgainOverridesTheEarlierValue) {
+    const Options options =
+        Parse({"-t", "100", "--mass=3", "-t", "200", "--mass", "4", "a.bmp", "b.bmp"}, ".").options;
+    EXPECT_EQ(options.threshold, 200);
+    EXPECT_EQ(options.mass, 4);
+    EXPECT_EQ(options.pictures, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
 TEST(ParseCommandLine, DefaultsAreTheWindowsOnes) {
     const Options options = Parse({"p.bmp"}, ".").options;
     EXPECT_EQ(options.threshold, 260);

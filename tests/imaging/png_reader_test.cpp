@@ -443,6 +443,8 @@ TEST(PngHostileFiles, EachBrokenStructureGivesItsError) {
         {"65535 x 65535", testing::EncodePng(WithHeader(65535, 65535)), kTooLarge},
         {"2^28 + 1 pixels in one row", testing::EncodePng(WithHeader((1u << 28) + 1, 1)),
          kTooLarge},
+        {"a row of 2^24 + 1 pixels", testing::EncodePng(WithHeader((1u << 24) + 1, 2)), kTooLarge},
+        {"a column of 2^28 pixels", testing::EncodePng(WithHeader(1, 1u << 28)), kBadData},
         {"random bytes after the signature", randomTail, kBadHeader},
         {"no palette for palette indices", testing::EncodePng(noPalette),
          "EInvalidGraphic: PNG palette is missing"},

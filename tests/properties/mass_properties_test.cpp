@@ -189,6 +189,34 @@ TEST(MassProperties, SumsAreTheSameWhateverTheMaskStorage) {
     }
 }
 
+// A large mask is summed in bands of rows on several threads, and a row of a million pixels or
+// more in 128 bits: both give the sums that pixel-by-pixel adding gives.
+TEST(MassProperties, LargeMasksAndWideRowsSumExactly) {
+    std::mt19937 random(5);
+    for (const auto& [width, height] : {std::pair{4100, 2100}, std::pair{(1 << 20) + 3, 3}}) {
+        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
+        MaskSums direct;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                // Runs of every length, up to the whole row at the right end.
+                if (random() % 3 != 0 && !(x > width - 1000 && y == 1)) continue;
+                mask.SetPixel(x, y, 0);
+                ++direct.count;
+                direct.sumX += x;
+                direct.sumY += y;
+                direct.sumXX += Int128{x} * x;
+                direct.sumYY += Int128{y} * y;
+                direct.sumXY += Int128{x} * y;
+            }
+        }
+        const MaskSums s = SumMask(mask);
+        EXPECT_EQ(s.count, direct.count) << width;
+        EXPECT_TRUE(s.sumX == direct.sumX && s.sumY == direct.sumY && s.sumXX == direct.sumXX &&
+                    s.sumYY == direct.sumYY && s.sumXY == direct.sumXY)
+            << width;
+    }
+}
+
 TEST(MassProperties, PlateTensorAddsTheThicknessAndNegatesTheProduct) {
     // One pixel as thick as it is wide is a cube: m a^2 / 6 about every axis.
     const auto cube = PlateTensor(Properties({{5, 5}}, 0.1, 6.0), 0.1);
