@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "cli/report.h"
@@ -110,7 +111,12 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
     const auto workers = static_cast<std::size_t>(
         std::clamp<std::int64_t>(jobs, 1, static_cast<std::int64_t>(files.size())));
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    try {
+        for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for; with none at all the pictures are measured here first.
+        if (threads.empty()) work();
+    }
 
     ProgressLine line(errors, files.size(), progress && files.size() > 1);
     const auto finish = [&](int status) {
