@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/black_runs.h"
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -32,16 +33,9 @@ QImage ShrunkMask(const Bitmap& mask, double scale, int width, int height) {
     };
     for (std::int32_t row = 0; row < mask.Height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(target(row, height)));
-        if (mask.Format() == PixelFormat::Mask8) {
-            const std::uint8_t* bytes = mask.Row(row);
-            for (std::int32_t c = 0; c < mask.Width(); ++c) {
-                if (bytes[c] == 0) line[target(c, width)] = kBody;
-            }
-        } else {
-            for (std::int32_t c = 0; c < mask.Width(); ++c) {
-                if (mask.Pixel(c, row) == 0) line[target(c, width)] = kBody;
-            }
-        }
+        ForEachBlackRun(mask, row, [&](std::int32_t begin, std::int32_t end) {
+            std::fill(line + target(begin, width), line + target(end - 1, width) + 1, kBody);
+        });
     }
     return image;
 }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/black_runs.h"
+#include "platform/cores.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -60,45 +61,6 @@ struct RowSums {
     }
 };
 
-// Calls addRun(begin, end) for each run of black bytes [begin, end) of a row of byte-per-pixel
-// mask storage, where black is the byte 0.
-template <typename AddRunOf>
-void ForEachByteRun(const std::uint8_t* bytes, std::int32_t width, AddRunOf addRun) {
-    const std::uint8_t* const end = bytes + width;
-    const std::uint8_t* p = bytes;
-    while (p < end) {
-        const auto* black = static_cast<const std::uint8_t*>(std::memchr(p, 0, end - p));
-        if (black == nullptr) return;
-        const std::uint8_t* white = std::find_if(black, end, [](std::uint8_t b) { return b != 0; });
-        addRun(black - bytes, white - bytes);
-        p = white;
-    }
-}
-
-void SumByteRow(MaskSums& sums, const std::uint8_t* bytes, std::int32_t width, std::int32_t row) {
-    if (width < kNarrowRow) {
-        RowSums rowSums;
-        ForEachByteRun(bytes, width, [&](std::int64_t b, std::int64_t e) { rowSums.AddRun(b, e); });
-        rowSums.AddTo(sums, row);
-        return;
-    }
-    ForEachByteRun(bytes, width, [&](std::int64_t b, std::int64_t e) { AddRun(sums, row, b, e); });
-}
-
-// The runs of one row read pixel by pixel, for any other storage.
-void SumPixelRow(MaskSums& sums, const Bitmap& mask, std::int32_t row) {
-    std::int32_t begin = -1;
-    for (std::int32_t c = 0; c < mask.Width(); ++c) {
-        const bool black = mask.Pixel(c, row) == 0;
-        if (black && begin < 0) begin = c;
-        if (!black && begin >= 0) {
-            AddRun(sums, row, begin, c);
-            begin = -1;
-        }
-    }
-    if (begin >= 0) AddRun(sums, row, begin, mask.Width());
-}
-
 // The angle in degrees, brought into (-90, 90] by whole half turns.
 Extended HalfTurnAngle(Extended degrees) {
     while (degrees <= -90) degrees += 180;
@@ -115,17 +77,21 @@ Extended ToExtended(Int128 value) {
 MaskSums SumMask(const Bitmap& mask) {
     const auto sumRows = [&mask](std::int32_t begin, std::int32_t end, MaskSums& sums) {
         for (std::int32_t row = begin; row < end; ++row) {
-            if (mask.Format() == PixelFormat::Mask8) {
-                SumByteRow(sums, mask.Row(row), mask.Width(), row);
+            if (mask.Width() < kNarrowRow) {
+                RowSums rowSums;
+                ForEachBlackRun(mask, row,
+                                [&](std::int64_t b, std::int64_t e) { rowSums.AddRun(b, e); });
+                rowSums.AddTo(sums, row);
             } else {
-                SumPixelRow(sums, mask, row);
+                ForEachBlackRun(mask, row,
+                                [&](std::int64_t b, std::int64_t e) { AddRun(sums, row, b, e); });
             }
         }
     };
     // A large mask is summed in bands of rows at once; the sums are exact integers, so the
     // bands add up to the same totals in any order.
     const std::int64_t pixels = std::int64_t{mask.Width()} * mask.Height();
-    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t cores = UsableCores();
     const auto bands = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(pixels / kPixelsPerBand, 1, std::min(kMaxBands, cores)));
     std::vector<MaskSums> bandSums(static_cast<std::size_t>(bands));

@@ -28,7 +28,7 @@ class Annotation : public ::testing::Test {
     // Writes the annotation of a black rectangle and reads it back.
     QImage Annotate(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
                     std::int32_t right, std::int32_t bottom, const AxisLine& axis) {
-        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask8);
+        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
         for (std::int32_t y = top; y < bottom; ++y)
             for (std::int32_t x = left; x < right; ++x) mask.SetPixel(x, y, 0);
         const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
@@ -79,7 +79,7 @@ TEST_F(Annotation, ObliqueAxisIsDrawnAtItsAngleThroughItsPoint) {
 TEST_F(Annotation, LargeMasksShrinkToTheLongSideAndKeepThinBodies) {
     // Two bodies one pixel tall, rows 100 and 300, in a picture four times wider than the limit;
     // the principal axis runs between them, along row 200.
-    Bitmap mask = Bitmap::White(4 * kAnnotationLongSide, 400, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(4 * kAnnotationLongSide, 400, PixelFormat::Mask1);
     for (std::int32_t x = 100; x < 8000; ++x) {
         mask.SetPixel(x, 100, 0);
         mask.SetPixel(x, 300, 0);
@@ -96,7 +96,7 @@ TEST_F(Annotation, LargeMasksShrinkToTheLongSideAndKeepThinBodies) {
 }
 
 TEST_F(Annotation, AnUnwritablePathIsAnError) {
-    Bitmap mask = Bitmap::White(4, 4, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(4, 4, PixelFormat::Mask1);
     mask.SetPixel(2, 2, 0);
     const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
     EXPECT_THROW(WriteAnnotatedPicture(folder_ + "/missing/folder/a.png", mask, properties, {}),

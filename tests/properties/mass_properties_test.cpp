@@ -15,7 +15,7 @@ namespace {
 using Pixels = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 Bitmap MaskOf(const Pixels& black, std::int32_t width, std::int32_t height,
-              PixelFormat format = PixelFormat::Mask8) {
+              PixelFormat format = PixelFormat::Mask1) {
     Bitmap mask = Bitmap::White(width, height, format);
     for (const auto& [x, y] : black) mask.SetPixel(x, y, 0);
     return mask;
@@ -167,11 +167,12 @@ TEST(MassProperties, MomentAboutAnyAxisEqualsTheDirectSum) {
 TEST(MassProperties, SumsAreTheSameWhateverTheMaskStorage) {
     std::mt19937 random(11);
     Pixels black;
+    // Rows of 150 columns: words of 64 bits, a part-filled last word, runs across words.
     for (std::int32_t y = 0; y < 30; ++y)
-        for (std::int32_t x = 0; x < 40; ++x)
-            if (random() % 2 == 0) black.emplace_back(x, y);
-    const MaskSums bytes = SumMask(MaskOf(black, 40, 30));
-    const MaskSums pixels = SumMask(MaskOf(black, 40, 30, PixelFormat::Rgb24));
+        for (std::int32_t x = 0; x < 150; ++x)
+            if (y % 5 == 0 ? x > 60 : random() % 2 == 0) black.emplace_back(x, y);
+    const MaskSums bits = SumMask(MaskOf(black, 150, 30));
+    const MaskSums pixels = SumMask(MaskOf(black, 150, 30, PixelFormat::Rgb24));
     MaskSums direct;
     for (const auto& [x, y] : black) {
         ++direct.count;
@@ -181,7 +182,7 @@ TEST(MassProperties, SumsAreTheSameWhateverTheMaskStorage) {
         direct.sumYY += y * y;
         direct.sumXY += x * y;
     }
-    for (const MaskSums& s : {bytes, pixels}) {
+    for (const MaskSums& s : {bits, pixels}) {
         EXPECT_EQ(s.count, direct.count);
         EXPECT_TRUE(s.sumX == direct.sumX && s.sumY == direct.sumY && s.sumXX == direct.sumXX &&
                     s.sumYY == direct.sumYY && s.sumXY == direct.sumXY);
@@ -193,13 +194,13 @@ TEST(MassProperties, SumsAreTheSameWhateverTheMaskStorage) {
 TEST(MassProperties, LargeMasksAndWideRowsSumExactly) {
     std::mt19937 random(5);
     for (const auto& [width, height] : {std::pair{4100, 2100}, std::pair{(1 << 20) + 3, 3}}) {
-        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask8);
+        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
         MaskSums direct;
         for (std::int32_t y = 0; y < height; ++y) {
             for (std::int32_t x = 0; x < width; ++x) {
                 // Runs of every length, up to the whole row at the right end.
                 if (random() % 3 != 0 && !(x > width - 1000 && y == 1)) continue;
-                mask.Row(y)[x] = 0;
+                mask.SetPixel(x, y, 0);
                 ++direct.count;
                 direct.sumX += x;
                 direct.sumY += y;
