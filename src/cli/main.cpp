@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,11 @@ int main(int argc, char* argv[]) {
         outputName = options.output;
     }
     ReportOutput output(descriptor, outputName);
+    if (!options.annotateFolder.empty()) {
+        // A folder that cannot be made shows in each picture's error.
+        std::error_code ignored;
+        std::filesystem::create_directories(options.annotateFolder, ignored);
+    }
 
     // Several pictures at once already keep the cores busy; one alone may use helpers.
     const std::optional<int> helpers =
