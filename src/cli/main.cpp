@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/batch.h"
@@ -24,6 +23,7 @@
 #include "cli/output.h"
 #include "cli/report.h"
 #include "numbers/decimal_mark.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
 
 int main(int argc, char* argv[]) {
     const std::string decimalMark = wirolit::ReadDecimalMark();
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = wirolit::UsableCores();
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, decimalMark, cores);
     switch (parsed.action) {
         case ParsedCommandLine::Action::UsageError:
