@@ -328,7 +328,11 @@ class MeasureTest(unittest.TestCase):
             for name in ("block.bmp.png", "disc.jpg.png"):
                 with open(os.path.join(folder, name), "rb") as png:
                     self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
-            failed = run("--format=json", "--annotate", os.path.join(folder, "none"),
+            nested = os.path.join(folder, "made", "here")
+            self.assertEqual(run("-q", "--annotate", nested, self.block).returncode, 0)
+            self.assertTrue(os.path.isfile(os.path.join(nested, "block.bmp.png")))
+            # Under a plain file no folder can be made.
+            failed = run("--format=json", "--annotate", os.path.join(self.block, "none"),
                          self.block)
             self.assertEqual(failed.returncode, 1)
             self.assertIn("Cannot write file", json.loads(failed.stdout)["error"])
