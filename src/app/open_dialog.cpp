@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -23,8 +24,11 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
         patterns << QString::fromLatin1(format.patterns.data(),
                                         static_cast<qsizetype>(format.patterns.size()));
     }
-    setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)"),
-                    QStringLiteral("Obrazy (%1)").arg(patterns.join(QLatin1Char(' ')))});
+    setNameFilters(
+        {QCoreApplication::translate("wirolit::OpenDialog", ".bmp") + QStringLiteral(" (*.bmp)"),
+         QCoreApplication::translate("wirolit::OpenDialog", ".jpg") + QStringLiteral(" (*.jpg)"),
+         QCoreApplication::translate("wirolit::OpenDialog", "Obrazy") +
+             QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' ')))});
     nameFilter_ = nameFilters().last();
     selectNameFilter(nameFilter_);
 }

@@ -16,6 +16,8 @@ class OpenDialog : public QFileDialog {
     // FileName and the filter as they were.
     bool Execute();
     const QString& FileName() const { return fileName_; }
+    // Takes `fileName` as the file last chosen, a whole path.
+    void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
     // Closes the name field's completion list together with the dialog.
     void done(int result) override;

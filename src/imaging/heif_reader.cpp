@@ -1,0 +1,211 @@
+#include "imaging/heif_reader.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <libheif/heif.h>
+
+#include "imaging/over_white.h"
+#include "platform/errors.h"
+
+namespace wirolit {
+
+namespace {
+
+// The largest width or height the library is let to accept; kMaxBitmapPixels bounds the area.
+constexpr int kLargestSide = 32768;
+
+// The brands of HEIF still images and sequences, HEVC- and AV1-coded.
+constexpr std::array<std::string_view, 8> kBrands = {"heic", "heix", "heim", "heis",
+                                                     "mif1", "msf1", "avif", "avis"};
+
+// Whether the file type box at the start names one of `brands` as its main brand or among the
+// compatible brands that the bytes at hand hold.
+bool HasBrand(std::span<const std::uint8_t> start, std::span<const std::string_view> brands) {
+    if (start.size() < 12 || std::memcmp(start.data() + 4, "ftyp", 4) != 0) return false;
+    const auto named = [&](std::size_t at) {
+        const std::string_view brand(reinterpret_cast<const char*>(start.data() + at), 4);
+        return std::find(brands.begin(), brands.end(), brand) != brands.end();
+    };
+    if (named(8)) return true;
+    const std::size_t boxSize = std::uint32_t{start[0]} << 24 | std::uint32_t{start[1]} << 16 |
+                                std::uint32_t{start[2]} << 8 | start[3];
+    const std::size_t end = std::min(boxSize, start.size());
+    for (std::size_t at = 16; at + 4 <= end; at += 4) {
+        if (named(at)) return true;
+    }
+    return false;
+}
+
+// The stream as the library reads it: positions count from the stream's first byte.
+struct Source {
+    std::FILE* file = nullptr;
+    off_t base = 0;
+    std::int64_t size = 0;
+    bool readFailed = false;
+};
+
+Source& SourceOf(void* userData) {
+    return *static_cast<Source*>(userData);
+}
+
+std::int64_t GetPosition(void* userData) {
+    const Source& source = SourceOf(userData);
+    return ftello(source.file) - source.base;
+}
+
+int Read(void* data, std::size_t size, void* userData) {
+    Source& source = SourceOf(userData);
+    if (std::fread(data, 1, size, source.file) == size) return 0;
+    if (std::ferror(source.file)) source.readFailed = true;
+    return 1;
+}
+
+int Seek(std::int64_t position, void* userData) {
+    Source& source = SourceOf(userData);
+    if (position < 0 || position > source.size) return 1;
+    return fseeko(source.file, static_cast<off_t>(source.base + position), SEEK_SET) == 0 ? 0 : 1;
+}
+
+heif_reader_grow_status WaitForFileSize(std::int64_t target, void* userData) {
+    return target <= SourceOf(userData).size ? heif_reader_grow_status_size_reached
+                                             : heif_reader_grow_status_size_beyond_eof;
+}
+
+constexpr heif_reader kReader = {1, GetPosition, Read, Seek, WaitForFileSize};
+
+// The library's plugins are registered for the time of one read.
+struct Library {
+    Library() { heif_init(nullptr); }
+    ~Library() { heif_deinit(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+};
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+// The library's error as one of ours, with a short text of our own.
+void Check(const heif_error& error, const Source& source) {
+    if (error.code == heif_error_Ok) return;
+    if (source.readFailed) throw EReadError();
+    if (error.code == heif_error_Memory_allocation_error ||
+        error.subcode == heif_suberror_Security_limit_exceeded)
+        throw EOutOfMemory();
+    switch (error.code) {
+        case heif_error_Invalid_input:
+            throw EInvalidGraphic("HEIF file is damaged");
+        case heif_error_Unsupported_filetype:
+        case heif_error_Unsupported_feature:
+            throw EInvalidGraphic("HEIF file uses a feature that is not supported");
+        case heif_error_Decoder_plugin_error:
+            throw EInvalidGraphic("HEIF image data cannot be decoded");
+        default:
+            throw EInvalidGraphic("HEIF file cannot be read");
+    }
+}
+
+}  // namespace
+
+bool IsHeif(std::span<const std::uint8_t> start) {
+    if (start.size() < 12) return false;
+    const heif_filetype_result main =
+        heif_check_filetype(start.data(), static_cast<int>(start.size()));
+    if (main == heif_filetype_yes_supported || main == heif_filetype_yes_unsupported) return true;
+    // The main brand alone does not tell: the compatible brands that the bytes at hand hold.
+    return HasBrand(start, kBrands);
+}
+
+bool IsAvif(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::string_view, 2> kAv1Brands = {"avif", "avis"};
+    return IsHeif(start) && HasBrand(start, kAv1Brands);
+}
+
+Bitmap ReadHeif(std::FILE* file) {
+    Source source;
+    source.file = file;
+    source.base = ftello(file);
+    if (source.base < 0 || fseeko(file, 0, SEEK_END) != 0) throw EReadError();
+    const off_t end = ftello(file);
+    if (end < source.base || fseeko(file, source.base, SEEK_SET) != 0) throw EReadError();
+    source.size = end - source.base;
+
+    const Library library;
+    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context) throw EOutOfMemory();
+    heif_context_set_maximum_image_size_limit(context.get(), kLargestSide);
+    Check(heif_context_read_from_reader(context.get(), &kReader, &source, nullptr), source);
+
+    heif_image_handle* primary = nullptr;
+    Check(heif_context_get_primary_image_handle(context.get(), &primary), source);
+    const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
+
+    // The size as shown (after rotation and cropping) and as coded: both must fit.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    const int codedWidth = heif_image_handle_get_ispe_width(handle.get());
+    const int codedHeight = heif_image_handle_get_ispe_height(handle.get());
+    if (width <= 0 || height <= 0) throw EInvalidGraphic("HEIF image has no pixels");
+    if (std::int64_t{width} * height > kMaxBitmapPixels ||
+        std::int64_t{codedWidth} * codedHeight > kMaxBitmapPixels)
+        throw EOutOfMemory();
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(
+        heif_decoding_options_alloc());
+    if (!options) throw EOutOfMemory();
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                            options.get()),
+          source);
+    const std::unique_ptr<heif_image, ImageRelease> image(decoded);
+
+    int stride = 0;
+    const std::uint8_t* samples =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (samples == nullptr || stride <= 0 ||
+        heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
+        heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
+        throw EInvalidGraphic("HEIF image data cannot be decoded");
+
+    Bitmap picture(width, height, PixelFormat::Rgb24);
+    const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = samples + static_cast<std::size_t>(stride) * y;
+        std::uint8_t* to = picture.Row(y);
+        if (alpha) {
+            for (int x = 0; x < width; ++x, from += 4, to += 3) {
+                to[0] = OverWhite(from[2], from[3], premultiplied);
+                to[1] = OverWhite(from[1], from[3], premultiplied);
+                to[2] = OverWhite(from[0], from[3], premultiplied);
+            }
+        } else {
+            for (int x = 0; x < width; ++x, from += 3, to += 3) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
+        }
+    }
+    return picture;
+}
+
+}  // namespace wirolit
