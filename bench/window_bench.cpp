@@ -2,6 +2,7 @@
 // platform.
 //
 //   wirolit_window_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [--repetitions=N]
+//   wirolit_window_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] --memory
 //
 // The picture (6000 x 4000 by default, the one wirolit_bench makes) is loaded into the window
 // through "Wczytaj obraz" and its file dialog. Then Button2Click is timed against DetectObject
@@ -10,6 +11,8 @@
 // Each line printed is
 //   window <handler> <handler median ms> <core> <core median ms> <ratio>
 // where the ratio is the median of the ratios of the pairs of calls.
+// With --memory the program instead makes one whole measurement through the window (load,
+// detect, place, compute) and prints "memory <peak resident bytes> <picture pixels>".
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -117,6 +120,7 @@ int Run(int argc, char** argv) {
     if (auto count = TakeFlag(argc, argv, "--repetitions=")) {
         repetitions = std::max(1, std::atoi(count->c_str()));
     }
+    const bool memoryOnly = TakeFlag(argc, argv, "--memory").has_value();
     const std::string folder =
         TakeFlag(argc, argv, "--pictures=").value_or("/tmp/wirolit-bench-pictures");
     const PictureFiles files = MakePictures(folder, width, height);
@@ -151,9 +155,19 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
+    if (memoryOnly) {
+        form.Button3Click();
+        if (!boxes.empty() || state.Moment <= 0) {
+            std::fprintf(stderr, "the moment was not computed\n");
+            return 1;
+        }
+        std::printf("memory %.0f %lld\n", PeakResidentBytes(),
+                    static_cast<long long>(width) * height);
+        return 0;
+    }
+
     NoProgress bar;
-    Bitmap mask = Bitmap::White(state.SourceBitmap->Width(), state.SourceBitmap->Height(),
-                                PixelFormat::Mask8);
+    Bitmap mask = BlankMask(state.SourceBitmap->Width(), state.SourceBitmap->Height());
     std::int32_t count = 0, first = 0, last = 0;
     const Medians detect = AlternatingMedians(
         form, repetitions, [&] { form.Button2Click(); },

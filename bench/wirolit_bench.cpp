@@ -1,15 +1,21 @@
 // Speed and memory of the core on a generated picture.
 //
 //   wirolit_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [benchmark flags]
+//   wirolit_bench --measure-once=PICTURE   one whole measurement; prints the peak resident
+//                                          bytes and the moment
+//   wirolit_bench --size=WIDTHxHEIGHT --write-bmp=FILE   writes only the 24-bit BMP
 //
 // The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
-// on the same colour JPEG; bench/compare turns the medians into ratios against it.
+// on the same colour JPEG; bench/compare turns the medians into ratios against it, and those of
+// the PNG reader against `SpngFloor`, libspng's own decode of the same PNG.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
+#include "imaging/jpeg_reader.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
 
@@ -45,7 +52,7 @@ struct Detected {
 
 Detected Detect(Bitmap source) {
     Detected d{std::move(source), Bitmap(), 0, 0, 0, 0};
-    d.mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    d.mask = BlankMask(d.source.Width(), d.source.Height());
     NoProgress bar;
     DetectObject(d.source, d.mask, kThreshold, d.count, d.first, d.last, bar);
     d.scale = static_cast<double>(DisplayHeight) / d.source.Height();
@@ -86,12 +93,54 @@ void LoadJpegColour(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg));
 }
 
+// The same file on the calling thread alone: the decoding before it was banded.
+void LoadJpegColourOneBand(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().colourJpeg.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(ReadJpegInBands(file, ColourOutput::TrueColour, 1));
+        std::fclose(file);
+    }
+}
+
+void LoadJpegColourRestarts(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpegRestarts));
+}
+
 void LoadJpegGray(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().grayJpeg));
 }
 
 void LoadBmp24(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadBmpFile(Files().bmp24));
+}
+
+// The floor of the PNG reader: libspng's own whole-image decode of the same file into one
+// buffer of RGB rows, opened and released each time as the reader does.
+void SpngFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().png24.c_str(), "rb");
+        spng_ctx* context = spng_ctx_new(0);
+        std::size_t size = 0;
+        if (!file || !context || spng_set_png_file(context, file) != 0 ||
+            spng_decoded_image_size(context, SPNG_FMT_RGB8, &size) != 0) {
+            state.SkipWithError("libspng cannot open the PNG");
+            break;
+        }
+        const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[size]);
+        if (spng_decode_image(context, rows.get(), size, SPNG_FMT_RGB8, 0) != 0)
+            state.SkipWithError("libspng cannot decode the PNG");
+        benchmark::DoNotOptimize(rows[size - 1]);
+        spng_ctx_free(context);
+        std::fclose(file);
+    }
+}
+
+void LoadPngColour(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(Files().png24));
 }
 
 void ShowScaledPicture(benchmark::State& state) {
@@ -103,7 +152,7 @@ void ShowScaledPicture(benchmark::State& state) {
 
 void DetectObjectPicture(benchmark::State& state) {
     const Detected& d = Measured();
-    Bitmap mask = Bitmap::White(d.source.Width(), d.source.Height(), PixelFormat::Mask8);
+    Bitmap mask = BlankMask(d.source.Width(), d.source.Height());
     NoProgress bar;
     std::int32_t count = 0, first = 0, last = 0;
     for (auto _ : state) DetectObject(d.source, mask, kThreshold, count, first, last, bar);
@@ -116,8 +165,8 @@ void ComputeMomentKind(benchmark::State& state) {
     state.counters["object_pixels"] = Measured().count;
 }
 
-double WholeMeasurement(const std::string& jpeg) {
-    Detected d = Detect(LoadJpegFile(jpeg));
+double WholeMeasurement(const std::string& picture) {
+    Detected d = Detect(LoadPicture(picture));
     AxisPlacement axis;
     axis.x = static_cast<std::int32_t>(d.source.Width() * d.scale / 2);
     axis.y = DisplayHeight / 2;
@@ -128,21 +177,6 @@ double WholeMeasurement(const std::string& jpeg) {
 
 void WholeMeasurementTime(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WholeMeasurement(Files().colourJpeg));
-}
-
-// The peak resident memory of this process so far. The high-water mark of the process's own
-// memory map is used because getrusage's figure carries over, through exec, the memory of the
-// process that started it, and this benchmark starts the measurement from a large one.
-double PeakResidentBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return kib * 1024;
 }
 
 // The peak resident memory of one whole measurement, in a fresh process of its own.
@@ -170,8 +204,12 @@ void WholeMeasurementMemory(benchmark::State& state) {
 
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SpngFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadPngColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DetectObjectPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ComputeMomentKind)
@@ -187,11 +225,10 @@ BENCHMARK(WholeMeasurementMemory)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv) {
     using namespace wirolit::bench;
-    if (auto jpeg = TakeFlag(argc, argv, "--measure-once=")) {
-        volatile double moment = WholeMeasurement(*jpeg);
-        (void)moment;
-        std::printf("%.0f\n", PeakResidentBytes());
-        return 0;
+    if (auto picture = TakeFlag(argc, argv, "--measure-once=")) {
+        const double moment = WholeMeasurement(*picture);
+        std::printf("%.0f %.17g\n", PeakResidentBytes(), moment);
+        return moment > 0 ? 0 : 1;
     }
     int width = 6000, height = 4000;
     if (auto size = TakeFlag(argc, argv, "--size=")) {
@@ -199,6 +236,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--size takes WIDTHxHEIGHT\n");
             return 2;
         }
+    }
+    if (auto bmp = TakeFlag(argc, argv, "--write-bmp=")) {
+        MakeBmp(*bmp, width, height);
+        return 0;
     }
     const std::string folder =
         TakeFlag(argc, argv, "--pictures=").value_or("/tmp/wirolit-bench-pictures");

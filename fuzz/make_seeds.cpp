@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@
 #include <jpeglib.h>
 
 #include <libheif/heif.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include "support/bmp_writer.h"
+#include "support/png_writer.h"
 #include "support/tiff_fixtures.h"
 
 namespace {
@@ -259,12 +263,152 @@ std::vector<Seed> JpegSeeds() {
     return seeds;
 }
 
+// --- PNG ---------------------------------------------------------------------------------
+
+std::vector<Seed> PngSeeds() {
+    struct Variant {
+        const char* name;
+        std::uint8_t colourType;
+        std::uint8_t depth;
+        bool interlaced;
+        bool transparent;
+    };
+    const std::vector<Variant> variants = {
+        {"gray1", 0, 1, false, false},
+        {"gray2_adam7", 0, 2, true, false},
+        {"gray4_trns", 0, 4, false, true},
+        {"gray8", 0, 8, false, false},
+        {"gray16_adam7_trns", 0, 16, true, true},
+        {"rgb8", 2, 8, false, false},
+        {"rgb16_trns", 2, 16, false, true},
+        {"rgb8_adam7", 2, 8, true, false},
+        {"palette1", 3, 1, false, false},
+        {"palette2_trns", 3, 2, false, true},
+        {"palette4_adam7", 3, 4, true, false},
+        {"palette8_trns", 3, 8, false, true},
+        {"gray_alpha8", 4, 8, false, false},
+        {"gray_alpha16_adam7", 4, 16, true, false},
+        {"rgba8", 6, 8, false, false},
+        {"rgba16_adam7", 6, 16, true, false},
+    };
+    std::vector<Seed> seeds;
+    for (const Variant& v : variants) {
+        t::PngRecipe r;
+        r.width = 9;
+        r.height = 7;
+        r.colourType = v.colourType;
+        r.depth = v.depth;
+        r.interlaced = v.interlaced;
+        r.samples = t::PngPatternSamples(r);
+        if (v.colourType == 3) {
+            for (int i = 0; i < (1 << v.depth); ++i) {
+                r.palette.insert(r.palette.end(), {static_cast<std::uint8_t>(i * 37),
+                                                   static_cast<std::uint8_t>(i * 91),
+                                                   static_cast<std::uint8_t>(255 - i)});
+            }
+        }
+        if (v.transparent) {
+            if (v.colourType == 3) {
+                for (int i = 0; i < (1 << v.depth) && i < 256; i += 2)
+                    r.transparency.push_back(static_cast<std::uint8_t>(i * 29));
+            } else {
+                r.transparency.assign(v.colourType == 2 ? 6 : 2, 0);
+                r.transparency.back() = 1;
+            }
+        }
+        r.pixelsPerUnit = std::array<std::uint32_t, 2>{3780, 3780};
+        r.beforeImage = {
+            {"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}},
+            {"zTXt", {'C', 0, 0, 0x78, 0x9C, 0x4B, 0x04, 0x00, 0x00, 0x62, 0x00, 0x62}}};
+        r.idatBytes = 16;
+        seeds.push_back({std::string("png_") + v.name, t::EncodePng(r)});
+    }
+    return seeds;
+}
+
+// --- WebP --------------------------------------------------------------------------------
+
+std::vector<Seed> WebpSeeds() {
+    constexpr int kWidth = 11;
+    constexpr int kHeight = 7;
+    Bytes rgba;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(x * 23), static_cast<std::uint8_t>(y * 37),
+                         static_cast<std::uint8_t>((x * y * 11) & 0xFF),
+                         static_cast<std::uint8_t>(x < 3 ? 0 : 40 * y)});
+        }
+    }
+    Bytes rgb;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+    std::vector<Seed> seeds;
+    // `out` is read only once the encoder, an argument of the same call, has set it.
+    const auto keep = [&seeds](const std::string& name, std::uint8_t*& out, std::size_t size) {
+        if (size == 0) throw std::runtime_error("WebP encoding of " + name + " failed");
+        seeds.push_back({name, Bytes(out, out + size)});
+        WebPFree(out);
+    };
+    std::uint8_t* out = nullptr;
+    keep("webp_lossy", out, WebPEncodeRGB(rgb.data(), kWidth, kHeight, kWidth * 3, 75, &out));
+    keep("webp_lossy_alpha", out,
+         WebPEncodeRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, 75, &out));
+    keep("webp_lossless", out,
+         WebPEncodeLosslessRGB(rgb.data(), kWidth, kHeight, kWidth * 3, &out));
+    keep("webp_lossless_alpha", out,
+         WebPEncodeLosslessRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, &out));
+
+    // An animation of two frames, the second a smaller one inside the canvas.
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    WebPPicture frame;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config) ||
+        !WebPPictureInit(&frame))
+        throw std::runtime_error("WebP encoder version mismatch");
+    options.allow_mixed = 1;
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(kWidth, kHeight, &options);
+    frame.use_argb = 1;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    WebPData data;
+    WebPDataInit(&data);
+    bool encoded = encoder != nullptr && WebPPictureImportRGBA(&frame, rgba.data(), kWidth * 4) &&
+                   WebPAnimEncoderAdd(encoder, &frame, 0, &config);
+    for (std::uint32_t& pixel : std::span(frame.argb, static_cast<std::size_t>(kWidth) * kHeight))
+        pixel ^= 0x00FFFF00u;
+    encoded = encoded && WebPAnimEncoderAdd(encoder, &frame, 100, &config) &&
+              WebPAnimEncoderAdd(encoder, nullptr, 200, nullptr) &&
+              WebPAnimEncoderAssemble(encoder, &data);
+    WebPPictureFree(&frame);
+    WebPAnimEncoderDelete(encoder);
+    if (!encoded) throw std::runtime_error("WebP animation encoding failed");
+    seeds.push_back({"webp_animation", Bytes(data.bytes, data.bytes + data.size)});
+    WebPDataClear(&data);
+    return seeds;
+}
+
 // The places where a file is cut: at every JPEG marker, or for other files after the file
 // header, in the middle of the headers, at the pixels and in the middle of the pixels.
 std::set<std::size_t> CutPoints(const Bytes& bytes) {
     std::set<std::size_t> cuts;
     const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    if (jpeg) {
+    const bool png = bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P';
+    const bool webp = bytes.size() > 12 && bytes[0] == 'R' && bytes[8] == 'W';
+    if (png) {
+        for (std::size_t at : t::PngChunkOffsets(bytes)) {
+            cuts.insert(at);
+            if (at + 10 < bytes.size()) cuts.insert(at + 10);
+        }
+    } else if (webp) {
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            cuts.insert(at);
+            cuts.insert(at + 10);
+            const std::size_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+                                     std::size_t{bytes[at + 7]} << 24;
+            at += 8 + size + size % 2;
+        }
+    } else if (jpeg) {
         for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
             if (bytes[i] == 0xFF && bytes[i + 1] != 0 && bytes[i + 1] != 0xFF) cuts.insert(i);
     } else if (bytes.size() > 18) {
@@ -563,8 +707,12 @@ int main(int argc, char** argv) {
     try {
         const std::vector<Seed> bmp = WithCuts(BmpSeeds());
         const std::vector<Seed> jpeg = WithCuts(JpegSeeds());
+        const std::vector<Seed> png = WithCuts(PngSeeds());
+        const std::vector<Seed> webp = WithCuts(WebpSeeds());
         WriteAll(root / "bmp_reader", bmp);
         WriteAll(root / "jpeg_reader", jpeg);
+        WriteAll(root / "png_reader", png);
+        WriteAll(root / "webp_reader", webp);
         const std::vector<Seed> tiff = TiffSeeds(root);
         std::filesystem::remove(root / "seed.tif");
         const std::vector<Seed> heif = HeifSeeds();
@@ -576,6 +724,8 @@ int main(int argc, char** argv) {
         std::vector<Seed> mixed;
         for (std::size_t i = 0; i < bmp.size(); i += 3) mixed.push_back(bmp[i]);
         for (std::size_t i = 0; i < jpeg.size(); i += 3) mixed.push_back(jpeg[i]);
+        for (std::size_t i = 0; i < png.size(); i += 5) mixed.push_back(png[i]);
+        for (std::size_t i = 0; i < webp.size(); i += 3) mixed.push_back(webp[i]);
         for (std::size_t i = 0; i < tiff.size(); i += 5) mixed.push_back(tiff[i]);
         for (std::size_t i = 0; i < heif.size(); i += 5) mixed.push_back(heif[i]);
         for (const std::string name :
@@ -583,8 +733,9 @@ int main(int argc, char** argv) {
             mixed.push_back({"name_" + name, Bytes(name.begin(), name.end())});
         WriteAll(root / "reader_choice", mixed);
         WriteAll(root / "text_to_number", TextSeeds());
-        std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << tiff.size()
-                  << " TIFF, " << heif.size() << " HEIF, " << mixed.size() << " mixed, "
+        std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
+                  << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
+                  << " HEIF, " << mixed.size() << " mixed, "
                   << TextSeeds().size() << " texts\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

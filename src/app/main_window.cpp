@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,25 +56,23 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
     return control;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left, int top,
                         int width, int height) {
-    auto* button =
-        Place(new QPushButton(QString::fromUtf8(text), parent), name, left, top, width, height);
+    auto* button = Place(new QPushButton(text, parent), name, left, top, width, height);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
 }
 
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, int left, int top,
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& title, int left, int top,
                         int width, int height) {
-    return Place(new QGroupBox(QString::fromUtf8(title), parent), name, left, top, width, height);
+    return Place(new QGroupBox(title, parent), name, left, top, width, height);
 }
 
 // Labels size themselves to their text, never smaller than the layout gives them.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width,
-                  int height, int pixelHeight = 13) {
-    auto* label =
-        Place(new QLabel(QString::fromUtf8(text), parent), name, left, top, width, height);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                  int width, int height, int pixelHeight = 13) {
+    auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
     label->setFont(LayoutFont(pixelHeight));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->resize(label->sizeHint().expandedTo(QSize(width, height)));
@@ -107,9 +107,9 @@ class ReturnPressesFocusedButton : public QObject {
     }
 };
 
-QRadioButton* MakeRadioButton(QWidget* parent, const char* name, const char* text, int left,
+QRadioButton* MakeRadioButton(QWidget* parent, const char* name, const QString& text, int left,
                               int top, int width, int height) {
-    return Place(new QRadioButton(QString::fromUtf8(text), parent), name, left, top, width, height);
+    return Place(new QRadioButton(text, parent), name, left, top, width, height);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ TForm1::TForm1(std::string decimalMark, ColourOutput jpegColours, QWidget* paren
       jpegColours_(jpegColours),
       presentErrorBox_(ModalErrorBox(this)) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Wirolit v0.1"));
+    setWindowTitle(tr("Wirolit v0.1"));
     setFixedSize(kClientWidth, kClientHeight);
     move(0, 0);
     setFont(LayoutFont(13));
@@ -140,14 +140,14 @@ void TForm1::CreateControls() {
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
-    Button1 = MakeButton(this, "Button1", "Wczytaj obraz", 8, 496, 97, 41);
-    Button2 = MakeButton(this, "Button2", "Wykrywaj obiekt", 592, 496, 193, 33);
-    Button3 = MakeButton(this, "Button3", "Oblicz moment bezwladności", 592, 536, 193, 33);
+    Button1 = MakeButton(this, "Button1", tr("Wczytaj obraz"), 8, 496, 97, 41);
+    Button2 = MakeButton(this, "Button2", tr("Wykrywaj obiekt"), 592, 496, 193, 33);
+    Button3 = MakeButton(this, "Button3", tr("Oblicz moment bezwladności"), 592, 536, 193, 33);
 
-    GroupBox1 = MakeGroupBox(this, "GroupBox1", "Obraz", 8, 8, 633, 425);
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", tr("Obraz"), 8, 8, 633, 425);
     Image1 = Place(new PictureView(GroupBox1), "Image1", 53, 21, 517, 388);
 
-    GroupBox2 = MakeGroupBox(this, "GroupBox2", "Postęp", 8, 440, 777, 49);
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", tr("Postęp"), 8, 440, 777, 49);
     ProgressBar1 = Place(new ProgressBar(GroupBox2), "ProgressBar1", 8, 24, 761, 17);
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->setRange(0, 100);
@@ -156,10 +156,10 @@ void TForm1::CreateControls() {
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     progress_.emplace(*ProgressBar1);
 
-    GroupBox3 = MakeGroupBox(this, "GroupBox3", "Dane", 112, 496, 473, 73);
-    Label1 = MakeLabel(GroupBox3, "Label1", "Masa bryły [kg]", 24, 16, 92, 16);
-    Label2 = MakeLabel(GroupBox3, "Label2", "Wzorcowa odległość [m]", 136, 16, 148, 16);
-    Label3 = MakeLabel(GroupBox3, "Label3", "Czułość wykrywania obiektu", 296, 16, 166, 16);
+    GroupBox3 = MakeGroupBox(this, "GroupBox3", tr("Dane"), 112, 496, 473, 73);
+    Label1 = MakeLabel(GroupBox3, "Label1", tr("Masa bryły [kg]"), 24, 16, 92, 16);
+    Label2 = MakeLabel(GroupBox3, "Label2", tr("Wzorcowa odległość [m]"), 136, 16, 148, 16);
+    Label3 = MakeLabel(GroupBox3, "Label3", tr("Czułość wykrywania obiektu"), 296, 16, 166, 16);
     Edit1 = MakeEdit(GroupBox3, "Edit1", "1", 16, 40, 105, 24);
     Edit2 = MakeEdit(GroupBox3, "Edit2", "1", 156, 40, 105, 24);
     TrackBar1 = Place(new QSlider(Qt::Horizontal, GroupBox3), "TrackBar1", 288, 40, 185, 25);
@@ -170,23 +170,23 @@ void TForm1::CreateControls() {
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(1);
 
-    GroupBox4 = MakeGroupBox(this, "GroupBox4", "Wynik", 648, 240, 137, 193);
-    Label4 = MakeLabel(GroupBox4, "Label4", "Moment", 32, 32, 60, 20, 16);
+    GroupBox4 = MakeGroupBox(this, "GroupBox4", tr("Wynik"), 648, 240, 137, 193);
+    Label4 = MakeLabel(GroupBox4, "Label4", tr("Moment"), 32, 32, 60, 20, 16);
     Edit3 = MakeEdit(GroupBox4, "Edit3", "", 8, 116, 121, 32);
     Edit3->setFont(LayoutFont(19));
-    Label5 = MakeLabel(GroupBox4, "Label5", "[kg*m^2]", 40, 160, 63, 20, 16);
+    Label5 = MakeLabel(GroupBox4, "Label5", tr("[kg*m^2]"), 40, 160, 63, 20, 16);
 
-    GroupBox5 = MakeGroupBox(this, "GroupBox5", "Rodzaj osi", 648, 8, 137, 225);
-    RadioButton1 = MakeRadioButton(GroupBox5, "RadioButton1", "Prostopadła", 8, 24, 97, 17);
-    RadioButton2 = MakeRadioButton(GroupBox5, "RadioButton2", "Pionowa", 8, 48, 89, 17);
-    RadioButton3 = MakeRadioButton(GroupBox5, "RadioButton3", "Pozioma", 8, 72, 81, 17);
-    Button4 = MakeButton(GroupBox5, "Button4", "Wybierz", 8, 184, 121, 25);
-    Label6 = MakeLabel(GroupBox4, "Label6", "bryły wynosi:", 24, 80, 95, 20, 16);
-    RadioButton4 = MakeRadioButton(GroupBox5, "RadioButton4", "Skośna", 8, 96, 113, 17);
-    Label7 = MakeLabel(GroupBox5, "Label7", "Kąt nachylenia [deg]", 8, 120, 122, 16);
+    GroupBox5 = MakeGroupBox(this, "GroupBox5", tr("Rodzaj osi"), 648, 8, 137, 225);
+    RadioButton1 = MakeRadioButton(GroupBox5, "RadioButton1", tr("Prostopadła"), 8, 24, 97, 17);
+    RadioButton2 = MakeRadioButton(GroupBox5, "RadioButton2", tr("Pionowa"), 8, 48, 89, 17);
+    RadioButton3 = MakeRadioButton(GroupBox5, "RadioButton3", tr("Pozioma"), 8, 72, 81, 17);
+    Button4 = MakeButton(GroupBox5, "Button4", tr("Wybierz"), 8, 184, 121, 25);
+    Label6 = MakeLabel(GroupBox4, "Label6", tr("bryły wynosi:"), 24, 80, 95, 20, 16);
+    RadioButton4 = MakeRadioButton(GroupBox5, "RadioButton4", tr("Skośna"), 8, 96, 113, 17);
+    Label7 = MakeLabel(GroupBox5, "Label7", tr("Kąt nachylenia [deg]"), 8, 120, 122, 16);
     Edit4 = MakeEdit(GroupBox5, "Edit4", "45", 32, 144, 81, 24);
-    Label8 = MakeLabel(GroupBox4, "Label8", " bezwładności ", 16, 56, 109, 20, 16);
-    Button5 = MakeButton(this, "Button5", "Odśwież", 8, 544, 97, 25);
+    Label8 = MakeLabel(GroupBox4, "Label8", tr(" bezwładności "), 16, 56, 109, 20, 16);
+    Button5 = MakeButton(this, "Button5", tr("Odśwież"), 8, 544, 97, 25);
     auto* returnPresses = new ReturnPressesFocusedButton(this);
     for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
         button->installEventFilter(returnPresses);
@@ -260,6 +260,17 @@ void TForm1::FormCreate() {
 void TForm1::Button1Click() {
     // A cancelled dialog, or one that never had a file, offers nothing to read.
     if (!OpenDialog1->Execute() || OpenDialog1->FileName().isEmpty()) return;
+    LoadChosenPicture();
+}
+
+void TForm1::OpenPicture(const QString& fileName) {
+    // The dialog hands over whole clean paths.
+    OpenDialog1->SetFileName(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    RunHandler([this] { LoadChosenPicture(); });
+}
+
+// The load of the file that the dialog holds.
+void TForm1::LoadChosenPicture() {
     const std::string fileName = QFile::encodeName(OpenDialog1->FileName()).toStdString();
     state_.SourceBitmap = LoadPicture(fileName, jpegColours_);
     state_.AxisSlope = 0.0;

@@ -75,6 +75,10 @@ class TForm1 : public QWidget {
     void Button4Click();
     void Button5Click();
 
+    // Loads `fileName` as if it had been chosen in the file dialog: the load's own steps, its
+    // error box when the picture cannot be read, and the dialog then opens on that file.
+    void OpenPicture(const QString& fileName);
+
     // The boundary every handler runs in: whatever leaves `handler` is shown in the error box,
     // and the window goes on with the state the handler left.
     void RunHandler(const std::function<void()>& handler);
@@ -93,6 +97,7 @@ class TForm1 : public QWidget {
     void CreateControls();
     void SetTabOrder();
     void KeepCheckedRadioButtonTabStop();
+    void LoadChosenPicture();
 
     bool ShowScaled(const Bitmap& picture);
     void DetectObject();

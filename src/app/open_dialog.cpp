@@ -2,7 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QStringList>
+
+#include "imaging/picture_formats.h"
 
 namespace wirolit {
 
@@ -13,8 +17,20 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
-    setNameFilters({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")});
-    nameFilter_ = nameFilters().first();
+    // After the two filters of old, one for every picture that opens, which is where the
+    // dialog starts.
+    QStringList patterns;
+    for (const PictureFormat& format : PictureFormats()) {
+        patterns << QString::fromLatin1(format.patterns.data(),
+                                        static_cast<qsizetype>(format.patterns.size()));
+    }
+    setNameFilters(
+        {QCoreApplication::translate("wirolit::OpenDialog", ".bmp") + QStringLiteral(" (*.bmp)"),
+         QCoreApplication::translate("wirolit::OpenDialog", ".jpg") + QStringLiteral(" (*.jpg)"),
+         QCoreApplication::translate("wirolit::OpenDialog", "Obrazy") +
+             QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' ')))});
+    nameFilter_ = nameFilters().last();
+    selectNameFilter(nameFilter_);
 }
 
 // Return typed in the name field while its completion list is shown closes the dialog, but the

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cores.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -146,6 +147,9 @@ std::uint32_t NibbleCode(const std::uint8_t* row, std::int32_t x) {
 std::uint32_t BitCode(const std::uint8_t* row, std::int32_t x) {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
+std::uint32_t MaskBitCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 3] >> (x & 7)) & 1;
+}
 
 std::uint8_t MaskByte(ColourValue c, std::int32_t threshold) {
     const std::int32_t sum = static_cast<std::int32_t>(RedOf(c) + GreenOf(c) + BlueOf(c));
@@ -161,9 +165,8 @@ std::vector<std::uint8_t> CodeTable(const Bitmap& source, std::int32_t threshold
         case PixelFormat::Indexed8:
             for (ColourValue c : source.Palette()) table.push_back(MaskByte(c, threshold));
             break;
-        case PixelFormat::Mask8:
-            table.assign(256, MaskByte(clWhite, threshold));
-            table[0] = MaskByte(clBlack, threshold);
+        case PixelFormat::Mask1:
+            table = {MaskByte(clWhite, threshold), MaskByte(clBlack, threshold)};
             break;
         case PixelFormat::Rgb16: {
             table.resize(65536);
@@ -186,6 +189,27 @@ bool HasColourValueWords(const Bitmap& source) {
            m.blue == kColourValueMasks.blue;
 }
 
+// Writes the mask bytes out[1..end) of a row into the bits of a mask row; bit 0 (column 0) keeps
+// its value. `out` is readable up to the next multiple of 64 columns past `end`.
+void PackMaskRow(const std::uint8_t* out, std::int32_t end, std::uint8_t* bits) {
+    const __m128i object = _mm_set1_epi8(static_cast<char>(kObject));
+    const std::int32_t words = (end + 63) / 64;
+    for (std::int32_t w = 0; w < words; ++w) {
+        const std::uint8_t* block = out + 64 * static_cast<std::size_t>(w);
+        std::uint64_t word = 0;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+            const auto set =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, object)));
+            word |= std::uint64_t{set} << (16 * q);
+        }
+        if (w == words - 1 && end % 64 != 0) word &= (std::uint64_t{1} << (end % 64)) - 1;
+        std::uint8_t* at = bits + 8 * static_cast<std::size_t>(w);
+        if (w == 0) word = (word & ~std::uint64_t{1}) | (at[0] & 1);
+        std::memcpy(at, &word, 8);
+    }
+}
+
 // Classifies whole rows of the source into the mask and counts their object pixels. Rows are
 // independent of each other, so disjoint ranges of rows may be classified at the same time.
 class RowClassifier {
@@ -196,21 +220,21 @@ class RowClassifier {
           threshold_(threshold),
           table_(CodeTable(source, threshold)),
           shuffles_(__builtin_cpu_supports("ssse3")),
-          inPlace_(mask.Format() == PixelFormat::Mask8 && mask.Width() >= source.Width() &&
-                   mask.Height() >= source.Height()) {}
+          whole_(mask.Format() == PixelFormat::Mask1 && mask.Width() >= source.Width() &&
+                 mask.Height() >= source.Height()) {}
 
-    // True when every row is written straight into the mask's own storage.
-    bool InPlace() const { return inPlace_; }
+    // True when the mask takes every row whole.
+    bool Whole() const { return whole_; }
 
     // Rows [begin, end): found[y] := the number of object pixels of row y.
     void Classify(std::int32_t begin, std::int32_t end, std::int32_t* found) const {
-        const std::int32_t width = source_.Width();
-        // A mask that cannot take a whole row is written from a buffer, as far as it reaches.
-        std::vector<std::uint8_t> buffer(inPlace_ ? 0 : static_cast<std::size_t>(width));
+        // A row is classified into bytes, which the mask's bits are then packed from; the bytes
+        // past the row stay background.
+        const auto width = static_cast<std::size_t>(source_.Width());
+        std::vector<std::uint8_t> buffer((width + 63) / 64 * 64, kBackground);
         for (std::int32_t y = begin; y < end; ++y) {
-            std::uint8_t* out = inPlace_ ? mask_.Row(y) : buffer.data();
-            found[y] = ClassifyRow(y, out);
-            if (!inPlace_) WriteMaskRow(y, out);
+            found[y] = ClassifyRow(y, buffer.data());
+            WriteMaskRow(y, buffer.data());
         }
     }
 
@@ -231,8 +255,9 @@ class RowClassifier {
             case PixelFormat::Rgb16:
                 return ClassifyCodes(row, width, table, out, Word16Code);
             case PixelFormat::Indexed8:
-            case PixelFormat::Mask8:
                 return ClassifyCodes(row, width, table, out, ByteCode);
+            case PixelFormat::Mask1:
+                return ClassifyCodes(row, width, table, out, MaskBitCode);
             case PixelFormat::Indexed4:
                 return ClassifyCodes(row, width, table, out, NibbleCode);
             case PixelFormat::Indexed1:
@@ -245,8 +270,8 @@ class RowClassifier {
     void WriteMaskRow(std::int32_t y, const std::uint8_t* out) const {
         if (y >= mask_.Height()) return;
         const std::int32_t end = std::min(source_.Width(), mask_.Width());
-        if (mask_.Format() == PixelFormat::Mask8) {
-            if (end > 1) std::memcpy(mask_.Row(y) + 1, out + 1, static_cast<std::size_t>(end - 1));
+        if (mask_.Format() == PixelFormat::Mask1) {
+            if (end > 1) PackMaskRow(out, end, mask_.Row(y));
             return;
         }
         for (std::int32_t x = 1; x < end; ++x) {
@@ -259,7 +284,7 @@ class RowClassifier {
     const std::int32_t threshold_;
     const std::vector<std::uint8_t> table_;
     const bool shuffles_;
-    const bool inPlace_;
+    const bool whole_;
 };
 
 // A large picture is classified in up to four bands of rows at once: one scan of a
@@ -268,9 +293,9 @@ constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
 constexpr std::int32_t kMaxBands = 4;
 
 std::int32_t BandCount(const Bitmap& source, const RowClassifier& classifier) {
-    if (!classifier.InPlace()) return 1;
+    if (!classifier.Whole()) return 1;
     const std::int64_t visited = std::int64_t{source.Height() - 1} * (source.Width() - 1);
-    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::int64_t cores = UsableCores();
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         visited / kPixelsPerBand, 1, std::min<std::int64_t>(kMaxBands, cores)));
 }
@@ -307,7 +332,7 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
 }  // namespace
 
 Bitmap BlankMask(std::int32_t width, std::int32_t height) {
-    return Bitmap::White(width, height, PixelFormat::Mask8);
+    return Bitmap::White(width, height, PixelFormat::Mask1);
 }
 
 void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,

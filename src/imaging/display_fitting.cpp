@@ -56,14 +56,14 @@ std::uint32_t* TargetRow(Bitmap& t, std::int32_t y) {
 }
 
 // The starts of the 64-byte blocks of a picture row (counted from the row's first byte) that the
-// column table reads, with `bytesPerPixel` bytes a pixel: one prefetch for each brings in most of
+// column table reads, with `bitsPerPixel` bits a pixel: one prefetch for each brings in most of
 // the cache lines the row's copy will read.
 std::vector<std::size_t> LinesRead(const std::vector<std::int32_t>& columns,
-                                   std::size_t bytesPerPixel) {
+                                   std::size_t bitsPerPixel) {
     constexpr std::size_t kLine = 64;
     std::vector<std::size_t> lines;
     for (const std::int32_t x : columns) {
-        const std::size_t line = static_cast<std::size_t>(x) * bytesPerPixel / kLine * kLine;
+        const std::size_t line = static_cast<std::size_t>(x) * bitsPerPixel / 8 / kLine * kLine;
         if (lines.empty() || lines.back() != line) lines.push_back(line);
     }
     return lines;
@@ -75,8 +75,8 @@ std::vector<std::size_t> LinesRead(const std::vector<std::int32_t>& columns,
 // are asked for while a row is copied.
 template <typename Read>
 void StretchNearest(const Bitmap& picture, Bitmap& t, const std::vector<std::int32_t>& columns,
-                    const std::vector<std::int32_t>& rows, std::size_t bytesPerPixel, Read read) {
-    const std::vector<std::size_t> lines = LinesRead(columns, bytesPerPixel);
+                    const std::vector<std::int32_t>& rows, std::size_t bitsPerPixel, Read read) {
+    const std::vector<std::size_t> lines = LinesRead(columns, bitsPerPixel);
     const std::size_t width = columns.size();
     for (std::int32_t y = 0; y < t.Height(); ++y) {
         if (y + 1 < t.Height()) {
@@ -94,7 +94,7 @@ void StretchNearest(const Bitmap& picture, Bitmap& t) {
     const std::vector<std::int32_t> rows = NearestIndices(t.Height(), picture.Height());
     switch (picture.Format()) {
         case PixelFormat::Rgb24:
-            StretchNearest(picture, t, columns, rows, 3,
+            StretchNearest(picture, t, columns, rows, 24,
                            [](const std::uint8_t* row, std::int32_t x) {
                                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
                                return MakeColour(p[2], p[1], p[0]);
@@ -103,21 +103,21 @@ void StretchNearest(const Bitmap& picture, Bitmap& t) {
         case PixelFormat::Indexed8: {
             const std::span<const ColourValue> palette = picture.Palette();
             StretchNearest(
-                picture, t, columns, rows, 1,
+                picture, t, columns, rows, 8,
                 [palette](const std::uint8_t* row, std::int32_t x) { return palette[row[x]]; });
             return;
         }
-        case PixelFormat::Mask8:
+        case PixelFormat::Mask1:
             StretchNearest(picture, t, columns, rows, 1,
                            [](const std::uint8_t* row, std::int32_t x) {
-                               return row[x] == 0 ? clBlack : clWhite;
+                               return (row[x >> 3] >> (x & 7)) & 1 ? clBlack : clWhite;
                            });
             return;
         case PixelFormat::Rgb32: {
             if (picture.Masks().red == kColourValueMasks.red &&
                 picture.Masks().green == kColourValueMasks.green &&
                 picture.Masks().blue == kColourValueMasks.blue) {
-                StretchNearest(picture, t, columns, rows, 4,
+                StretchNearest(picture, t, columns, rows, 32,
                                [](const std::uint8_t* row, std::int32_t x) {
                                    std::uint32_t w;
                                    std::memcpy(&w, row + 4 * static_cast<std::size_t>(x), 4);
@@ -186,7 +186,7 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
     const std::int32_t h = picture.Height();
     bool shown = false;
     try {
-        const std::int32_t width = RoundTo32(Multiply(w, Divide(DisplayHeight, h)));
+        const std::int32_t width = DisplayWidth(w, h);
         // Every pixel is written below, so neither a fresh bitmap's white start nor the old
         // content of a reused one needs a fill of its own. A target of the right size already
         // is written in place: nothing can fail any more once the size is known, and a new
@@ -208,8 +208,16 @@ bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale) {
     } catch (const std::exception&) {
         // A failed fitting leaves the view as it was; only the result tells.
     }
-    scale = StoreDouble(Divide(DisplayHeight, h));
+    scale = DisplayScale(h);
     return shown;
+}
+
+std::int32_t DisplayWidth(std::int32_t width, std::int32_t height) {
+    return RoundTo32(Multiply(width, Divide(DisplayHeight, height)));
+}
+
+double DisplayScale(std::int32_t height) {
+    return StoreDouble(Divide(DisplayHeight, height));
 }
 
 }  // namespace wirolit

@@ -21,4 +21,10 @@ inline constexpr std::int32_t DisplayHeight = 388;
 // likewise) that fall onto the display pixel, so that black survives.
 bool ShowScaled(const Bitmap& picture, Bitmap& target, double& scale);
 
+// The two numbers of the fitting without the picture: the display width W = Round(w x (388 / h))
+// (EInvalidOp past the 32-bit range) and the scale 388 / h that ShowScaled sets, each quotient
+// formed at extended precision. Both raise EZeroDivide for h = 0.
+std::int32_t DisplayWidth(std::int32_t width, std::int32_t height);
+double DisplayScale(std::int32_t height);
+
 }  // namespace wirolit

@@ -1,19 +1,30 @@
 #include "imaging/jpeg_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 // First inclusion: the message code enumeration.
 #include <jerror.h>
 
+#include "platform/cores.h"
 #include "platform/errors.h"
 
 namespace wirolit {
@@ -171,7 +182,10 @@ struct Decompressor {
         errors.pub.error_exit = ExitDecoding;
         errors.pub.emit_message = IgnoreMessage;
     }
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    ~Decompressor() { Release(); }
+    // Frees the library's memory at once; the error manager keeps the last message code. Safe
+    // to call again.
+    void Release() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
@@ -185,13 +199,16 @@ constexpr JDIMENSION kRowsPerCall = 16;
 // The functions below run libjpeg calls, so a fatal error leaves them through longjmp: they hold
 // no objects with destructors.
 
-void ReadRowsDirectly(jpeg_decompress_struct& cinfo, Bitmap& picture) {
+// Reads the decompressor's rows up to `end` into the picture, its row r into picture row
+// r + `offset`.
+void ReadRowsDirectly(jpeg_decompress_struct& cinfo, Bitmap& picture, JDIMENSION end,
+                      JDIMENSION offset = 0) {
     JSAMPROW rows[kRowsPerCall];
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (cinfo.output_scanline < end) {
         const JDIMENSION first = cinfo.output_scanline;
-        const JDIMENSION count = std::min(kRowsPerCall, cinfo.output_height - first);
+        const JDIMENSION count = std::min(kRowsPerCall, end - first);
         for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] = picture.Row(static_cast<std::int32_t>(first + i));
+            rows[i] = picture.Row(static_cast<std::int32_t>(offset + first + i));
         }
         jpeg_read_scanlines(&cinfo, rows, count);
     }
@@ -274,40 +291,435 @@ std::optional<Resolution> JfifResolution(const jpeg_decompress_struct& cinfo) {
     return Resolution{cinfo.X_density * perMetre, cinfo.Y_density * perMetre};
 }
 
-// Decodes into `picture`; false when the library raised a fatal error, whose code is then in
-// the error manager.
-bool Decode(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bitmap& picture) {
-    jpeg_decompress_struct& cinfo = decompressor.cinfo;
+// Runs `step` with the decompressor's fatal errors caught: false when the library raised one,
+// whose code is then in the error manager. `step` runs libjpeg calls, so it holds no objects
+// with destructors.
+template <typename Step>
+bool Guarded(Decompressor& decompressor, Step step) {
     if (setjmp(decompressor.errors.exit) != 0) return false;
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    SetParameters(cinfo, colours);
-    // Full size: the output is the image. The picture is made (or refused as too large) before
-    // the library allocates anything for the pixels.
-    picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
-                     static_cast<std::int32_t>(cinfo.image_height),
-                     cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
-    picture.SetFileResolution(JfifResolution(cinfo));
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.quantize_colors) {
-        std::array<ColourValue, 256> palette{};
-        // One row of the colour map for gray levels, else red, green and blue.
-        const int last = cinfo.out_color_components - 1;
-        for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
-            palette[static_cast<std::size_t>(i)] =
-                MakeColour(cinfo.colormap[0][i], cinfo.colormap[std::min(1, last)][i],
-                           cinfo.colormap[last][i]);
-        }
-        picture.SetPalette(palette);
-    }
-    if (cinfo.out_color_space == JCS_CMYK) {
-        ReadCmykRows(cinfo, picture);
-    } else {
-        ReadRowsDirectly(cinfo, picture);
-    }
-    jpeg_finish_decompress(&cinfo);
+    step();
     return true;
+}
+
+// Reads the header and makes the picture (or refuses it as too large) before the library
+// allocates anything for the pixels; the decompressor is then started.
+bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bitmap& picture) {
+    jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    return Guarded(decompressor, [&] {
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, file);
+        jpeg_read_header(&cinfo, TRUE);
+        SetParameters(cinfo, colours);
+        picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
+                         static_cast<std::int32_t>(cinfo.image_height),
+                         cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+        picture.SetFileResolution(JfifResolution(cinfo));
+        jpeg_start_decompress(&cinfo);
+        if (cinfo.quantize_colors) {
+            std::array<ColourValue, 256> palette{};
+            // One row of the colour map for gray levels, else red, green and blue.
+            const int last = cinfo.out_color_components - 1;
+            for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
+                palette[static_cast<std::size_t>(i)] =
+                    MakeColour(cinfo.colormap[0][i], cinfo.colormap[std::min(1, last)][i],
+                               cinfo.colormap[last][i]);
+            }
+            picture.SetPalette(palette);
+        }
+    });
+}
+
+bool ReadAllRows(Decompressor& decompressor, Bitmap& picture) {
+    jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    return Guarded(decompressor, [&] {
+        if (cinfo.out_color_space == JCS_CMYK) {
+            ReadCmykRows(cinfo, picture);
+        } else {
+            ReadRowsDirectly(cinfo, picture, cinfo.output_height);
+        }
+        jpeg_finish_decompress(&cinfo);
+    });
+}
+
+// ---- Decoding in bands of rows ----
+//
+// A baseline colour file in one interleaved scan decodes in bands of whole iMCU rows (the rows
+// of MCUs), each band on a thread of its own with a decompressor of its own that reads the file
+// through pread. A band's decompressor starts either at the beginning of the file and passes over
+// the rows before its band with jpeg_skip_scanlines, which still decodes their Huffman codes, or,
+// where a restart marker begins an iMCU row, at that marker: the file's header with the frame's
+// height shortened to the rows that follow, then the entropy-coded data from the marker on, the
+// marker numbers counted again from 0. Either way it decodes the one iMCU row before its band in
+// full and throws it away, so that the band's first rows see the samples above them exactly as a
+// decoding of the whole picture does: each block's inverse DCT depends on that block alone, and
+// the upsampling looks one row group up and down.
+
+// One stretch of a band's input: bytes of its own (the rewritten header), then the file from an
+// offset to its end.
+struct BandInput {
+    std::vector<std::uint8_t> header;
+    off_t fileFrom = 0;
+    // Restart marker numbers in the file's data are lowered by this much (mod 8).
+    int restartShift = 0;
+};
+
+constexpr std::size_t kInputChunk = 1 << 16;
+
+// The source manager of one band: the header bytes, then the file by pread, chunk by chunk.
+// At the end of the file it does what the library's own file source does: a warning and an
+// inserted end-of-image marker.
+struct BandSource {
+    jpeg_source_mgr pub{};
+    int descriptor = -1;
+    const BandInput* input = nullptr;
+    std::size_t headerServed = 0;
+    off_t next = 0;
+    bool started = false;
+    bool readFailed = false;
+    bool lastWasFF = false;
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kInputChunk);
+};
+
+BandSource& SourceOf(j_decompress_ptr cinfo) {
+    return *reinterpret_cast<BandSource*>(cinfo->src);
+}
+
+void InitBandSource(j_decompress_ptr) {}
+void TermBandSource(j_decompress_ptr) {}
+
+boolean FillBandInput(j_decompress_ptr cinfo) {
+    BandSource& source = SourceOf(cinfo);
+    std::uint8_t* out = source.buffer.data();
+    std::size_t got = 0;
+    if (source.headerServed < source.input->header.size()) {
+        got = std::min(kInputChunk, source.input->header.size() - source.headerServed);
+        std::memcpy(out, source.input->header.data() + source.headerServed, got);
+        source.headerServed += got;
+    } else {
+        ssize_t n;
+        do {
+            n = pread(source.descriptor, out, kInputChunk, source.next);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) source.readFailed = true;
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        source.next += static_cast<off_t>(got);
+        if (source.input->restartShift != 0) {
+            // The marker code follows its 0xFF, possibly in the next chunk.
+            for (std::size_t i = 0; i < got; ++i) {
+                if (source.lastWasFF && out[i] >= 0xD0 && out[i] <= 0xD7) {
+                    out[i] = static_cast<std::uint8_t>(
+                        0xD0 + ((out[i] - 0xD0 - source.input->restartShift) & 7));
+                }
+                source.lastWasFF = out[i] == 0xFF;
+            }
+        }
+    }
+    if (got == 0) {
+        if (!source.started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        out[0] = 0xFF;
+        out[1] = JPEG_EOI;
+        got = 2;
+    }
+    source.started = true;
+    source.pub.next_input_byte = out;
+    source.pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SkipBandInput(j_decompress_ptr cinfo, long count) {
+    BandSource& source = SourceOf(cinfo);
+    if (count <= 0) return;
+    while (count > static_cast<long>(source.pub.bytes_in_buffer)) {
+        count -= static_cast<long>(source.pub.bytes_in_buffer);
+        FillBandInput(cinfo);
+    }
+    source.pub.next_input_byte += count;
+    source.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+// One band: iMCU rows [first, end) of the picture, its input starting at iMCU row `from`.
+struct Band {
+    JDIMENSION first = 0;
+    JDIMENSION end = 0;
+    JDIMENSION from = 0;
+    BandInput input;
+};
+
+// Decodes the band's rows into the picture with a decompressor of its own.
+bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band,
+                ColourOutput colours, JDIMENSION rowsPerImcu, Bitmap& picture) {
+    jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    return Guarded(decompressor, [&] {
+        jpeg_create_decompress(&cinfo);
+        source.pub.init_source = InitBandSource;
+        source.pub.fill_input_buffer = FillBandInput;
+        source.pub.skip_input_data = SkipBandInput;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = TermBandSource;
+        cinfo.src = &source.pub;
+        jpeg_read_header(&cinfo, TRUE);
+        SetParameters(cinfo, colours);
+        jpeg_start_decompress(&cinfo);
+        // Output rows of this decompressor count from the band input's first row.
+        const JDIMENSION offset = band.from * rowsPerImcu;
+        const JDIMENSION context = (band.first - 1) * rowsPerImcu - offset;
+        if (context > 0) jpeg_skip_scanlines(&cinfo, context);
+        const JSAMPARRAY discard =
+            (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                       cinfo.output_width * 3, rowsPerImcu);
+        while (cinfo.output_scanline < context + rowsPerImcu) {
+            jpeg_read_scanlines(&cinfo, discard, context + rowsPerImcu - cinfo.output_scanline);
+        }
+        const JDIMENSION last = std::min(band.end * rowsPerImcu - offset, cinfo.output_height);
+        ReadRowsDirectly(cinfo, picture, last, offset);
+    });
+}
+
+// The share of a row's decoding time that its Huffman codes take, as jpeg_skip_scanlines still
+// decodes them: measured on a detailed photo-like picture at quality 90.
+constexpr double kHuffmanShare = 0.6;
+
+// Pictures smaller than this decode on the calling thread alone: the helpers would cost more
+// than they save.
+constexpr std::int64_t kPixelsForBands = std::int64_t{1} << 20;
+constexpr int kMaxBands = 16;
+
+std::uint32_t ReadBigEndian16(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+
+// Reads up to `size` bytes at `at`; fewer at the end of the file or on a failed read.
+std::size_t ReadAt(int descriptor, off_t at, std::uint8_t* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(descriptor, out + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+// Where the file's frame height and its entropy-coded data are, found by walking its marker
+// segments from `start` (the SOI) to the first SOS.
+struct FrameLayout {
+    std::vector<std::uint8_t> header;  // the bytes from SOI up to the data
+    std::size_t heightAt = 0;          // offset of the frame's height in `header`
+    off_t dataStart = 0;
+};
+
+constexpr std::size_t kMaxCopiedHeader = std::size_t{1} << 18;
+
+std::optional<FrameLayout> ReadFrameLayout(int descriptor, off_t start) {
+    FrameLayout layout;
+    std::vector<std::uint8_t>& h = layout.header;
+    auto need = [&](std::size_t size) {
+        if (size > kMaxCopiedHeader) return false;
+        if (h.size() >= size) return true;
+        const std::size_t old = h.size();
+        h.resize(size);
+        const std::size_t got =
+            ReadAt(descriptor, start + static_cast<off_t>(old), h.data() + old, size - old);
+        h.resize(old + got);
+        return h.size() >= size;
+    };
+    if (!need(2) || h[0] != 0xFF || h[1] != 0xD8) return std::nullopt;
+    bool sawFrame = false;
+    std::size_t at = 2;
+    for (;;) {
+        if (!need(at + 4) || h[at] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = h[at + 1];
+        const std::size_t end = at + 2 + ReadBigEndian16(&h[at + 2]);
+        if (!need(end)) return std::nullopt;
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (end < at + 9) return std::nullopt;
+            layout.heightAt = at + 5;
+            sawFrame = true;
+        }
+        if (marker == 0xDA) {
+            if (!sawFrame) return std::nullopt;
+            h.resize(end);
+            layout.dataStart = start + static_cast<off_t>(end);
+            return layout;
+        }
+        at = end;
+    }
+}
+
+// The offsets just past each restart marker of the scan that starts at `dataStart`, when the
+// scan has exactly `expected` of them, numbered in order, and nothing but them up to its
+// end-of-image marker; otherwise none.
+std::optional<std::vector<off_t>> RestartOffsets(int descriptor, off_t dataStart,
+                                                 std::size_t expected) {
+    std::vector<off_t> offsets;
+    offsets.reserve(expected);
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+    bool afterFF = false;
+    for (off_t at = dataStart;;) {
+        const std::size_t got = ReadAt(descriptor, at, chunk.data(), chunk.size());
+        if (got == 0) return std::nullopt;
+        for (std::size_t i = 0; i < got; ++i) {
+            if (!afterFF) {
+                const void* ff = std::memchr(chunk.data() + i, 0xFF, got - i);
+                if (ff == nullptr) break;
+                i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - chunk.data());
+                afterFF = true;
+                continue;
+            }
+            const std::uint8_t code = chunk[i];
+            if (code == 0xFF) continue;
+            afterFF = false;
+            if (code == 0x00) continue;
+            if (code == JPEG_EOI) {
+                if (offsets.size() != expected) return std::nullopt;
+                return offsets;
+            }
+            if (code != 0xD0 + offsets.size() % 8 || offsets.size() == expected) {
+                return std::nullopt;
+            }
+            offsets.push_back(at + static_cast<off_t>(i) + 1);
+        }
+        at += static_cast<off_t>(got);
+    }
+}
+
+// The bands for a file whose header the decompressor has read, or none when the file's layout
+// does not decode in bands. `rows` iMCU rows of `mcusPerRow` MCUs each.
+std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor, off_t start,
+                            int wanted, JDIMENSION rowsPerImcu) {
+    const JDIMENSION rows = (cinfo.image_height + rowsPerImcu - 1) / rowsPerImcu;
+    const JDIMENSION mcusPerRow = (cinfo.image_width + cinfo.max_h_samp_factor * DCTSIZE - 1) /
+                                  (cinfo.max_h_samp_factor * DCTSIZE);
+    const int count = std::min<int>(wanted, static_cast<int>(rows / 2));
+    if (count < 2) return {};
+
+    // markerAt[r]: index of the restart marker that begins iMCU row r, or -1.
+    std::vector<std::int64_t> markerAt(rows, -1);
+    std::optional<FrameLayout> layout;
+    std::optional<std::vector<off_t>> offsets;
+    const std::uint64_t interval = cinfo.restart_interval;
+    if (interval > 0) {
+        layout = ReadFrameLayout(descriptor, start);
+        const std::uint64_t mcus = std::uint64_t{rows} * mcusPerRow;
+        if (layout) offsets = RestartOffsets(descriptor, layout->dataStart, (mcus - 1) / interval);
+        if (offsets) {
+            for (JDIMENSION r = 1; r < rows; ++r) {
+                const std::uint64_t mcu = std::uint64_t{r} * mcusPerRow;
+                if (mcu % interval == 0)
+                    markerAt[r] = static_cast<std::int64_t>(mcu / interval) - 1;
+            }
+        }
+    }
+    // from[r]: the row a band input starts at for a band whose context row is r, the nearest
+    // row at or above r that a marker begins (or the top).
+    std::vector<JDIMENSION> from(rows, 0);
+    for (JDIMENSION r = 1; r < rows; ++r) from[r] = markerAt[r] >= 0 ? r : from[r - 1];
+
+    // Each band costs its rows, one row more for the context row, and the Huffman share of the
+    // rows it passes over; the starts are chosen so that every band costs about the same.
+    auto cut = [&](double budget, std::vector<JDIMENSION>& firsts) {
+        firsts.assign(1, 0);
+        JDIMENSION next = static_cast<JDIMENSION>(std::max(1.0, budget));
+        while (next < rows && static_cast<int>(firsts.size()) < count) {
+            firsts.push_back(next);
+            const double passed = kHuffmanShare * (next - 1 - from[next - 1]);
+            const double length = std::floor(budget - 1 - passed);
+            if (length < 1) return false;
+            next += static_cast<JDIMENSION>(length);
+        }
+        return next >= rows;
+    };
+    std::vector<JDIMENSION> firsts;
+    double low = static_cast<double>(rows) / count, high = 2.0 * rows;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (low + high) / 2;
+        (cut(middle, firsts) ? high : low) = middle;
+    }
+    cut(high, firsts);
+
+    std::vector<Band> bands(firsts.size());
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        Band& band = bands[k];
+        band.first = firsts[k];
+        band.end = k + 1 < bands.size() ? firsts[k + 1] : rows;
+        band.input.fileFrom = start;
+        if (k == 0) continue;
+        band.from = from[band.first - 1];
+        if (band.from == 0) continue;
+        const std::int64_t marker = markerAt[band.from];
+        band.input.header = layout->header;
+        const JDIMENSION height = cinfo.image_height - band.from * rowsPerImcu;
+        band.input.header[layout->heightAt] = static_cast<std::uint8_t>(height >> 8);
+        band.input.header[layout->heightAt + 1] = static_cast<std::uint8_t>(height & 0xFF);
+        band.input.fileFrom = (*offsets)[static_cast<std::size_t>(marker)];
+        band.input.restartShift = static_cast<int>((marker + 1) % 8);
+    }
+    return bands;
+}
+
+// A baseline three-component file in one interleaved scan, decoded to its colours, from a
+// regular file that other readers may reach by pread.
+bool DecodesInBands(const jpeg_decompress_struct& cinfo, int descriptor) {
+    struct stat info {};
+    return descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+           cinfo.num_components == 3 && cinfo.out_color_space == JCS_EXT_BGR &&
+           !cinfo.quantize_colors && !cinfo.progressive_mode && !cinfo.arith_code &&
+           !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo));
+}
+
+struct BandOutcome {
+    bool failed = false;
+    int code = 0;
+    bool readFailed = false;
+};
+
+// Band 0 on the decompressor that read the header, the others on helper threads; a band whose
+// thread cannot be had is decoded here after band 0.
+BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
+                        ColourOutput colours, JDIMENSION rowsPerImcu, int descriptor,
+                        Bitmap& picture) {
+    const std::size_t count = bands.size();
+    std::vector<std::unique_ptr<Decompressor>> decompressors;
+    std::vector<std::unique_ptr<BandSource>> sources;
+    for (std::size_t k = 1; k < count; ++k) {
+        decompressors.push_back(std::make_unique<Decompressor>());
+        auto source = std::make_unique<BandSource>();
+        source->descriptor = descriptor;
+        source->input = &bands[k].input;
+        source->next = bands[k].input.fileFrom;
+        sources.push_back(std::move(source));
+    }
+    std::vector<char> decoded(count, 0);
+    auto decodeBand = [&](std::size_t k) {
+        decoded[k] = DecodeBand(*decompressors[k - 1], *sources[k - 1], bands[k], colours,
+                                rowsPerImcu, picture);
+        decompressors[k - 1]->Release();
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count);
+    std::size_t k = 1;
+    try {
+        for (; k < count; ++k) helpers.emplace_back(decodeBand, k);
+    } catch (const std::exception&) {
+        // The bands not handed out are decoded below.
+    }
+    jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    decoded[0] = Guarded(decompressor,
+                         [&] { ReadRowsDirectly(cinfo, picture, bands[0].end * rowsPerImcu); });
+    decompressor.Release();
+    for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
+    for (std::thread& helper : helpers) helper.join();
+
+    BandOutcome outcome;
+    for (std::size_t b = 0; b < count; ++b) {
+        if (b > 0 && sources[b - 1]->readFailed) outcome.readFailed = true;
+        if (!decoded[b] && !outcome.failed) {
+            outcome.failed = true;
+            outcome.code = (b == 0 ? decompressor : *decompressors[b - 1]).errors.pub.msg_code;
+        }
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -325,13 +737,41 @@ ColourOutput ColourOutputForScreen(int bitsPerPixel) {
 }
 
 Bitmap ReadJpeg(std::FILE* file, ColourOutput colours) {
+    return ReadJpegInBands(file, colours, 0);
+}
+
+Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
+    const off_t start = ftello(file);
     Decompressor decompressor;
     Bitmap picture;
-    const bool decoded = Decode(decompressor, file, colours, picture);
+    bool decoded = Start(decompressor, file, colours, picture);
+    BandOutcome outcome;
+    if (decoded) {
+        const jpeg_decompress_struct& cinfo = decompressor.cinfo;
+        const int descriptor = fileno(file);
+        const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
+        const int wanted =
+            bands > 0 ? bands
+                      : (pixels >= kPixelsForBands ? std::min(UsableCores(), kMaxBands) : 1);
+        const auto rowsPerImcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
+        const std::vector<Band> plan =
+            wanted > 1 && start >= 0 && DecodesInBands(cinfo, descriptor)
+                ? PlanBands(cinfo, descriptor, start, wanted, rowsPerImcu)
+                : std::vector<Band>();
+        if (plan.empty()) {
+            decoded = ReadAllRows(decompressor, picture);
+        } else {
+            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, descriptor, picture);
+            decoded = !outcome.failed;
+        }
+    }
     // The library takes a failed read for the end of the file; a file that could not be read
     // is not a short file.
-    if (std::ferror(file)) throw EReadError();
-    if (!decoded) throw EJPEG(Release6aMessageCode(decompressor.errors.pub.msg_code));
+    if (std::ferror(file) || outcome.readFailed) throw EReadError();
+    if (!decoded) {
+        throw EJPEG(
+            Release6aMessageCode(outcome.failed ? outcome.code : decompressor.errors.pub.msg_code));
+    }
     return picture;
 }
 

@@ -37,7 +37,15 @@ ColourOutput ColourOutputForScreen(int bitsPerPixel);
 // - EReadError: a read of the stream failed (not the end of the file, which the library handles).
 // - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the decoder's buffers are
 //   allocated.
+//
+// Speed: a baseline colour file in one interleaved scan, read from a regular file, of a megapixel
+// or more, decodes in bands of rows on as many threads as there are usable cores, each band
+// exactly as the decoding of the whole picture gives it. Other files take one pass.
 Bitmap ReadJpeg(std::FILE* file, ColourOutput colours = ColourOutput::TrueColour);
+
+// ReadJpeg in at most `bands` bands whatever the picture's size (1: on the calling thread alone);
+// 0 chooses as ReadJpeg does.
+Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands);
 
 // The number that libjpeg release 6a gives the installed library's message code, found by the
 // code's name; a code that release 6a lacks keeps its own number.

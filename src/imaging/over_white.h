@@ -1,5 +1,5 @@
-// Composing a sample with its alpha over a white background: a transparent pixel of a picture
-// is background, as a cut-out's surroundings are.
+// Transparency composed over white, the background of every picture that has transparency: a
+// transparent background reads as background, whatever colour its pixels store.
 #pragma once
 
 #include <algorithm>
@@ -7,12 +7,16 @@
 
 namespace wirolit {
 
-// `value` and `alpha` in 0..255; `premultiplied` when the value was already multiplied by its
-// alpha (associated alpha).
-inline std::uint8_t OverWhite(std::uint32_t value, std::uint32_t alpha, bool premultiplied) {
+// An 8-bit sample over white by its 8-bit opacity, to the nearest value.
+constexpr std::uint8_t OverWhite(std::uint32_t sample, std::uint32_t alpha) {
+    return static_cast<std::uint8_t>((sample * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// The same for a sample that is `premultiplied` by its opacity (associated alpha) or not.
+constexpr std::uint8_t OverWhite(std::uint32_t value, std::uint32_t alpha, bool premultiplied) {
     if (premultiplied)
         return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, value + 255 - alpha));
-    return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+    return OverWhite(value, alpha);
 }
 
 }  // namespace wirolit

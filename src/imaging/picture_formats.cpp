@@ -6,7 +6,9 @@
 #include "imaging/bmp_reader.h"
 #include "imaging/heif_reader.h"
 #include "imaging/jpeg_reader.h"
+#include "imaging/png_reader.h"
 #include "imaging/tiff_reader.h"
+#include "imaging/webp_reader.h"
 
 namespace wirolit {
 
@@ -27,11 +29,36 @@ bool IsJpeg(std::span<const std::uint8_t> start) {
     return StartsWith(start, kSignature);
 }
 
+bool IsPng(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+    return StartsWith(start, kSignature);
+}
+
+// A RIFF file of the WEBP form; the four bytes between are the file's size.
+bool IsWebp(std::span<const std::uint8_t> start) {
+    static constexpr std::array<std::uint8_t, 4> kRiff = {'R', 'I', 'F', 'F'};
+    static constexpr std::array<std::uint8_t, 4> kWebp = {'W', 'E', 'B', 'P'};
+    return StartsWith(start, kRiff) && start.size() >= 12 && StartsWith(start.subspan(8), kWebp);
+}
+
 // Both byte orders: "II" with 42 little-endian, "MM" with 42 big-endian.
 bool IsTiff(std::span<const std::uint8_t> start) {
     static constexpr std::array<std::uint8_t, 4> kIntel = {'I', 'I', 42, 0};
     static constexpr std::array<std::uint8_t, 4> kMotorola = {'M', 'M', 0, 42};
     return StartsWith(start, kIntel) || StartsWith(start, kMotorola);
+}
+
+Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
+    return ReadBmp(file);
+}
+
+Bitmap ReadPngFile(std::FILE* file, ColourOutput) {
+    return ReadPng(file);
+}
+
+Bitmap ReadWebpFile(std::FILE* file, ColourOutput) {
+    return ReadWebp(file);
 }
 
 Bitmap ReadTiffFile(std::FILE* file, ColourOutput) {
@@ -42,13 +69,11 @@ Bitmap ReadHeifFile(std::FILE* file, ColourOutput) {
     return ReadHeif(file);
 }
 
-Bitmap ReadBmpFile(std::FILE* file, ColourOutput) {
-    return ReadBmp(file);
-}
-
 constexpr std::array kFormats = {
     PictureFormat{"BMP", "*.bmp *.dib", IsBmp, ReadBmpFile},
     PictureFormat{"JPEG", "*.jpg *.jpeg *.jpe *.jfif", IsJpeg, ReadJpeg},
+    PictureFormat{"PNG", "*.png", IsPng, ReadPngFile},
+    PictureFormat{"WebP", "*.webp", IsWebp, ReadWebpFile},
     PictureFormat{"TIFF", "*.tif *.tiff", IsTiff, ReadTiffFile},
     // AVIF first: its files are HEIF files too.
     PictureFormat{"AVIF", "*.avif", IsAvif, ReadHeifFile},

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "inertia/mask_runs.h"
@@ -11,6 +10,7 @@
 #include "inertia/row_progress.h"
 #include "inertia/rows_ahead.h"
 #include "inertia/running_total.h"
+#include "platform/cores.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -64,7 +64,7 @@ int HelpersFor(const Bitmap* mask, std::int32_t first, std::int32_t last) {
         std::min<std::int64_t>(last, mask->Height() - 1) - std::max<std::int64_t>(first, 0) + 1;
     const std::int64_t visited = std::max<std::int64_t>(rows, 0) * (mask->Width() - 1);
     if (visited < kPixelsForHelpers) return -1;
-    const std::int64_t cores = std::thread::hardware_concurrency();
+    const std::int64_t cores = UsableCores();
     const auto helpers =
         static_cast<int>(std::min<std::int64_t>({cores - 1, kMaxHelpers, visited / kChunkWork}));
     // Without a helper, working ahead would only add to the caller's work.

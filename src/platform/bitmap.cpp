@@ -40,8 +40,8 @@ int BitsPerPixel(PixelFormat format) {
             return 24;
         case PixelFormat::Rgb32:
             return 32;
-        case PixelFormat::Mask8:
-            return 8;
+        case PixelFormat::Mask1:
+            return 1;
     }
     return 0;
 }
@@ -68,7 +68,9 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format)
     if (width < 0 || height < 0) throw EInvalidGraphic();
     if (std::int64_t{width} * height > kMaxBitmapPixels) throw EOutOfMemory();
     const int bits = wirolit::BitsPerPixel(format);
-    stride_ = static_cast<std::size_t>((std::int64_t{width} * bits + 31) / 32 * 4);
+    const int rowUnit = format == PixelFormat::Mask1 ? 64 : 32;
+    stride_ = static_cast<std::size_t>((std::int64_t{width} * bits + rowUnit - 1) / rowUnit *
+                                       (rowUnit / 8));
     const std::size_t size = stride_ * static_cast<std::size_t>(height);
     if (size > 0) {
         // Zeroed pages come straight from the system for large pictures, at no cost.
@@ -86,7 +88,9 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format)
 
 Bitmap Bitmap::White(std::int32_t width, std::int32_t height, PixelFormat format) {
     Bitmap bitmap(width, height, format);
-    if (bitmap.data_) std::memset(bitmap.data_.get(), 0xFF, bitmap.stride_ * height);
+    // A mask's zero bits are white already, and its pages stay untouched until detection.
+    if (bitmap.data_ && format != PixelFormat::Mask1)
+        std::memset(bitmap.data_.get(), 0xFF, bitmap.stride_ * height);
     if (!bitmap.palette_.empty()) bitmap.palette_.assign(bitmap.palette_.size(), clWhite);
     return bitmap;
 }
@@ -136,8 +140,8 @@ ColourValue Bitmap::Pixel(std::int32_t x, std::int32_t y) const {
             std::memcpy(&w, row + 4 * static_cast<std::size_t>(x), 4);
             return MakeColour(red_.Widen(w), green_.Widen(w), blue_.Widen(w));
         }
-        case PixelFormat::Mask8:
-            return row[x] == 0 ? clBlack : clWhite;
+        case PixelFormat::Mask1:
+            return (row[x >> 3] >> (x & 7)) & 1 ? clBlack : clWhite;
     }
     return clBlack;
 }
@@ -165,9 +169,11 @@ void Bitmap::SetPixel(std::int64_t x, std::int64_t y, ColourValue colour) {
             std::memcpy(row + 4 * x, &w, 4);
             return;
         }
-        case PixelFormat::Mask8:
-            row[x] = colour == clBlack ? 0x00 : 0xFF;
+        case PixelFormat::Mask1: {
+            const auto bit = static_cast<std::uint8_t>(1u << (x & 7));
+            row[x >> 3] = colour == clBlack ? row[x >> 3] | bit : row[x >> 3] & ~bit;
             return;
+        }
         default:
             return;  // palette and 16-bit pictures are only read
     }

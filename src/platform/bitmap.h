@@ -1,8 +1,9 @@
 // A picture in the storage its producer chose, read back pixel by pixel as a colour value.
 //
 // Rows are kept top-down (row 0 is the top row) and each row is padded to a multiple of four
-// bytes. Palette formats always carry a full table of 2^bits entries; entries that a file did not
-// declare are black. The mask format stores one byte per pixel and holds only black and white.
+// bytes, a mask's rows to a multiple of eight. Palette formats always carry a full table of 2^bits
+// entries; entries that a file did not declare are black. The mask format stores one bit per
+// pixel and holds only black and white.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,9 @@ enum class PixelFormat : std::uint8_t {
     Rgb16,  // 16-bit words, channels given by bit masks
     Rgb24,  // bytes blue, green, red
     Rgb32,  // 32-bit words, channels given by bit masks
-    Mask8,  // one byte per pixel: 0 black, anything else white
+    // One bit per pixel, set for black: column x is bit x % 8 of the row's byte x / 8, so that a
+    // row reads as little-endian 64-bit words of 64 columns each. A new mask is all white.
+    Mask1,
 };
 
 int BitsPerPixel(PixelFormat format);
@@ -90,8 +93,9 @@ class Bitmap {
   public:
     // An empty picture, 0 x 0.
     Bitmap() = default;
-    // width x height pixels, all bytes 0. Palette formats get an all-black table, Rgb16 the
-    // 5-5-5 masks and Rgb32 the colour-value masks. Throws EOutOfMemory past kMaxBitmapPixels.
+    // width x height pixels, all bytes 0 (all black, but for a mask all white). Palette formats
+    // get an all-black table, Rgb16 the 5-5-5 masks and Rgb32 the colour-value masks. Throws
+    // EOutOfMemory past kMaxBitmapPixels.
     Bitmap(std::int32_t width, std::int32_t height, PixelFormat format);
     // A new picture whose every pixel is white.
     static Bitmap White(std::int32_t width, std::int32_t height, PixelFormat format);
@@ -140,7 +144,7 @@ class Bitmap {
     // The colour value of the pixel at (x, y), which must lie inside the picture. Palette indices
     // resolve to their colours; a mask pixel reads exactly 0 or 0xFFFFFF.
     ColourValue Pixel(std::int32_t x, std::int32_t y) const;
-    // Writes a colour at (x, y) of an Rgb24, Rgb32 or Mask8 picture (a mask keeps black for 0 and
+    // Writes a colour at (x, y) of an Rgb24, Rgb32 or Mask1 picture (a mask keeps black for 0 and
     // white for every other colour). A write outside the picture has no effect.
     void SetPixel(std::int64_t x, std::int64_t y, ColourValue colour);
 

@@ -51,7 +51,10 @@ struct MassProperties {
 };
 
 // The properties of a plate of the given mass whose pixels are `pixelSize` metres wide. Every
-// value is worked out from the exact sums and rounded once. `sums.count` must be positive.
+// value is worked out from the exact sums in extended precision and rounded once; a value past
+// the double range raises EOverflow. Throws std::invalid_argument when `sums.count` is 0.
+// When both principal moments are equal every line through the centroid is principal; the
+// axes are then given at 0 and 90 degrees.
 MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass);
 
 // An axis as the command line names it: its kind, a point it passes through (picture pixels,
@@ -67,8 +70,8 @@ struct AxisLine {
 double MomentAbout(const MassProperties& properties, const AxisLine& axis);
 
 // The full inertia tensor (kg m^2) of the plate as a solid of `thickness` metres, about its
-// centre of mass, axes x (right), y (down), z (out of the picture, completing a right-handed
-// frame with x and y).
+// centre of mass, axes x (right), y (down) and z (into the picture, completing a right-handed
+// frame with x and y). The off-diagonal entries are the negated products of inertia.
 std::array<std::array<double, 3>, 3> PlateTensor(const MassProperties& properties,
                                                  double thickness);
 

@@ -65,7 +65,7 @@ Result ReferenceDetect(const Bitmap& source, Bitmap& mask, std::int32_t threshol
 }
 
 Bitmap WhiteMask(const Bitmap& source) {
-    return Bitmap::White(source.Width(), source.Height(), PixelFormat::Mask8);
+    return Bitmap::White(source.Width(), source.Height(), PixelFormat::Mask1);
 }
 
 Bitmap WhitePicture(std::int32_t w, std::int32_t h) {
@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DetectObject, NothingFoundLeavesAllWhiteAndResetsTheNumbers) {
     const Bitmap source = WhitePicture(5, 4);
-    Bitmap mask(5, 4, PixelFormat::Mask8);  // all black before the run
+    Bitmap mask(5, 4, PixelFormat::Mask1);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 5; ++x) mask.SetPixel(x, y, clBlack);  // before the run
     std::int32_t count = 9, first = 9, last = 9;
     RecordingProgress bar;
     DetectObject(source, mask, 260, count, first, last, bar);
@@ -171,7 +173,8 @@ TEST(DetectObject, NothingFoundLeavesAllWhiteAndResetsTheNumbers) {
     EXPECT_EQ(last, 0);
     for (std::int32_t y = 1; y < 4; ++y)
         for (std::int32_t x = 1; x < 5; ++x) EXPECT_EQ(mask.Pixel(x, y), clWhite);
-    EXPECT_EQ(mask.Pixel(0, 0), clBlack) << "row 0 and column 0 are never written";
+    for (std::int32_t x = 0; x < 5; ++x) EXPECT_EQ(mask.Pixel(x, 0), clBlack) << "row 0, " << x;
+    for (std::int32_t y = 0; y < 4; ++y) EXPECT_EQ(mask.Pixel(0, y), clBlack) << "column 0, " << y;
 }
 
 struct BarCase {
@@ -237,7 +240,7 @@ TEST(DetectObject, SecondRunLeavesNoTraceOfTheFirst) {
 
 TEST(DetectObject, WritesOnlyWhereTheMaskReaches) {
     const Bitmap source(6, 5, PixelFormat::Rgb24);  // all black
-    Bitmap mask = Bitmap::White(4, 3, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(4, 3, PixelFormat::Mask1);
     const Result r = Detect(source, mask, 0);
     EXPECT_EQ(r.count, 5 * 4) << "the numbers come from the whole source";
     EXPECT_EQ(r.last, 4);
@@ -258,8 +261,8 @@ TEST_P(DetectAgreesWithReference, OnRandomPictures) {
     for (auto [w, h] : sizes) {
         const Bitmap source = RandomPicture(c.format, w, h, random, c.masks);
         for (std::int32_t threshold : {-1, 0, 200, 381, 382, 383, 600, 765, 766}) {
-            Bitmap fast = Bitmap::White(w, h, PixelFormat::Mask8);
-            Bitmap reference = Bitmap::White(w, h, PixelFormat::Mask8);
+            Bitmap fast = Bitmap::White(w, h, PixelFormat::Mask1);
+            Bitmap reference = Bitmap::White(w, h, PixelFormat::Mask1);
             const Result f = Detect(source, fast, threshold);
             const Result r = ReferenceDetect(source, reference, threshold);
             const std::string where =
@@ -287,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Rgb32Narrow", PixelFormat::Rgb32, {0xF0000000, 0x0F00, 0x0007}},
                       // A field that is not one run of bits spills into its neighbour.
                       FormatCase{"Rgb32Scattered", PixelFormat::Rgb32, {0x100FF, 0xFF00, 0xFE0000}},
-                      FormatCase{"Mask8", PixelFormat::Mask8, {}}),
+                      FormatCase{"Mask1", PixelFormat::Mask1, {}}),
     [](const auto& info) { return info.param.name; });
 
 // Pictures of several megapixels are classified in bands of rows at once.

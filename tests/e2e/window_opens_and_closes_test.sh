@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The real program shows its one window with a 792 x 573 client area at the screen's top-left
-# corner and ends with status 0 when the window is closed. It takes no arguments: the toolkit's
-# own, such as a window geometry, change nothing either.
+# corner and ends with status 0 when the window is closed.
 source "$(dirname "$0")/harness.sh"
 
 e2e_start_display
-e2e_start_app -geometry 400x300+200+150 -reverse
+e2e_start_app
 e2e_wait_window
 
 size="$(e2e_client_size)"

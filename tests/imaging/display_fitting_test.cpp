@@ -63,7 +63,7 @@ class ShowScaledSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ShowScaledSize, WidthRoundedFromExtendedQuotient) {
     const SizeCase& c = GetParam();
-    const Bitmap picture = Bitmap::White(c.w, c.h, PixelFormat::Mask8);
+    const Bitmap picture = Bitmap::White(c.w, c.h, PixelFormat::Mask1);
     Bitmap target;
     double scale = 0;
     EXPECT_TRUE(ShowScaled(picture, target, scale));
@@ -141,7 +141,7 @@ TEST(ShowScaled, ShrinkingOneBitPictureKeepsEveryBlackPixel) {
 }
 
 TEST(ShowScaled, HeightZeroFailsAndChangesNothing) {
-    const Bitmap old = Bitmap::White(3, 388, PixelFormat::Mask8);
+    const Bitmap old = Bitmap::White(3, 388, PixelFormat::Mask1);
     Bitmap target;
     double scale = 0;
     ASSERT_TRUE(ShowScaled(old, target, scale));
@@ -155,12 +155,12 @@ TEST(ShowScaled, HeightZeroFailsAndChangesNothing) {
 }
 
 TEST(ShowScaled, FailedStretchKeepsTheOldPictureButSetsTheScale) {
-    const Bitmap old = Bitmap::White(3, 388, PixelFormat::Mask8);
+    const Bitmap old = Bitmap::White(3, 388, PixelFormat::Mask1);
     Bitmap target;
     double scale = 0;
     ASSERT_TRUE(ShowScaled(old, target, scale));
     // One row 2000 wide would be shown 776000 x 388, past the largest picture held.
-    const Bitmap wide(2000, 1, PixelFormat::Mask8);
+    const Bitmap wide(2000, 1, PixelFormat::Mask1);
     EXPECT_FALSE(ShowScaled(wide, target, scale));
     EXPECT_EQ(scale, 388.0);
     EXPECT_EQ(target.Width(), 3);
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Rgb24", PixelFormat::Rgb24, {}},
                       FormatCase{"Rgb32ColourValue", PixelFormat::Rgb32, kColourValueMasks},
                       FormatCase{"Rgb32Bgr", PixelFormat::Rgb32, {0xFF0000, 0xFF00, 0xFF}},
-                      FormatCase{"Mask8", PixelFormat::Mask8, {}}),
+                      FormatCase{"Mask1", PixelFormat::Mask1, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

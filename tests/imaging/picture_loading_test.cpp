@@ -124,7 +124,8 @@ TEST_F(PictureLoading, ContentThatIsNeitherBmpNorJpegIsRefused) {
             LoadByContent(path);
             ADD_FAILURE() << "read " << content.size() << " bytes as a picture";
         } catch (const EInvalidGraphic& error) {
-            EXPECT_EQ(error.Message(), path + " is not a BMP, JPEG, TIFF, AVIF or HEIF picture");
+            EXPECT_EQ(error.Message(),
+                      path + " is not a BMP, JPEG, PNG, WebP, TIFF, AVIF or HEIF picture");
         }
     }
 }

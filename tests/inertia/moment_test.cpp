@@ -128,7 +128,7 @@ double Value(const Outcome& outcome) {
 
 Bitmap MaskWith(std::int32_t width, std::int32_t height,
                 const std::vector<std::pair<int, int>>& black) {
-    Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
     for (auto [c, r] : black) mask.SetPixel(c, r, clBlack);
     return mask;
 }
@@ -265,7 +265,7 @@ TEST(ComputeMoment, FailuresAndDegenerateInputs) {
 // Random blobs: filled ellipses, rectangles and specks, some touching column 0 and the edges.
 Bitmap RandomMask(std::int32_t width, std::int32_t height, std::mt19937& random,
                   std::int32_t& count, std::int32_t& first, std::int32_t& last,
-                  PixelFormat format = PixelFormat::Mask8) {
+                  PixelFormat format = PixelFormat::Mask1) {
     Bitmap mask = Bitmap::White(width, height, format);
     std::uniform_real_distribution<double> unit(0, 1);
     for (int blob = 0; blob < 6; ++blob) {
@@ -285,7 +285,7 @@ Bitmap RandomMask(std::int32_t width, std::int32_t height, std::mt19937& random,
         mask.SetPixel(random() % width, random() % height, clBlack);
     }
     // Colours next to black are background in the wider formats.
-    if (format != PixelFormat::Mask8) {
+    if (format != PixelFormat::Mask1) {
         for (int speck = 0; speck < 200; ++speck) {
             mask.SetPixel(random() % width, random() % height, MakeColour(1, 0, 0));
         }
@@ -398,11 +398,31 @@ TEST(ComputeMoment, AgreesAtTheEndsOfTheDoubleRange) {
     }
 }
 
+// Bits past a mask row's last column are storage, not pixels: set, they change nothing.
+TEST(ComputeMoment, BitsPastTheLastColumnNeverCount) {
+    for (const std::int32_t width : {5, 64, 70, 130}) {
+        Bitmap mask = MaskWith(width, 3, {{1, 1}, {width - 1, 1}, {2, 2}});
+        const double clean =
+            Value(Fast(Input{&mask, 3, 1, 2, 1.0, 1.0, Axis(akPerpendicular, 0, 0, 0), 388.0 / 3}));
+        for (std::int32_t r = 0; r < 3; ++r) {
+            std::uint8_t* row = mask.Row(r);
+            // Every other bit: runs that begin and end past the last column.
+            for (std::int32_t c = width + 1; c < static_cast<std::int32_t>(mask.Stride() * 8);
+                 c += 2) {
+                row[c / 8] |= static_cast<std::uint8_t>(1u << (c % 8));
+            }
+        }
+        const Input in{&mask, 3, 1, 2, 1.0, 1.0, Axis(akPerpendicular, 0, 0, 0), 388.0 / 3};
+        EXPECT_EQ(Value(Fast(in)), clean) << width;
+        EXPECT_EQ(Fast(in), Reference(in)) << width;
+    }
+}
+
 // A mask wider than the column tables, with runs across the 65536-column segments and long
 // solid runs.
 TEST(ComputeMoment, AgreesOnMasksWiderThanTheColumnTables) {
     const std::int32_t width = (1 << 20) + 5000;
-    Bitmap mask = Bitmap::White(width, 5, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(width, 5, PixelFormat::Mask1);
     std::mt19937 random(5);
     for (int r = 1; r < 5; ++r) {
         for (const auto& [begin, end] :
@@ -480,7 +500,7 @@ TEST(ComputeMoment, ReadsOtherPixelFormatsThroughTheirColours) {
 // The physical sense of the sum. The reference length is the top-to-bottom extent as the product
 // measures it, e = last - first rows, and every pixel is a square of side l = length / e.
 struct Plate {
-    Bitmap mask = Bitmap::White(400, 388, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(400, 388, PixelFormat::Mask1);
     std::int32_t count = 0, first = -1, last = -1;
 
     template <typename Inside>

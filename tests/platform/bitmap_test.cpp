@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "platform/errors.h"
 
@@ -16,15 +17,17 @@ TEST(Bitmap, EmptyPictureHasNoPixels) {
     EXPECT_TRUE(b.Empty());
 }
 
-TEST(Bitmap, RowsArePaddedToFourBytes) {
+TEST(Bitmap, RowsArePaddedToFourBytesAndMaskRowsToEight) {
     EXPECT_EQ(Bitmap(1, 1, PixelFormat::Indexed1).Stride(), 4u);
     EXPECT_EQ(Bitmap(5, 1, PixelFormat::Rgb24).Stride(), 16u);
-    EXPECT_EQ(Bitmap(3, 2, PixelFormat::Mask8).Stride(), 4u);
+    EXPECT_EQ(Bitmap(3, 2, PixelFormat::Mask1).Stride(), 8u);
+    EXPECT_EQ(Bitmap(64, 2, PixelFormat::Mask1).Stride(), 8u);
+    EXPECT_EQ(Bitmap(65, 2, PixelFormat::Mask1).Stride(), 16u);
 }
 
 TEST(Bitmap, WhitePictureReadsWhite) {
     for (PixelFormat f : {PixelFormat::Indexed1, PixelFormat::Indexed8, PixelFormat::Rgb24,
-                          PixelFormat::Rgb32, PixelFormat::Mask8}) {
+                          PixelFormat::Rgb32, PixelFormat::Mask1}) {
         const Bitmap b = Bitmap::White(3, 2, f);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) EXPECT_EQ(b.Pixel(x, y), clWhite) << static_cast<int>(f);
@@ -32,11 +35,29 @@ TEST(Bitmap, WhitePictureReadsWhite) {
 }
 
 TEST(Bitmap, MaskHoldsOnlyBlackAndWhite) {
-    Bitmap mask = Bitmap::White(2, 1, PixelFormat::Mask8);
+    Bitmap mask = Bitmap::White(2, 1, PixelFormat::Mask1);
     mask.SetPixel(0, 0, clBlack);
     mask.SetPixel(1, 0, clRed);
     EXPECT_EQ(mask.Pixel(0, 0), 0u);
     EXPECT_EQ(mask.Pixel(1, 0), clWhite);
+}
+
+// Each pixel is one bit of its own, column x bit x % 8 of byte x / 8, set for black; writing
+// white clears only that bit.
+TEST(Bitmap, MaskStoresOneBitPerPixel) {
+    Bitmap mask(70, 2, PixelFormat::Mask1);
+    const std::set<int> black = {0, 7, 8, 63, 64, 69};
+    for (int x : black) mask.SetPixel(x, 1, clBlack);
+    mask.SetPixel(9, 1, clBlack);
+    mask.SetPixel(9, 1, clWhite);
+    for (int x = 0; x < 70; ++x) {
+        EXPECT_EQ(mask.Pixel(x, 0), clWhite) << x;
+        EXPECT_EQ(mask.Pixel(x, 1), black.count(x) ? clBlack : clWhite) << x;
+    }
+    EXPECT_EQ(mask.Row(1)[0], 0x81);
+    EXPECT_EQ(mask.Row(1)[1], 0x01);
+    EXPECT_EQ(mask.Row(1)[7], 0x80);
+    EXPECT_EQ(mask.Row(1)[8], 0x21);
 }
 
 TEST(Bitmap, WriteOutsideHasNoEffect) {
@@ -83,7 +104,7 @@ TEST(Bitmap, PaletteIndexPastDeclaredTableReadsBlack) {
 
 TEST(Bitmap, RefusesPicturesPastThePixelLimitBeforeAllocating) {
     EXPECT_THROW(Bitmap(65536, 65536, PixelFormat::Rgb24), EOutOfMemory);
-    EXPECT_THROW(Bitmap(1 << 14, (1 << 14) + 1, PixelFormat::Mask8), EOutOfMemory);
+    EXPECT_THROW(Bitmap(1 << 14, (1 << 14) + 1, PixelFormat::Mask1), EOutOfMemory);
     EXPECT_NO_THROW(Bitmap(1 << 14, 1 << 14, PixelFormat::Indexed1));
 }
 

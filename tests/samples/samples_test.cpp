@@ -38,7 +38,7 @@ class SamplesTest : public ::testing::Test {
     static double Measure(const SamplePicture& sample, const std::string& extension) {
         const std::string path = (folder_ / (sample.name + extension)).string();
         Bitmap source = extension == ".bmp" ? LoadBmpFile(path) : LoadJpegFile(path);
-        Bitmap mask = Bitmap::White(source.Width(), source.Height(), PixelFormat::Mask8);
+        Bitmap mask = Bitmap::White(source.Width(), source.Height(), PixelFormat::Mask1);
         Bitmap view;
         double scale = 0;
         ShowScaled(source, view, scale);

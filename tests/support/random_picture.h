@@ -15,7 +15,7 @@ namespace wirolit::testing {
 inline Bitmap RandomPicture(PixelFormat format, std::int32_t w, std::int32_t h,
                             std::mt19937& random, ChannelMasks masks = {}) {
     Bitmap b(w, h, format);
-    if (b.BitsPerPixel() <= 8 && format != PixelFormat::Mask8) {
+    if (b.BitsPerPixel() <= 8 && format != PixelFormat::Mask1) {
         std::vector<ColourValue> palette(b.Palette().size());
         for (ColourValue& c : palette) c = random() & 0xFFFFFF;
         b.SetPalette(palette);

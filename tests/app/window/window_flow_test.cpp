@@ -1,5 +1,6 @@
 // The handlers with the core behind them, driven through the window as the user drives it:
 // the real file dialog, the buttons and presses on the picture.
+#include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -133,6 +134,30 @@ class WindowFlowTest : public QObject {
         QCOMPARE(State().DisplayScale, 97.0);
     }
 
+    // A cut-out: the body opaque on a transparent background, which reads as white background.
+    void ACutOutPngOpensAndMeasuresAsTheSameBodyOnWhite() {
+        QImage cutOut(4, 4, QImage::Format_ARGB32);
+        cutOut.fill(Qt::transparent);
+        for (const QPoint p : {QPoint(1, 1), QPoint(2, 1), QPoint(1, 2), QPoint(2, 2)})
+            cutOut.setPixelColor(p, QColor(0, 0, 100));
+        QVERIFY(cutOut.save(Path("square.png"), "PNG"));
+        LoadThroughDialog(*form_, Path("square.png"));
+        QVERIFY(recorder_.boxes.empty());
+        QVERIFY(State().SourceBitmap.has_value());
+        QCOMPARE(State().SourceBitmap->Pixel(0, 0), clWhite);
+        QCOMPARE(State().SourceBitmap->Pixel(2, 2), kDarkBlue);
+        Click(form_->RadioButton4);
+        Click(form_->Button4);
+        Click(form_->Button2);
+        QCOMPARE(State().ObjectPixelCount, 4);
+        Press(97, 194);
+        form_->Edit1->setText(QStringLiteral("4"));
+        form_->Edit2->setText(QStringLiteral("1"));
+        Click(form_->Button3);
+        QVERIFY(recorder_.boxes.empty());
+        QCOMPARE(form_->Edit3->text(), QStringLiteral("3"));
+    }
+
     void AnEmptyBitmapFileStartsTheAnalysisThenFailsToShow() {
         LoadSquare();
         Press(97, 194);
@@ -232,13 +257,13 @@ class WindowFlowTest : public QObject {
             return seen;
         };
         // The filters show their names only; a whole filter selects one.
-        const QString bmp = QStringLiteral(".bmp"), jpg = QStringLiteral(".jpg");
+        const QString pictures = QStringLiteral("Obrazy"), jpg = QStringLiteral(".jpg");
         const QString bmpFilter = QStringLiteral(".bmp (*.bmp)");
         const QString jpgFilter = QStringLiteral(".jpg (*.jpg)");
 
-        QCOMPARE(open(jpgFilter, QStringLiteral("typed_but_cancelled"), false).filter, bmp);
+        QCOMPARE(open(jpgFilter, QStringLiteral("typed_but_cancelled"), false).filter, pictures);
         Opening seen = open(jpgFilter, Path("square.bmp"), true);
-        QCOMPARE(seen.filter, bmp);
+        QCOMPARE(seen.filter, pictures);
         QCOMPARE(seen.name, QString());
         QVERIFY(recorder_.boxes.empty());
         QCOMPARE(form_->OpenDialog1->FileName(), Path("square.bmp"));

@@ -16,6 +16,7 @@
 #include "app/picture_view.h"
 #include "support/bmp_writer.h"
 #include "support/jpeg_fixtures.h"
+#include "support/png_writer.h"
 #include "window_test_support.h"
 
 using namespace wirolit;
@@ -174,6 +175,19 @@ class WindowHostileFilesTest : public QObject {
                             {8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, false, 90, [](int x, int y, int c) {
                                  return static_cast<std::uint8_t>(x * 30 + y + c);
                              }});
+        PngRecipe png;
+        png.colourType = 0;
+        png.samples = PngPatternSamples(png);
+        png.idatBytes = 4;
+        const Bytes goodPng = EncodePng(png);
+        const std::vector<std::size_t> chunks = PngChunkOffsets(goodPng);
+        Write("cut.png", Bytes(goodPng.begin(), goodPng.begin() + chunks[2] + 6));
+        Bytes damagedPng = goodPng;
+        damagedPng[chunks[2] - 1] ^= 0x10;  // the first image data chunk's checksum
+        Write("damaged.png", damagedPng);
+        std::vector<PngChunk> hugePng = PngChunks(png);
+        hugePng[0].data = PngHeaderData(65535, 65535, 8, 0, false);
+        Write("huge.png", EncodePng(hugePng));
         // The memory file of a process opens, but its first bytes cannot be read, even by the
         // superuser.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), Path("unreadable.bmp")));
@@ -204,6 +218,10 @@ class WindowHostileFilesTest : public QObject {
         add("JPEG of 65000 x 65000", "huge.jpg", QStringLiteral("Out of memory."));
         add("two-component JPEG", "two.jpg",
             QStringLiteral("JPEG image with 2 colour components is not supported."));
+        add("PNG cut inside its image data", "cut.png", QStringLiteral("Stream read error."));
+        add("PNG with a wrong checksum", "damaged.png",
+            QStringLiteral("PNG chunk has a wrong checksum."));
+        add("PNG of 65535 x 65535", "huge.png", QStringLiteral("Out of memory."));
         add("removed between the dialog and the read", "vanish.bmp",
             QStringLiteral("Cannot open file %1.").arg(Path("vanish.bmp")), 1);
         add("replaced by a folder between the dialog and the read", "folder.jpg",

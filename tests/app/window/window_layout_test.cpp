@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
+#include "imaging/picture_formats.h"
 
 using namespace wirolit;
 
@@ -172,10 +173,19 @@ class WindowLayoutTest : public QObject {
                 !form_->RadioButton4->isChecked());
         QVERIFY(!form_->Image1->HasPicture());
         QVERIFY(form_->OpenDialog1->FileName().isEmpty());
-        QCOMPARE(form_->OpenDialog1->nameFilters(),
-                 QStringList({QStringLiteral(".bmp (*.bmp)"), QStringLiteral(".jpg (*.jpg)")}));
-        // Shown by their names only, the first entry selected.
-        QCOMPARE(form_->OpenDialog1->selectedNameFilter(), QStringLiteral(".bmp"));
+        // The two filters of old, then one of every format that opens.
+        const QStringList filters = form_->OpenDialog1->nameFilters();
+        QCOMPARE(filters.size(), 3);
+        QCOMPARE(filters[0], QStringLiteral(".bmp (*.bmp)"));
+        QCOMPARE(filters[1], QStringLiteral(".jpg (*.jpg)"));
+        QStringList patterns;
+        for (const PictureFormat& format : PictureFormats())
+            patterns << QString::fromLatin1(format.patterns.data(), format.patterns.size());
+        QCOMPARE(filters[2], QStringLiteral("Obrazy (%1)").arg(patterns.join(QLatin1Char(' '))));
+        for (const char* pattern : {"*.bmp", "*.jpg", "*.png"})
+            QVERIFY(filters[2].contains(QLatin1String(pattern)));
+        // Shown by their names only, the one of every format selected.
+        QCOMPARE(form_->OpenDialog1->selectedNameFilter(), QStringLiteral("Obrazy"));
         for (QPushButton* button : form_->findChildren<QPushButton*>()) {
             if (!button->objectName().startsWith(QStringLiteral("Button"))) continue;
             QVERIFY(!button->isDefault());

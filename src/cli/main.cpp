@@ -1,0 +1,123 @@
+// wirolit-measure: the window's measurement, and the body's mass properties, from the command
+// line, for one picture or thousands.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/measurement.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/report.h"
+#include "numbers/decimal_mark.h"
+
+namespace {
+
+using namespace wirolit::cli;
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) {
+    interrupted = true;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr,
+                 "wirolit-measure: %s\n%s\nTry 'wirolit-measure --help' for more information.\n",
+                 message.c_str(), std::string(kUsageLine).c_str());
+    return kUsageError;
+}
+
+// The paths of a list, one a line; empty lines are skipped. False when it cannot be read.
+bool ReadList(const std::string& name, std::vector<std::string>& files) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (name != "-") {
+        file.open(name, std::ios::binary);
+        if (!file) return false;
+        in = &file;
+    }
+    for (std::string line; std::getline(*in, line);)
+        if (!line.empty()) files.push_back(line);
+    return !in->bad();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string decimalMark = wirolit::ReadDecimalMark();
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, decimalMark, cores);
+    switch (parsed.action) {
+        case ParsedCommandLine::Action::UsageError:
+            return UsageError(parsed.text);
+        case ParsedCommandLine::Action::Help:
+            std::fputs(parsed.text.c_str(), stdout);
+            return std::fflush(stdout) == 0 ? kAllMeasured : kOutputFailed;
+        case ParsedCommandLine::Action::Version:
+            std::fputs(parsed.text.c_str(), stdout);
+            return std::fflush(stdout) == 0 ? kAllMeasured : kOutputFailed;
+        case ParsedCommandLine::Action::Measure:
+            break;
+    }
+    const Options& options = parsed.options;
+    std::vector<std::string> files = options.pictures;
+    if (!options.filesFrom.empty() && !ReadList(options.filesFrom, files))
+        return UsageError("--files-from: cannot read '" + options.filesFrom + "'");
+    if (files.empty()) return UsageError("--files-from: the list names no picture");
+
+    // A closed pipe shows as a failed write, so that the batch can end without a message.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction onInterrupt {};
+    onInterrupt.sa_handler = OnInterrupt;
+    onInterrupt.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&onInterrupt.sa_mask);
+    sigaction(SIGINT, &onInterrupt, nullptr);
+
+    int descriptor = STDOUT_FILENO;
+    std::string outputName = "standard output";
+    if (!options.output.empty()) {
+        descriptor = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            std::fprintf(stderr, "wirolit-measure: cannot open %s for writing: %s\n",
+                         options.output.c_str(), std::strerror(errno));
+            return kOutputFailed;
+        }
+        outputName = options.output;
+    }
+    ReportOutput output(descriptor, outputName);
+
+    // Several pictures at once already keep the cores busy; one alone may use helpers.
+    const std::optional<int> helpers =
+        options.jobs > 1 && files.size() > 1 ? std::optional<int>(0) : std::nullopt;
+    const MeasureFunction measure = [&](const std::string& file) {
+        return MeasurePicture(file, options, decimalMark, helpers);
+    };
+    const auto format = [&](const Measurement& record) { return ReportRecord(record, options); };
+    const bool progress = !options.quiet && isatty(STDERR_FILENO) == 1;
+    BatchResult result = RunBatch(files, options.jobs, measure, format, ReportHeader(options),
+                                  output, stderr, progress, interrupted);
+    if (result.closedPipe) {
+        // Ends as a program that the closed pipe stopped, quietly.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    if (!options.output.empty() && output.Close() == ReportOutput::Result::Failed &&
+        result.status != kOutputFailed) {
+        std::fprintf(stderr, "wirolit-measure: %s\n", output.FailureMessage().c_str());
+        result.status = kOutputFailed;
+    }
+    return result.status;
+}

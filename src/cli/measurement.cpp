@@ -1,0 +1,179 @@
+#include "cli/measurement.h"
+
+#include <exception>
+#include <new>
+
+#include "axis/placement.h"
+#include "cli/annotation.h"
+#include "detection/segmentation.h"
+#include "imaging/display_fitting.h"
+#include "imaging/picture_loading.h"
+#include "inertia/moment.h"
+#include "numbers/number_text.h"
+#include "platform/error_text.h"
+#include "platform/errors.h"
+#include "properties/plate_scale.h"
+
+namespace wirolit::cli {
+
+namespace {
+
+class NoProgress : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
+
+// A picture that cannot be measured with the options given.
+class PictureFault : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+TAxisKind WindowKind(AxisLine::Kind kind) {
+    switch (kind) {
+        case AxisLine::Kind::Vertical:
+            return akVertical;
+        case AxisLine::Kind::Horizontal:
+            return akHorizontal;
+        case AxisLine::Kind::Oblique:
+            return akOblique;
+        case AxisLine::Kind::Perpendicular:
+            break;
+    }
+    return akPerpendicular;
+}
+
+double PixelSize(const Options& options, const Bitmap& source, std::int32_t first,
+                 std::int32_t last) {
+    switch (options.scale) {
+        case ScaleSource::Length:
+            if (const auto size = PixelSizeFromLength(options.length, first, last)) return *size;
+            throw PictureFault("the body lies in one row, so --length gives no pixel size");
+        case ScaleSource::PixelSize:
+            return options.pixelSize;
+        case ScaleSource::FileResolution:
+            if (!source.FileResolution()) throw PictureFault("the file states no resolution");
+            if (const auto size = PixelSizeFromResolution(*source.FileResolution())) return *size;
+            throw PictureFault("the file states no single resolution for square pixels");
+        case ScaleSource::PixelUnits:
+            break;
+    }
+    return 1;
+}
+
+double Mass(const Options& options, std::int64_t pixels, double pixelSize) {
+    switch (options.massSource) {
+        case MassSource::ArealDensity:
+            return MassFromArealDensity(pixels, pixelSize, options.arealDensity);
+        case MassSource::Density:
+            return MassFromDensity(pixels, pixelSize, options.density, options.thickness);
+        case MassSource::Mass:
+            break;
+    }
+    return options.mass;
+}
+
+// The window after a load, a detection and a press at the window point: the same fitting, the
+// same placement and the same sum, with the fields as the options typed them.
+WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const Bitmap& mask,
+                          std::int32_t count, std::int32_t first, std::int32_t last,
+                          const std::string& decimalMark, std::optional<int> helperThreads) {
+    const std::int32_t shownWidth = DisplayWidth(mask.Width(), mask.Height());
+    const auto [x, y] = window.point;
+    if (x < 0 || y < 0 || x >= shownWidth || y >= DisplayHeight) {
+        throw PictureFault("the window point " + std::to_string(x) + "," + std::to_string(y) +
+                           " lies outside the picture shown, " + std::to_string(shownWidth) +
+                           " x " + std::to_string(DisplayHeight));
+    }
+    AxisPlacement axis;
+    axis.kind = WindowKind(kind);
+    axis.x = x;
+    axis.y = y;
+    if (axis.kind == akOblique) {
+        axis.slope = ObliqueSlope(window.angle);
+        axis.intercept = ObliqueIntercept(x, y, axis.slope);
+    }
+    NoProgress bar;
+    WindowResult result;
+    result.point = window.point;
+    const double scale = DisplayScale(mask.Height());
+    result.moment = helperThreads
+                        ? ComputeMoment(&mask, count, first, last, window.mass,
+                                        window.referenceLength, axis, scale, bar, *helperThreads)
+                        : ComputeMoment(&mask, count, first, last, window.mass,
+                                        window.referenceLength, axis, scale, bar);
+    result.text = NumberToText(result.moment, decimalMark);
+    return result;
+}
+
+// <folder>/<the picture's file name>.png, so that part.bmp and part.jpg stay apart.
+std::string AnnotationPath(const std::string& folder, const std::string& picture) {
+    const std::size_t slash = picture.find_last_of('/');
+    const std::string name = slash == std::string::npos ? picture : picture.substr(slash + 1);
+    return folder + (folder.back() == '/' ? "" : "/") + name + ".png";
+}
+
+void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
+             std::optional<int> helperThreads) {
+    std::optional<Bitmap> source = LoadPicture(record.file);
+    record.width = source->Width();
+    record.height = source->Height();
+    Bitmap mask = BlankMask(record.width, record.height);
+    std::int32_t count = 0;
+    NoProgress bar;
+    DetectObject(*source, mask, options.threshold, count, record.firstRow, record.lastRow, bar);
+    if (count == 0) {
+        throw PictureFault("no body found: no pixel at or below the threshold " +
+                           std::to_string(options.threshold));
+    }
+    const double pixelSize = PixelSize(options, *source, record.firstRow, record.lastRow);
+    // Only the mask is needed from here on.
+    source.reset();
+
+    const MaskSums sums = SumMask(mask);
+    record.pixelUnits = options.scale == ScaleSource::PixelUnits;
+    record.properties =
+        ComputeMassProperties(sums, pixelSize, Mass(options, sums.count, pixelSize));
+    record.axis.kind = options.axisKind;
+    record.axis.throughPx = options.through.value_or(record.properties.centroidPx);
+    record.axis.angleDeg = options.angle;
+    record.axisMoment = MomentAbout(record.properties, record.axis);
+    if (options.massSource == MassSource::Density)
+        record.tensor = PlateTensor(record.properties, options.thickness);
+    if (!options.annotateFolder.empty()) {
+        WriteAnnotatedPicture(AnnotationPath(options.annotateFolder, record.file), mask,
+                              record.properties, record.axis);
+    }
+    if (options.window) {
+        record.window = WindowMoment(*options.window, options.axisKind, mask, count,
+                                     record.firstRow, record.lastRow, decimalMark, helperThreads);
+    }
+}
+
+}  // namespace
+
+Measurement MeasurePicture(const std::string& file, const Options& options,
+                           const std::string& decimalMark, std::optional<int> helperThreads) {
+    Measurement record;
+    record.file = file;
+    record.threshold = options.threshold;
+    std::string message;
+    try {
+        Measure(record, options, decimalMark, helperThreads);
+        record.ok = true;
+        return record;
+    } catch (const Exception& error) {
+        message = error.Message();
+    } catch (const std::bad_alloc&) {
+        message = EOutOfMemory().Message();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    Measurement failed;
+    failed.file = file;
+    failed.threshold = options.threshold;
+    failed.error = ErrorBoxText(message);
+    return failed;
+}
+
+}  // namespace wirolit::cli

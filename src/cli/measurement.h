@@ -1,0 +1,44 @@
+// One picture measured: loaded and detected as the window does, then its mass properties.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/options.h"
+#include "properties/mass_properties.h"
+
+namespace wirolit::cli {
+
+struct WindowResult {
+    std::array<std::int32_t, 2> point{};
+    double moment = 0;
+    std::string text;  // the result field's text under the decimal mark in use
+};
+
+struct Measurement {
+    std::string file;
+    bool ok = false;
+    std::string error;  // when not ok: the message as the window's error box shows it
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t threshold = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t lastRow = 0;
+    bool pixelUnits = false;  // no scale given: a pixel is 1 m
+    MassProperties properties;
+    AxisLine axis;
+    double axisMoment = 0;
+    std::optional<WindowResult> window;
+    std::optional<std::array<std::array<double, 3>, 3>> tensor;
+};
+
+// Measures one picture. Every failure ends in a record that is not ok; nothing is thrown.
+// `helperThreads` is what the window's moment sum may use besides the caller (see ComputeMoment);
+// none lets it choose by the picture and the machine.
+Measurement MeasurePicture(const std::string& file, const Options& options,
+                           const std::string& decimalMark, std::optional<int> helperThreads);
+
+}  // namespace wirolit::cli

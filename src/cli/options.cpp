@@ -1,0 +1,333 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "numbers/number_text.h"
+#include "platform/errors.h"
+#include "platform/extended.h"
+
+namespace wirolit::cli {
+
+namespace {
+
+// A fault of one option's value, reported as "<option>: <fault>".
+class UsageFault : public std::runtime_error {
+  public:
+    UsageFault(std::string_view option, const std::string& fault)
+        : std::runtime_error(std::string(option) + ": " + fault) {}
+};
+
+double Number(std::string_view option, const std::string& text, std::string_view decimalMark) {
+    if (const std::optional<double> value = ParseDecimal(text, decimalMark)) return *value;
+    throw UsageFault(option, "'" + text + "' is not a number within the range of a double");
+}
+
+double Positive(std::string_view option, const std::string& text, std::string_view decimalMark) {
+    const double value = Number(option, text, decimalMark);
+    if (!(value > 0)) throw UsageFault(option, "'" + text + "' is not greater than zero");
+    return value;
+}
+
+// The whole text as a decimal integer from `low` to `high`.
+std::int64_t Integer(std::string_view option, const std::string& text, std::int64_t low,
+                     std::int64_t high) {
+    std::int64_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        throw UsageFault(option, "'" + text + "' is not an integer");
+    if (value < low || value > high) {
+        throw UsageFault(option, "'" + text + "' is outside " + std::to_string(low) + " to " +
+                                     std::to_string(high));
+    }
+    return value;
+}
+
+// "X,Y" as two numbers. With the comma as the decimal mark the pair is split at the one comma
+// that leaves two numbers; a text that splits into two pairs in more than one way is refused.
+std::array<double, 2> Pair(std::string_view option, const std::string& text,
+                           std::string_view decimalMark) {
+    std::vector<std::array<double, 2>> readings;
+    for (std::size_t comma = text.find(','); comma != std::string::npos;
+         comma = text.find(',', comma + 1)) {
+        const std::optional<double> x = ParseDecimal(text.substr(0, comma), decimalMark);
+        const std::optional<double> y = ParseDecimal(text.substr(comma + 1), decimalMark);
+        if (x && y) readings.push_back({*x, *y});
+    }
+    if (readings.size() > 1) {
+        throw UsageFault(option, "'" + text +
+                                     "' reads as more than one point: write its numbers with a "
+                                     "decimal point");
+    }
+    if (readings.empty()) throw UsageFault(option, "'" + text + "' is not a point X,Y");
+    return readings.front();
+}
+
+std::array<std::int32_t, 2> PixelPair(std::string_view option, const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) throw UsageFault(option, "'" + text + "' is not a point X,Y");
+    constexpr std::int64_t kLow = INT32_MIN;
+    constexpr std::int64_t kHigh = INT32_MAX;
+    return {static_cast<std::int32_t>(Integer(option, text.substr(0, comma), kLow, kHigh)),
+            static_cast<std::int32_t>(Integer(option, text.substr(comma + 1), kLow, kHigh))};
+}
+
+// The text as the window's field would read it under `decimalMark`; a point typed on the command
+// line stands for the mark.
+Extended WindowNumber(std::string_view option, const std::string& text,
+                      std::string_view decimalMark) {
+    std::string typed;
+    for (const char c : text) {
+        if (c == '.')
+            typed += decimalMark;
+        else
+            typed += c;
+    }
+    try {
+        return TextToNumber(typed, decimalMark);
+    } catch (const EConvertError&) {
+        throw UsageFault(option, EConvertError::InvalidFloat(text).Message());
+    }
+}
+
+double WindowDouble(std::string_view option, const std::string& text,
+                    std::string_view decimalMark) {
+    const Extended value = WindowNumber(option, text, decimalMark);
+    try {
+        return StoreDouble(value);
+    } catch (const EOverflow& overflow) {
+        throw UsageFault(option, overflow.Message());
+    }
+}
+
+AxisLine::Kind AxisKindOf(const std::string& text) {
+    if (text == "perpendicular") return AxisLine::Kind::Perpendicular;
+    if (text == "vertical") return AxisLine::Kind::Vertical;
+    if (text == "horizontal") return AxisLine::Kind::Horizontal;
+    if (text == "oblique") return AxisLine::Kind::Oblique;
+    throw UsageFault("--axis", "'" + text +
+                                   "' is none of perpendicular, vertical, horizontal, "
+                                   "oblique");
+}
+
+ReportFormat FormatOf(const std::string& text) {
+    if (text == "text") return ReportFormat::Text;
+    if (text == "json") return ReportFormat::Json;
+    if (text == "csv") return ReportFormat::Csv;
+    throw UsageFault("--format", "'" + text + "' is none of text, json, csv");
+}
+
+// The help lists each option with the name of its value alone: which options exclude each other
+// the usage errors say.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (!option->nonpositional()) return " ...";
+        if (option->get_type_size() == 0) return {};
+        return " " + option->get_type_name();
+    }
+};
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalMark) {
+    // The mark becomes a point; then only a plain decimal is taken: no hexadecimal, no infinity.
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!decimalMark.empty() && text.substr(i, decimalMark.size()) == decimalMark) {
+            plain += '.';
+            i += decimalMark.size();
+        } else {
+            plain += text[i++];
+        }
+    }
+    std::string_view digits = plain;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
+        return std::nullopt;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'e' && c != 'E' &&
+            c != '+' && c != '-')
+            return std::nullopt;
+    }
+    std::string_view number = plain;
+    if (number.front() == '+') number.remove_prefix(1);
+    double value = 0;
+    const char* const end = number.data() + number.size();
+    const auto [stop, error] =
+        std::from_chars(number.data(), end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view decimalMark,
+                                   int cores) {
+    CLI::App app(
+        "Measures the mass properties of the dark flat body in each picture: centroid, "
+        "moments about the centroid, principal axes and the moment about an axis.",
+        "wirolit-measure");
+    app.set_help_flag("-h,--help", "Print this help and leave");
+    // As with other GNU-style programs, an option given again overrides what it said before.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    std::string threshold, length, pixelSize, mass, arealDensity, density, thickness;
+    std::string axis = "perpendicular", through, angle, windowPoint, format = "text", jobs;
+    bool fileResolution = false;
+    bool version = false;
+    Options options;
+
+    app.add_option("-t,--threshold", threshold,
+                   "Object pixels have R + G + B at or below N (0 to 765, default 260)")
+        ->type_name("N");
+    auto* lengthOption =
+        app.add_option("--length", length, "Metres between the body's first and last rows")
+            ->type_name("L");
+    auto* pixelSizeOption =
+        app.add_option("--pixel-size", pixelSize, "Metres per pixel")->type_name("S");
+    auto* resolutionOption = app.add_flag("--file-resolution", fileResolution,
+                                          "Take the pixel size from the picture file");
+    auto* massOption =
+        app.add_option("--mass", mass, "Mass of the body in kg (default 1)")->type_name("M");
+    auto* arealOption = app.add_option("--areal-density", arealDensity, "Mass per area in kg/m²")
+                            ->type_name("RHO_A");
+    auto* densityOption =
+        app.add_option("--density", density, "Density in kg/m³ (needs --thickness)")
+            ->type_name("RHO");
+    auto* thicknessOption =
+        app.add_option("--thickness", thickness, "Plate thickness in metres")->type_name("T");
+    app.add_option("--axis", axis, "perpendicular (default), vertical, horizontal or oblique")
+        ->type_name("KIND");
+    app.add_option("--through", through, "Picture pixels the axis passes through, or centroid")
+        ->type_name("X,Y");
+    app.add_option("--angle", angle,
+                   "Oblique axis: degrees from the horizontal, positive "
+                   "descending to the right")
+        ->type_name("DEG");
+    auto* windowOption =
+        app.add_option("--window-point", windowPoint,
+                       "Also give the window's result for a press at this display point")
+            ->type_name("X,Y");
+    app.add_option("--format", format, "text (default), json (JSON Lines) or csv")
+        ->type_name("FORMAT");
+    app.add_option("-o,--output", options.output, "Write the report to FILE")->type_name("FILE");
+    app.add_option("--annotate", options.annotateFolder,
+                   "Write a PNG per picture into DIR: mask, centroid, principal axes and axis")
+        ->type_name("DIR");
+    app.add_option("--files-from", options.filesFrom, "Read picture paths, one a line (- stdin)")
+        ->type_name("FILE");
+    app.add_option("-j,--jobs", jobs, "Pictures measured at once (default: the cores)")
+        ->type_name("N");
+    app.add_flag("-q,--quiet", options.quiet, "Show no progress");
+    app.add_flag("--version", version, "Print the version and leave");
+    app.add_option("PICTURE", options.pictures, "Picture files (BMP, JPEG)")->type_name("PICTURE");
+    app.formatter(std::make_shared<HelpFormatter>());
+
+    for (CLI::Option* a : {lengthOption, pixelSizeOption, resolutionOption}) {
+        for (CLI::Option* b : {lengthOption, pixelSizeOption, resolutionOption})
+            if (a != b) a->excludes(b);
+    }
+    for (CLI::Option* a : {massOption, arealOption, densityOption}) {
+        for (CLI::Option* b : {massOption, arealOption, densityOption})
+            if (a != b) a->excludes(b);
+    }
+    arealOption->excludes(thicknessOption);
+    massOption->excludes(thicknessOption);
+    densityOption->needs(thicknessOption);
+    thicknessOption->needs(densityOption);
+    for (CLI::Option* other :
+         {pixelSizeOption, resolutionOption, arealOption, densityOption, thicknessOption})
+        windowOption->excludes(other);
+
+    ParsedCommandLine parsed;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        parsed.action = ParsedCommandLine::Action::Help;
+        parsed.text = app.help();
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.action = ParsedCommandLine::Action::UsageError;
+        parsed.text = error.what();
+        return parsed;
+    }
+    if (version) {
+        parsed.action = ParsedCommandLine::Action::Version;
+        parsed.text = "wirolit-measure " WIROLIT_VERSION "\n";
+        return parsed;
+    }
+
+    try {
+        const bool windowMode = !windowPoint.empty();
+        if (!threshold.empty())
+            options.threshold =
+                static_cast<std::int32_t>(Integer("--threshold", threshold, 0, 765));
+        if (windowMode) {
+            WindowPoint window;
+            window.point = PixelPair("--window-point", windowPoint);
+            if (!mass.empty()) window.mass = WindowDouble("--mass", mass, decimalMark);
+            if (!length.empty()) {
+                window.referenceLength = WindowDouble("--length", length, decimalMark);
+                if (!(window.referenceLength > 0))
+                    throw UsageFault("--length", "'" + length + "' is not greater than zero");
+            }
+            if (!angle.empty()) window.angle = WindowNumber("--angle", angle, decimalMark);
+            options.mass = window.mass;
+            if (!length.empty()) {
+                options.scale = ScaleSource::Length;
+                options.length = window.referenceLength;
+            }
+            options.angle = static_cast<double>(window.angle);
+            options.window = window;
+        } else {
+            if (!mass.empty()) options.mass = Number("--mass", mass, decimalMark);
+            if (!length.empty()) {
+                options.scale = ScaleSource::Length;
+                options.length = Positive("--length", length, decimalMark);
+            }
+            if (!angle.empty()) options.angle = Number("--angle", angle, decimalMark);
+        }
+        if (!pixelSize.empty()) {
+            options.scale = ScaleSource::PixelSize;
+            options.pixelSize = Positive("--pixel-size", pixelSize, decimalMark);
+        }
+        if (fileResolution) options.scale = ScaleSource::FileResolution;
+        if (!arealDensity.empty()) {
+            options.massSource = MassSource::ArealDensity;
+            options.arealDensity = Positive("--areal-density", arealDensity, decimalMark);
+        }
+        if (!density.empty()) {
+            options.massSource = MassSource::Density;
+            options.density = Positive("--density", density, decimalMark);
+            options.thickness = Positive("--thickness", thickness, decimalMark);
+        }
+        options.axisKind = AxisKindOf(axis);
+        if (options.axisKind == AxisLine::Kind::Oblique && angle.empty())
+            throw UsageFault("--axis", "oblique needs --angle");
+        if (options.axisKind != AxisLine::Kind::Oblique && !angle.empty())
+            throw UsageFault("--angle", "only the oblique axis takes an angle");
+        if (!through.empty() && through != "centroid")
+            options.through = Pair("--through", through, decimalMark);
+        options.format = FormatOf(format);
+        options.jobs =
+            jobs.empty() ? std::max(1, cores) : static_cast<int>(Integer("--jobs", jobs, 1, 1024));
+        if (options.pictures.empty() && options.filesFrom.empty())
+            throw UsageFault("PICTURE", "no picture given");
+    } catch (const UsageFault& fault) {
+        parsed.action = ParsedCommandLine::Action::UsageError;
+        parsed.text = fault.what();
+        return parsed;
+    }
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+}  // namespace wirolit::cli

@@ -1,0 +1,77 @@
+// The command line of wirolit-measure: what to measure, how to scale and weigh it, and where the
+// report goes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "properties/mass_properties.h"
+
+namespace wirolit::cli {
+
+enum class ScaleSource { PixelUnits, Length, PixelSize, FileResolution };
+enum class MassSource { Mass, ArealDensity, Density };
+enum class ReportFormat { Text, Json, Csv };
+
+// The window's own computation: the point pressed on the fitted picture and the numbers as the
+// window's fields would read them.
+struct WindowPoint {
+    std::array<std::int32_t, 2> point{};  // display coordinates
+    double mass = 1;                      // Edit1 as stored
+    double referenceLength = 1;           // Edit2 as stored
+    long double angle = 0;                // Edit4 as stored, for the oblique kind
+};
+
+struct Options {
+    std::int32_t threshold = 260;
+
+    ScaleSource scale = ScaleSource::PixelUnits;
+    double length = 0;     // metres between the first and the last object row
+    double pixelSize = 1;  // metres per pixel
+
+    MassSource massSource = MassSource::Mass;
+    double mass = 1;
+    double arealDensity = 0;
+    double density = 0;
+    double thickness = 0;
+
+    AxisLine::Kind axisKind = AxisLine::Kind::Perpendicular;
+    std::optional<std::array<double, 2>> through;  // picture pixels; none: the centroid
+    double angle = 0;
+
+    std::optional<WindowPoint> window;
+
+    ReportFormat format = ReportFormat::Text;
+    std::string output;          // empty: standard output
+    std::string annotateFolder;  // empty: no annotated pictures
+    std::string filesFrom;       // "-": standard input
+    int jobs = 1;
+    bool quiet = false;
+
+    std::vector<std::string> pictures;
+};
+
+// What the command line asks for: a measurement, or a text to print and leave.
+struct ParsedCommandLine {
+    enum class Action { Measure, Help, Version, UsageError };
+    Action action = Action::Measure;
+    Options options;
+    std::string text;  // the help or version text, or the usage error's message
+};
+
+inline constexpr std::string_view kUsageLine = "Usage: wirolit-measure [OPTIONS] PICTURE...";
+
+// Reads the arguments (argv[0] is the program). Numbers take the point and `decimalMark` alike;
+// `cores` is the default of --jobs. The pictures of --files-from are not read here.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view decimalMark,
+                                   int cores);
+
+// A number of the command line: decimal, the point or `decimalMark` as the decimal mark, finite
+// and within the range of a double. None when the text is no such number.
+std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalMark);
+
+}  // namespace wirolit::cli

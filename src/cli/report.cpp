@@ -1,0 +1,298 @@
+#include "cli/report.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+// The JSON writer's own number text is the shortest in nearly every case and written "1.0" for
+// one; the report's numbers are the same text in every format, the shortest that reads back to
+// the same double, as std::to_chars gives it. The writer's float step is given that text here.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+namespace detail {
+template <>
+inline void serializer<ordered_json>::dump_float(double x, std::true_type) {
+    const auto written =
+        std::to_chars(number_buffer.data(), number_buffer.data() + number_buffer.size(), x);
+    o->write_characters(number_buffer.data(),
+                        static_cast<std::size_t>(written.ptr - number_buffer.data()));
+}
+}  // namespace detail
+NLOHMANN_JSON_NAMESPACE_END
+
+namespace wirolit::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* KindName(AxisLine::Kind kind) {
+    switch (kind) {
+        case AxisLine::Kind::Vertical:
+            return "vertical";
+        case AxisLine::Kind::Horizontal:
+            return "horizontal";
+        case AxisLine::Kind::Oblique:
+            return "oblique";
+        case AxisLine::Kind::Perpendicular:
+            break;
+    }
+    return "perpendicular";
+}
+
+// The angle of the named axis in the window's convention; the perpendicular axis has none.
+std::optional<double> AxisAngle(const AxisLine& axis) {
+    switch (axis.kind) {
+        case AxisLine::Kind::Vertical:
+            return 90.0;
+        case AxisLine::Kind::Horizontal:
+            return 0.0;
+        case AxisLine::Kind::Oblique:
+            return axis.angleDeg;
+        case AxisLine::Kind::Perpendicular:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The length of the UTF-8 sequence that starts `text` at `i`, or 0 when it is none: no overlong
+// form, no surrogate, nothing past U+10FFFF.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+Json Pair(const std::array<double, 2>& p) {
+    return Json::array({p[0], p[1]});
+}
+
+Json Optional(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json JsonRecord(const Measurement& r) {
+    Json out;
+    out["file"] = Utf8Name(r.file);
+    out["ok"] = r.ok;
+    if (!r.ok) {
+        out["error"] = Utf8Name(r.error);
+        return out;
+    }
+    const MassProperties& p = r.properties;
+    out["width"] = r.width;
+    out["height"] = r.height;
+    out["threshold"] = r.threshold;
+    out["pixels"] = p.pixels;
+    out["first_row"] = r.firstRow;
+    out["last_row"] = r.lastRow;
+    out["pixel_size_m"] = p.pixelSizeM;
+    out["area_m2"] = p.areaM2;
+    out["mass_kg"] = p.massKg;
+    out["centroid_px"] = Pair(p.centroidPx);
+    out["centroid_m"] = Pair(p.centroidM);
+    out["inertia_centroid_kgm2"] = {
+        {"xx", p.inertiaXX}, {"yy", p.inertiaYY}, {"xy", p.inertiaXY}, {"polar", p.inertiaPolar}};
+    Json principal = Json::array();
+    for (const PrincipalAxis& a : p.principal)
+        principal.push_back({{"angle_deg", a.angleDeg}, {"moment_kgm2", a.momentKgm2}});
+    out["principal_axes"] = principal;
+    out["axis"] = {{"kind", KindName(r.axis.kind)},
+                   {"through_px", Pair(r.axis.throughPx)},
+                   {"angle_deg", Optional(AxisAngle(r.axis))},
+                   {"moment_kgm2", r.axisMoment}};
+    if (r.window) {
+        out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},
+                         {"moment_kgm2", r.window->moment},
+                         {"text", r.window->text}};
+    }
+    if (r.tensor) out["tensor_kgm2"] = *r.tensor;
+    return out;
+}
+
+// One CSV column: its dotted name and its text in a record.
+struct Column {
+    std::string name;
+    std::string value;
+};
+
+std::vector<Column> CsvColumns(const Measurement& r, const Options& options) {
+    const MassProperties& p = r.properties;
+    const auto number = [&](double v) { return r.ok ? NumberText(v) : std::string(); };
+    const auto integer = [&](std::int64_t v) { return r.ok ? std::to_string(v) : std::string(); };
+    const std::optional<double> angle = AxisAngle(r.axis);
+    std::vector<Column> columns = {
+        {"file", r.file},
+        {"ok", r.ok ? "true" : "false"},
+        {"error", r.error},
+        {"width", integer(r.width)},
+        {"height", integer(r.height)},
+        {"threshold", integer(r.threshold)},
+        {"pixels", integer(p.pixels)},
+        {"first_row", integer(r.firstRow)},
+        {"last_row", integer(r.lastRow)},
+        {"pixel_size_m", number(p.pixelSizeM)},
+        {"area_m2", number(p.areaM2)},
+        {"mass_kg", number(p.massKg)},
+        {"centroid_px.x", number(p.centroidPx[0])},
+        {"centroid_px.y", number(p.centroidPx[1])},
+        {"centroid_m.x", number(p.centroidM[0])},
+        {"centroid_m.y", number(p.centroidM[1])},
+        {"inertia_centroid_kgm2.xx", number(p.inertiaXX)},
+        {"inertia_centroid_kgm2.yy", number(p.inertiaYY)},
+        {"inertia_centroid_kgm2.xy", number(p.inertiaXY)},
+        {"inertia_centroid_kgm2.polar", number(p.inertiaPolar)},
+    };
+    for (std::size_t i = 0; i < p.principal.size(); ++i) {
+        const std::string prefix = "principal_axes." + std::to_string(i) + ".";
+        columns.push_back({prefix + "angle_deg", number(p.principal[i].angleDeg)});
+        columns.push_back({prefix + "moment_kgm2", number(p.principal[i].momentKgm2)});
+    }
+    columns.push_back({"axis.kind", r.ok ? KindName(r.axis.kind) : ""});
+    columns.push_back({"axis.through_px.x", number(r.axis.throughPx[0])});
+    columns.push_back({"axis.through_px.y", number(r.axis.throughPx[1])});
+    columns.push_back({"axis.angle_deg", angle ? number(*angle) : std::string()});
+    columns.push_back({"axis.moment_kgm2", number(r.axisMoment)});
+    if (options.window) {
+        const bool known = r.window.has_value();
+        columns.push_back({"window.point.x", known ? std::to_string(r.window->point[0]) : ""});
+        columns.push_back({"window.point.y", known ? std::to_string(r.window->point[1]) : ""});
+        columns.push_back({"window.moment_kgm2", known ? NumberText(r.window->moment) : ""});
+        columns.push_back({"window.text", known ? r.window->text : ""});
+    }
+    if (options.massSource == MassSource::Density) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                columns.push_back({"tensor_kgm2." + std::to_string(i) + "." + std::to_string(j),
+                                   r.tensor ? NumberText((*r.tensor)[i][j]) : std::string()});
+            }
+        }
+    }
+    return columns;
+}
+
+// A field quoted when it holds a separator, a quote or a line break; quotes doubled.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string CsvLine(const std::vector<Column>& columns, bool names) {
+    std::string line;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) line += ',';
+        line += CsvField(names ? columns[i].name : columns[i].value);
+    }
+    return line + "\n";
+}
+
+std::string TextBlock(const Measurement& r) {
+    const MassProperties& p = r.properties;
+    const std::string length = r.pixelUnits ? "px" : "m";
+    const std::string area = r.pixelUnits ? "px^2" : "m^2";
+    const std::string moment = r.pixelUnits ? "kg px^2" : "kg m^2";
+    const auto n = NumberText;
+    const auto pair = [&](const std::array<double, 2>& v) { return n(v[0]) + ", " + n(v[1]); };
+    std::string text = r.file + "\n";
+    text += "  picture         " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+            " px, threshold " + std::to_string(r.threshold) + "\n";
+    text += "  body            " + std::to_string(p.pixels) + " px, rows " +
+            std::to_string(r.firstRow) + " to " + std::to_string(r.lastRow) + "\n";
+    text += r.pixelUnits ? "  pixel size      1 px (no scale given: lengths in pixels)\n"
+                         : "  pixel size      " + n(p.pixelSizeM) + " m\n";
+    text += "  area            " + n(p.areaM2) + " " + area + "\n";
+    text += "  mass            " + n(p.massKg) + " kg\n";
+    text += "  centroid        " + pair(p.centroidPx) + " px";
+    if (!r.pixelUnits) text += " = " + pair(p.centroidM) + " m";
+    text += "\n";
+    text += "  about centroid  xx " + n(p.inertiaXX) + ", yy " + n(p.inertiaYY) + ", xy " +
+            n(p.inertiaXY) + ", polar " + n(p.inertiaPolar) + " " + moment + "\n";
+    text += "  principal axes  " + n(p.principal[0].angleDeg) +
+            " deg: " + n(p.principal[0].momentKgm2) + ", " + n(p.principal[1].angleDeg) +
+            " deg: " + n(p.principal[1].momentKgm2) + " " + moment + "\n";
+    text += std::string("  axis            ") + KindName(r.axis.kind);
+    if (r.axis.kind == AxisLine::Kind::Oblique) text += " at " + n(r.axis.angleDeg) + " deg";
+    text += " through " + pair(r.axis.throughPx) + " px: " + n(r.axisMoment) + " " + moment + "\n";
+    if (r.window) {
+        text += "  window          press at " + std::to_string(r.window->point[0]) + ", " +
+                std::to_string(r.window->point[1]) + ": " + r.window->text + " kg*m^2\n";
+    }
+    if (r.tensor) {
+        text += "  tensor         ";
+        for (const auto& row : *r.tensor)
+            text += " [" + n(row[0]) + ", " + n(row[1]) + ", " + n(row[2]) + "]";
+        text += " " + moment + "\n";
+    }
+    return text + "\n";
+}
+
+}  // namespace
+
+std::string NumberText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string Utf8Name(const std::string& name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = Utf8SequenceAt(name, i);
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(name[i++]);
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out.append(name, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string ReportHeader(const Options& options) {
+    if (options.format != ReportFormat::Csv) return {};
+    return CsvLine(CsvColumns(Measurement{}, options), true);
+}
+
+std::string ReportRecord(const Measurement& record, const Options& options) {
+    switch (options.format) {
+        case ReportFormat::Json:
+            return JsonRecord(record).dump() + "\n";
+        case ReportFormat::Csv:
+            return CsvLine(CsvColumns(record, options), false);
+        case ReportFormat::Text:
+            break;
+    }
+    return record.ok ? TextBlock(record) : std::string();
+}
+
+}  // namespace wirolit::cli

@@ -1,0 +1,39 @@
+#include "properties/plate_scale.h"
+
+#include "platform/extended.h"
+
+namespace wirolit {
+
+namespace {
+
+// The area exactly as the mass properties state it, so that mass = area x density holds for the
+// two numbers of the report.
+double Area(std::int64_t pixels, double pixelSize) {
+    const Extended size = pixelSize;
+    return StoreDouble(Multiply(Multiply(static_cast<Extended>(pixels), size), size));
+}
+
+}  // namespace
+
+std::optional<double> PixelSizeFromLength(double length, std::int32_t firstRow,
+                                          std::int32_t lastRow) {
+    const std::int64_t extent = std::int64_t{lastRow} - firstRow;
+    if (extent == 0) return std::nullopt;
+    // As the window forms its length per pixel: the quotient at extended precision, then stored.
+    return StoreDouble(Divide(length, static_cast<Extended>(extent < 0 ? -extent : extent)));
+}
+
+std::optional<double> PixelSizeFromResolution(const Resolution& resolution) {
+    if (!(resolution.x > 0) || resolution.x != resolution.y) return std::nullopt;
+    return 1 / resolution.x;
+}
+
+double MassFromArealDensity(std::int64_t pixels, double pixelSize, double arealDensity) {
+    return Area(pixels, pixelSize) * arealDensity;
+}
+
+double MassFromDensity(std::int64_t pixels, double pixelSize, double density, double thickness) {
+    return Area(pixels, pixelSize) * thickness * density;
+}
+
+}  // namespace wirolit

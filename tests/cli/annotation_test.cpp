@@ -1,0 +1,104 @@
+#include "cli/annotation.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/errors.h"
+
+using namespace wirolit;
+
+namespace {
+
+class Annotation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wirolit-annotation-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Writes the annotation of a black rectangle and reads it back.
+    QImage Annotate(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
+                    std::int32_t right, std::int32_t bottom, const AxisLine& axis) {
+        Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
+        for (std::int32_t y = top; y < bottom; ++y)
+            for (std::int32_t x = left; x < right; ++x) mask.SetPixel(x, y, 0);
+        const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
+        const std::string path = folder_ + "/annotated.png";
+        WriteAnnotatedPicture(path, mask, properties, axis);
+        return QImage(QString::fromStdString(path));
+    }
+
+    std::string folder_;
+};
+
+bool IsGray(QRgb c) {
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) < 200;
+}
+
+// Green, also where the smoothing of the line's edges blends it with the white around it.
+bool IsGreen(QRgb c) {
+    return qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c) + 60;
+}
+
+bool IsRed(QRgb c) {
+    return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+}
+
+}  // namespace
+
+TEST_F(Annotation, ShowsTheBodyTheCentroidAndTheRequestedAxis) {
+    // A 60 x 20 bar; its centroid is (49.5, 49.5), a vertical axis through x = 10.
+    const QImage image =
+        Annotate(100, 80, 20, 40, 80, 60, {AxisLine::Kind::Vertical, {10.0, 0.0}, 0});
+    ASSERT_EQ(image.size(), QSize(100, 80));
+    EXPECT_TRUE(IsGray(image.pixel(25, 42)));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_TRUE(IsRed(image.pixel(50, 50)));
+    for (int y : {2, 40, 77}) EXPECT_TRUE(IsGreen(image.pixel(10, y))) << y;
+    EXPECT_FALSE(IsGreen(image.pixel(30, 5)));
+}
+
+TEST_F(Annotation, ObliqueAxisIsDrawnAtItsAngleThroughItsPoint) {
+    // 45 degrees descends to the right in picture coordinates.
+    const QImage image =
+        Annotate(100, 100, 40, 40, 60, 60, {AxisLine::Kind::Oblique, {20.0, 70.0}, 45});
+    EXPECT_TRUE(IsGreen(image.pixel(10, 60)));
+    EXPECT_TRUE(IsGreen(image.pixel(30, 80)));
+    EXPECT_FALSE(IsGreen(image.pixel(30, 60)));
+}
+
+TEST_F(Annotation, LargeMasksShrinkToTheLongSideAndKeepThinBodies) {
+    // Two bodies one pixel tall, rows 100 and 300, in a picture four times wider than the limit;
+    // the principal axis runs between them, along row 200.
+    Bitmap mask = Bitmap::White(4 * kAnnotationLongSide, 400, PixelFormat::Mask1);
+    for (std::int32_t x = 100; x < 8000; ++x) {
+        mask.SetPixel(x, 100, 0);
+        mask.SetPixel(x, 300, 0);
+    }
+    const std::string path = folder_ + "/wide.png";
+    WriteAnnotatedPicture(path, mask, ComputeMassProperties(SumMask(mask), 1.0, 1.0),
+                          {AxisLine::Kind::Perpendicular, {0.0, 0.0}, 0});
+    const QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.width(), kAnnotationLongSide);
+    EXPECT_EQ(image.height(), 100);
+    EXPECT_TRUE(IsGray(image.pixel(1000, 25)));
+    EXPECT_TRUE(IsGray(image.pixel(1000, 75)));
+    EXPECT_EQ(image.pixel(1000, 90), qRgb(255, 255, 255));
+}
+
+TEST_F(Annotation, AnUnwritablePathIsAnError) {
+    Bitmap mask = Bitmap::White(4, 4, PixelFormat::Mask1);
+    mask.SetPixel(2, 2, 0);
+    const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
+    EXPECT_THROW(WriteAnnotatedPicture(folder_ + "/missing/folder/a.png", mask, properties, {}),
+                 Exception);
+}

@@ -1,0 +1,103 @@
+// The command line's numbers and points, under the point and under the comma.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/report.h"
+
+namespace wirolit::cli {
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args, const std::string& mark) {
+    args.insert(args.begin(), "wirolit-measure");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), mark, 4);
+}
+
+TEST(ParseDecimal, TakesThePointAlwaysAndTheLocaleMarkToo) {
+    struct Case {
+        const char* text;
+        const char* mark;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"0.37", ".", 0.37},    {"0,37", ",", 0.37}, {"0.37", ",", 0.37}, {"0,37", ".", {}},
+        {"-2.5e3", ".", -2500}, {"+5", ".", 5},      {".5", ".", 0.5},    {"1e5000", ".", {}},
+        {"inf", ".", {}},       {"nan", ".", {}},    {"0x10", ".", {}},   {"", ".", {}},
+        {" 1", ".", {}},        {"1 ", ".", {}},     {"1.2.3", ".", {}},  {"--1", ".", {}},
+        {"1e", ".", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text, c.mark), c.value) << c.text;
+}
+
+TEST(ParseCommandLine, SplitsAPointAtTheCommaThatLeavesTwoNumbers) {
+    const ParsedCommandLine polish = Parse({"--through", "1,5,2,5", "p.bmp"}, ",");
+    ASSERT_EQ(polish.action, ParsedCommandLine::Action::Measure) << polish.text;
+    EXPECT_EQ(polish.options.through, (std::array<double, 2>{1.5, 2.5}));
+    const ParsedCommandLine plain = Parse({"--through=3.25,-4", "p.bmp"}, ".");
+    EXPECT_EQ(plain.options.through, (std::array<double, 2>{3.25, -4}));
+    const ParsedCommandLine ambiguous = Parse({"--through", "1,5,2", "p.bmp"}, ",");
+    EXPECT_EQ(ambiguous.action, ParsedCommandLine::Action::UsageError);
+    EXPECT_NE(ambiguous.text.find("more than one point"), std::string::npos);
+    EXPECT_FALSE(Parse({"--through", "centroid", "p.bmp"}, ".").options.through);
+}
+
+// With the window's point the numbers are what the window's fields make of the same text.
+TEST(ParseCommandLine, WindowPointReadsTheNumbersAsTheWindowsFields) {
+    const ParsedCommandLine parsed = Parse({"--window-point", "10,20", "--mass", "2,5", "--length",
+                                            "0.5", "--axis", "oblique", "--angle", "1e1", "p.bmp"},
+                                           ",");
+    ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Measure) << parsed.text;
+    const WindowPoint& window = *parsed.options.window;
+    EXPECT_EQ(window.point, (std::array<std::int32_t, 2>{10, 20}));
+    EXPECT_EQ(window.mass, 2.5);
+    EXPECT_EQ(window.referenceLength, 0.5);
+    EXPECT_EQ(window.angle, 10.0L);
+    EXPECT_EQ(parsed.options.mass, 2.5);
+    EXPECT_EQ(parsed.options.scale, ScaleSource::Length);
+    // The window's rule: an exponent without digits is none; elsewhere such a text is refused.
+    const ParsedCommandLine loose =
+        Parse({"--window-point", "0,0", "--mass", "5,", "--length", "2e", "p.bmp"}, ",");
+    EXPECT_EQ(loose.options.window->mass, 5);
+    EXPECT_EQ(loose.options.window->referenceLength, 2);
+    const ParsedCommandLine strict = Parse({"--length", "2e", "p.bmp"}, ",");
+    EXPECT_EQ(strict.action, ParsedCommandLine::Action::UsageError);
+}
+
+TEST(ParseCommandLine, AnOptionGivenAgainOverridesTheEarlierValue) {
+    const Options options =
+        Parse({"-t", "100", "--mass=3", "-t", "200", "--mass", "4", "a.bmp", "b.bmp"}, ".").options;
+    EXPECT_EQ(options.threshold, 200);
+    EXPECT_EQ(options.mass, 4);
+    EXPECT_EQ(options.pictures, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+TEST(ParseCommandLine, DefaultsAreTheWindowsOnes) {
+    const Options options = Parse({"p.bmp"}, ".").options;
+    EXPECT_EQ(options.threshold, 260);
+    EXPECT_EQ(options.scale, ScaleSource::PixelUnits);
+    EXPECT_EQ(options.mass, 1);
+    EXPECT_EQ(options.axisKind, AxisLine::Kind::Perpendicular);
+    EXPECT_EQ(options.format, ReportFormat::Text);
+    EXPECT_EQ(options.jobs, 4);
+}
+
+TEST(Utf8Name, KeepsValidUtf8AndEscapesEveryOtherByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.bmp", "plain.bmp"},
+        {"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.bmp", "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.bmp"},
+        {"caf\xE9.bmp", "caf\\xE9.bmp"},
+        {"\xC0\xAF", "\\xC0\\xAF"},                    // overlong
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xE2\x82", "\\xE2\\x82"},                    // cut short
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(Utf8Name(name), shown);
+}
+
+}  // namespace
+}  // namespace wirolit::cli
