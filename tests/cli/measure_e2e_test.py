@@ -197,19 +197,30 @@ class MeasureTest(unittest.TestCase):
         # A name that CSV must quote.
         odd = os.path.join(self.dir, 'odd, "quoted"\nname.bmp')
         write_bmp(odd, 8, 6, lambda x, y: x == 3 and y == 2)
-        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd]
+        # Broken data: a bitmap cut inside its header, a JPEG that is garbage after its marker.
+        cut = os.path.join(self.dir, "cut.bmp")
+        with open(self.block, "rb") as whole, open(cut, "wb") as out:
+            out.write(whole.read(40))
+        garbage = os.path.join(self.dir, "garbage.jpg")
+        with open(garbage, "wb") as out:
+            out.write(b"\xff\xd8\xff\xe0 garbage")
+        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd, cut,
+                 garbage]
         result = run("--format=csv", "-j", "3", *files)
         self.assertEqual(result.returncode, 1)
         rows = list(csv.DictReader(io.StringIO(result.stdout.decode(), newline="")))
         self.assertEqual([r["file"] for r in rows], files)
         self.assertEqual([r["ok"] for r in rows],
-                         ["true", "false", "false", "false", "false", "true", "true"])
+                         ["true", "false", "false", "false", "false", "true", "true", "false",
+                          "false"])
+        self.assertEqual(rows[7]["error"], "Stream read error.")
+        self.assertRegex(rows[8]["error"], r"^JPEG error #\d+\.$")
         self.assertEqual(rows[1]["error"], "Bitmap image is not valid.")
         self.assertEqual(rows[2]["error"], "Cannot open file %s." % folder)
         self.assertIn("no body found", rows[4]["error"])
         self.assertEqual(rows[1]["pixels"], "")
         err = result.stderr.decode().splitlines()
-        self.assertEqual(len(err), 4)
+        self.assertEqual(len(err), 6)
         self.assertTrue(err[0].startswith("wirolit-measure: %s: " % self.broken))
         ok = [f for f, r in zip(files, rows) if r["ok"] == "true"]
         self.assertEqual(run(*ok).returncode, 0)
