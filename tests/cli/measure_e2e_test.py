@@ -293,9 +293,13 @@ class MeasureTest(unittest.TestCase):
         if not os.path.exists(big):
             write_bmp(big, 1200, 900, lambda x, y: 100 < x < 1000 and 100 < y < 800)
         out_path = os.path.join(self.dir, "interrupted.jsonl")
+        # Far more than can be measured before the interruption comes.
+        listing = os.path.join(self.dir, "many.txt")
+        with open(listing, "w") as names:
+            names.write((big + "\n") * 5000)
         with open(out_path, "wb") as out:
-            process = subprocess.Popen([MEASURE, "--format=json", "-j", "2", *([big] * 400)],
-                                       stdout=out, stderr=subprocess.PIPE)
+            process = subprocess.Popen([MEASURE, "--format=json", "-j", "2", "--files-from",
+                                        listing], stdout=out, stderr=subprocess.PIPE)
             deadline = time.time() + 30
             while os.path.getsize(out_path) == 0 and time.time() < deadline:
                 time.sleep(0.02)
@@ -306,7 +310,7 @@ class MeasureTest(unittest.TestCase):
             data = written.read()
         self.assertTrue(data.endswith(b"\n"))
         lines = data.splitlines()
-        self.assertLess(len(lines), 400)
+        self.assertLess(len(lines), 5000)
         for line in lines:
             self.assertTrue(json.loads(line)["ok"])
 
