@@ -279,11 +279,14 @@ class MeasureTest(unittest.TestCase):
                 self.assertIn(b"No space left on device", result.stderr)
 
     def test_a_closed_pipe_ends_quietly(self):
-        files = self.samples * 16
+        # Far more records than the pipe holds, so that writing goes on after the reader left.
+        listing = os.path.join(self.dir, "samples.txt")
+        with open(listing, "w") as names:
+            names.write("\n".join(self.samples * 500) + "\n")
         shell = subprocess.run(
-            ["bash", "-c", 'set -o pipefail; "$0" --format=json -j 2 "$@" | head -n 1; '
-             'echo "status ${PIPESTATUS[0]}" >&2', MEASURE, *files],
-            capture_output=True, timeout=60)
+            ["bash", "-c", '"$0" --format=json -j 2 --files-from "$1" | head -n 1; '
+             'echo "status ${PIPESTATUS[0]}" >&2', MEASURE, listing],
+            capture_output=True, timeout=120)
         self.assertEqual(len(shell.stdout.splitlines()), 1)
         json.loads(shell.stdout)
         self.assertEqual(shell.stderr.decode().strip(), "status 141")
