@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -109,8 +110,16 @@ int main(int argc, char* argv[]) {
     // Several pictures at once already keep the cores busy; one alone may use helpers.
     const std::optional<int> helpers =
         options.jobs > 1 && files.size() > 1 ? std::optional<int>(0) : std::nullopt;
+    std::map<std::string, std::string> annotationOf;
+    if (!options.annotateFolder.empty()) {
+        const std::vector<std::string> paths = AnnotationPaths(options.annotateFolder, files);
+        for (std::size_t i = 0; i < files.size(); ++i) annotationOf.emplace(files[i], paths[i]);
+    }
     const MeasureFunction measure = [&](const std::string& file) {
-        return MeasurePicture(file, options, decimalMark, helpers);
+        const auto annotation = annotationOf.find(file);
+        return MeasurePicture(
+            file, options, decimalMark, helpers,
+            annotation == annotationOf.end() ? std::string() : annotation->second);
     };
     const auto format = [&](const Measurement& record) { return ReportRecord(record, options); };
     const bool progress = !options.quiet && isatty(STDERR_FILENO) == 1;

@@ -8,6 +8,7 @@ import json
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -346,6 +347,15 @@ class MeasureTest(unittest.TestCase):
             for name in ("block.bmp.png", "disc.jpg.png"):
                 with open(os.path.join(folder, name), "rb") as png:
                     self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+            # The same name in two folders gives two pictures; the same file twice, one.
+            other = os.path.join(folder, "other")
+            os.mkdir(other)
+            twin = os.path.join(other, "block.bmp")
+            shutil.copy(self.block, twin)
+            twins = os.path.join(folder, "twins")
+            self.assertEqual(run("-q", "--annotate", twins, self.block, twin, self.block)
+                             .returncode, 0)
+            self.assertEqual(sorted(os.listdir(twins)), ["block.bmp-2.png", "block.bmp.png"])
             nested = os.path.join(folder, "made", "here")
             self.assertEqual(run("-q", "--annotate", nested, self.block).returncode, 0)
             self.assertTrue(os.path.isfile(os.path.join(nested, "block.bmp.png")))
