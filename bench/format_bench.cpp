@@ -3,9 +3,11 @@
 //   wirolit_format_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [--repetitions=N]
 //
 // The picture is the benchmark's photo-like body (6000 x 4000 by default), written once as an
-// LZW-compressed RGB TIFF in strips and as a HEIC of quality 90. Each repetition times the reader
-// and the plain loop one after the other, so that both meet the same load on the machine; prints
-// one line "format <case> <reader ms> <plain ms> <median ratio of the pairs>" a case.
+// LZW-compressed RGB TIFF in strips and as a HEIC of quality 90. Each plain loop decodes the
+// whole picture into memory of its own, as the reader does into its bitmap. Each repetition times
+// the reader and the plain loop one after the other, so that both meet the same load on the
+// machine; prints one line "format <case> <reader ms> <plain ms> <median ratio of the pairs>" a
+// case.
 #include <libheif/heif.h>
 #include <tiffio.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,14 +90,17 @@ void WriteHeic(const std::string& path, const Bitmap& picture) {
     if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
-// libtiff's own loop: every row decoded into one row buffer.
+// libtiff's own loop: every row decoded into one buffer of the whole picture, which is then
+// released, as libheif's decode below gives its whole picture.
 void PlainTiffDecode(const std::string& path) {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     if (!tiff) throw std::runtime_error("cannot read " + path);
     std::uint32_t height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
-    for (std::uint32_t y = 0; y < height; ++y) TIFFReadScanline(tiff, row.data(), y, 0);
+    const auto rowBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff));
+    const std::unique_ptr<std::uint8_t[]> picture(new std::uint8_t[rowBytes * height]);
+    for (std::uint32_t y = 0; y < height; ++y)
+        TIFFReadScanline(tiff, picture.get() + rowBytes * y, y, 0);
     TIFFClose(tiff);
 }
 

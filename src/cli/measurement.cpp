@@ -1,7 +1,9 @@
 #include "cli/measurement.h"
 
 #include <exception>
+#include <map>
 #include <new>
+#include <set>
 
 #include "axis/placement.h"
 #include "cli/annotation.h"
@@ -106,15 +108,8 @@ WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const 
     return result;
 }
 
-// <folder>/<the picture's file name>.png, so that part.bmp and part.jpg stay apart.
-std::string AnnotationPath(const std::string& folder, const std::string& picture) {
-    const std::size_t slash = picture.find_last_of('/');
-    const std::string name = slash == std::string::npos ? picture : picture.substr(slash + 1);
-    return folder + (folder.back() == '/' ? "" : "/") + name + ".png";
-}
-
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
-             std::optional<int> helperThreads) {
+             std::optional<int> helperThreads, const std::string& annotationPath) {
     std::optional<Bitmap> source = LoadPicture(record.file);
     record.width = source->Width();
     record.height = source->Height();
@@ -140,10 +135,8 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
     record.axisMoment = MomentAbout(record.properties, record.axis);
     if (options.massSource == MassSource::Density)
         record.tensor = PlateTensor(record.properties, options.thickness);
-    if (!options.annotateFolder.empty()) {
-        WriteAnnotatedPicture(AnnotationPath(options.annotateFolder, record.file), mask,
-                              record.properties, record.axis);
-    }
+    if (!annotationPath.empty())
+        WriteAnnotatedPicture(annotationPath, mask, record.properties, record.axis);
     if (options.window) {
         record.window = WindowMoment(*options.window, options.axisKind, mask, count,
                                      record.firstRow, record.lastRow, decimalMark, helperThreads);
@@ -152,14 +145,38 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
 
 }  // namespace
 
+std::vector<std::string> AnnotationPaths(const std::string& folder,
+                                         const std::vector<std::string>& files) {
+    const std::string prefix = folder + (folder.back() == '/' ? "" : "/");
+    std::map<std::string, std::string> pathOfFile;
+    std::set<std::string> taken;
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const std::string& file : files) {
+        auto [known, added] = pathOfFile.try_emplace(file);
+        if (added) {
+            const std::size_t slash = file.find_last_of('/');
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            std::string path = prefix + name + ".png";
+            for (int n = 2; taken.contains(path); ++n)
+                path = prefix + name + "-" + std::to_string(n) + ".png";
+            taken.insert(path);
+            known->second = path;
+        }
+        paths.push_back(known->second);
+    }
+    return paths;
+}
+
 Measurement MeasurePicture(const std::string& file, const Options& options,
-                           const std::string& decimalMark, std::optional<int> helperThreads) {
+                           const std::string& decimalMark, std::optional<int> helperThreads,
+                           const std::string& annotationPath) {
     Measurement record;
     record.file = file;
     record.threshold = options.threshold;
     std::string message;
     try {
-        Measure(record, options, decimalMark, helperThreads);
+        Measure(record, options, decimalMark, helperThreads, annotationPath);
         record.ok = true;
         return record;
     } catch (const Exception& error) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "properties/mass_properties.h"
@@ -37,8 +38,16 @@ struct Measurement {
 
 // Measures one picture. Every failure ends in a record that is not ok; nothing is thrown.
 // `helperThreads` is what the window's moment sum may use besides the caller (see ComputeMoment);
-// none lets it choose by the picture and the machine.
+// none lets it choose by the picture and the machine. The annotated picture is written to
+// `annotationPath` unless it is empty.
 Measurement MeasurePicture(const std::string& file, const Options& options,
-                           const std::string& decimalMark, std::optional<int> helperThreads);
+                           const std::string& decimalMark, std::optional<int> helperThreads,
+                           const std::string& annotationPath);
+
+// The annotated picture of each of `files` in `folder`: <folder>/<file name>.png, so that
+// part.bmp and part.jpg stay apart; a name that an earlier picture of another folder took gets
+// "-2", "-3" ... before ".png". The same file given twice has one annotated picture.
+std::vector<std::string> AnnotationPaths(const std::string& folder,
+                                         const std::vector<std::string>& files);
 
 }  // namespace wirolit::cli

@@ -20,9 +20,6 @@ namespace {
 // The largest width or height the library is let to accept; kMaxBitmapPixels bounds the area.
 constexpr int kLargestSide = 32768;
 
-// How much of the file's start the reader looks at for the brands of its file type box.
-constexpr std::size_t kBrandBytes = 32;
-
 // The brands of HEIF still images and sequences, HEVC- and AV1-coded.
 constexpr std::array<std::string_view, 8> kBrands = {"heic", "heix", "heim", "heis",
                                                      "mif1", "msf1", "avif", "avis"};
@@ -148,13 +145,6 @@ Bitmap ReadHeif(std::FILE* file) {
     if (end < source.base || fseeko(file, source.base, SEEK_SET) != 0) throw EReadError();
     source.size = end - source.base;
 
-    // AV1 images go to libaom's decoder: libheif's other AV1 decoder prints a line on the
-    // terminal for each damaged stream, and cannot be told not to.
-    std::uint8_t start[kBrandBytes] = {};
-    const std::size_t got = std::fread(start, 1, sizeof start, file);
-    if (std::ferror(file) || fseeko(file, source.base, SEEK_SET) != 0) throw EReadError();
-    const bool av1 = IsAvif(std::span(start, got));
-
     const Library library;
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) throw EOutOfMemory();
@@ -180,7 +170,10 @@ Bitmap ReadHeif(std::FILE* file) {
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory();
     options->convert_hdr_to_8bit = 1;
-    if (av1) options->decoder_id = "aom";
+    // AV1 images go to libaom's decoder: libheif's other AV1 decoder prints a line on the
+    // terminal for each damaged stream, and cannot be told not to. A decoder of that name does
+    // not decode HEVC, so HEVC images keep the library's own choice.
+    options->decoder_id = "aom";
     heif_image* decoded = nullptr;
     Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
