@@ -208,6 +208,20 @@ Bytes Compress(const JpegVariant& v, int width, int height) {
     return bytes;
 }
 
+// Baseline colour files tall enough to decode in bands, with and without restart markers.
+std::vector<Seed> TallJpegSeeds() {
+    const JpegVariant variants[] = {
+        {.name = "tall_420"},
+        {.name = "tall_444", .horizontal = 1, .vertical = 1},
+        {.name = "tall_422", .vertical = 1},
+        {.name = "tall_restart", .restartRows = 1},
+        {.name = "tall_restart_444", .horizontal = 1, .vertical = 1, .restartRows = 2},
+    };
+    std::vector<Seed> seeds;
+    for (const JpegVariant& v : variants) seeds.push_back({v.name, Compress(v, 21, 75)});
+    return seeds;
+}
+
 std::vector<Seed> JpegSeeds() {
     std::vector<JpegVariant> variants;
     variants.push_back({.name = "baseline_420"});
@@ -711,6 +725,7 @@ int main(int argc, char** argv) {
         const std::vector<Seed> webp = WithCuts(WebpSeeds());
         WriteAll(root / "bmp_reader", bmp);
         WriteAll(root / "jpeg_reader", jpeg);
+        WriteAll(root / "jpeg_bands", WithCuts(TallJpegSeeds()));
         WriteAll(root / "png_reader", png);
         WriteAll(root / "webp_reader", webp);
         const std::vector<Seed> tiff = TiffSeeds(root);
@@ -735,8 +750,7 @@ int main(int argc, char** argv) {
         WriteAll(root / "text_to_number", TextSeeds());
         std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
                   << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
-                  << " HEIF, " << mixed.size() << " mixed, "
-                  << TextSeeds().size() << " texts\n";
+                  << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

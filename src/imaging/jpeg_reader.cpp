@@ -474,6 +474,9 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
         }
         const JDIMENSION last = std::min(band.end * rowsPerImcu - offset, cinfo.output_height);
         ReadRowsDirectly(cinfo, picture, last, offset);
+        // The band that ends the picture also reads what follows its data up to the end of the
+        // image, where a one-pass decoding can still meet a fatal error.
+        if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
     });
 }
 

@@ -217,12 +217,27 @@ TEST(JpegReader, BandedDecodingGivesTheOnePassPixels) {
     }
 }
 
-// Files whose restart markers cannot be trusted, or that end early, still give the one-pass
-// pixels: a marker numbered out of turn, a marker missing, a cut inside the data.
-TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassPixels) {
+// The error a decoding in `bands` bands raises, or "" when it gives a picture, then stored in
+// `picture`.
+std::string BandedOutcome(const std::string& path, int bands, Bitmap& picture) {
+    try {
+        picture = ReadJpegFileInBands(path, bands);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+// Damaged files give in bands what they give in one pass, the same pixels or the same error: a
+// restart marker numbered out of turn or missing, a file cut inside the data, and a second frame
+// after the data, which only the end of the decoding meets.
+TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
     ScratchFolder folder;
-    const Bytes whole = testing::ReadBytes(testing::EncodeWithCjpeg(
-        folder, "whole", testing::TexturedPicture(120, 160), "-sample 2x2 -restart 1"));
+    const Pnm texture = testing::TexturedPicture(120, 160);
+    const Bytes whole = testing::ReadBytes(
+        testing::EncodeWithCjpeg(folder, "whole", texture, "-sample 2x2 -restart 1"));
+    const Bytes plainWhole =
+        testing::ReadBytes(testing::EncodeWithCjpeg(folder, "plain", texture, "-sample 2x2"));
     std::vector<std::size_t> restarts;
     for (std::size_t i = MarkerOffset(whole, 0xDA); i + 1 < whole.size(); ++i) {
         if (whole[i] == 0xFF && whole[i + 1] >= 0xD0 && whole[i + 1] <= 0xD7) restarts.push_back(i);
@@ -234,14 +249,33 @@ TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassPixels) {
     missing.insert(missing.end(), whole.begin() + static_cast<std::ptrdiff_t>(restarts[3]) + 2,
                    whole.end());
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
-    for (const auto& [name, bytes] : std::map<std::string, Bytes>{
-             {"misnumbered", misnumbered}, {"missing", missing}, {"cut", cut}}) {
+    // The frame header copied in again before the end-of-image marker.
+    auto secondFrame = [](const Bytes& jpeg) {
+        const std::size_t frame = MarkerOffset(jpeg, 0xC0);
+        const std::size_t length = (std::size_t{jpeg[frame + 2]} << 8 | jpeg[frame + 3]) + 2;
+        Bytes bytes(jpeg.begin(), jpeg.end() - 2);
+        bytes.insert(bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(frame),
+                     jpeg.begin() + static_cast<std::ptrdiff_t>(frame + length));
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+        return bytes;
+    };
+    for (const auto& [name, bytes] :
+         std::map<std::string, Bytes>{{"misnumbered", misnumbered},
+                                      {"missing", missing},
+                                      {"cut", cut},
+                                      {"second frame, restarts", secondFrame(whole)},
+                                      {"second frame", secondFrame(plainWhole)}}) {
         SCOPED_TRACE(name);
-        const std::string path = folder.File(name + ".jpg");
+        const std::string path = folder.File("damaged.jpg");
         testing::WriteBytes(path, bytes);
-        const Bitmap plain = ReadJpegFileInBands(path, 1);
+        Bitmap plain;
+        const std::string plainError = BandedOutcome(path, 1, plain);
         for (const int bands : {2, 5}) {
-            EXPECT_TRUE(SamePixels(ReadJpegFileInBands(path, bands), plain)) << bands << " bands";
+            Bitmap banded;
+            EXPECT_EQ(BandedOutcome(path, bands, banded), plainError) << bands << " bands";
+            if (plainError.empty()) {
+                EXPECT_TRUE(SamePixels(banded, plain)) << bands << " bands";
+            }
         }
     }
 }
