@@ -480,9 +480,23 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
     });
 }
 
-// The share of a row's decoding time that its Huffman codes take, as jpeg_skip_scanlines still
-// decodes them: measured on a detailed photo-like picture at quality 90.
-constexpr double kHuffmanShare = 0.6;
+// The time a file's Huffman codes take against the rest of its decoding (inverse DCT,
+// upsampling, colour conversion), as measured on photo-like pictures: the first grows with the
+// coded bytes, the second with the pixels. A detailed picture at quality 90 spends about 60% of
+// its decoding on the Huffman codes, a smooth one at quality 80 under 20%.
+constexpr double kHuffmanNsPerByte = 10.0;
+constexpr double kRestNsPerPixel = 1.8;
+
+// The share of a row's decoding time that its Huffman codes take, which jpeg_skip_scanlines
+// still spends on the rows it passes over.
+double HuffmanShare(int descriptor, off_t start, const jpeg_decompress_struct& cinfo) {
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || info.st_size <= start) return 0.5;
+    const double huffman = kHuffmanNsPerByte * static_cast<double>(info.st_size - start);
+    const double rest =
+        kRestNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
+    return std::clamp(huffman / (huffman + rest), 0.05, 0.95);
+}
 
 // Pictures smaller than this decode on the calling thread alone: the helpers would cost more
 // than they save.
@@ -597,6 +611,7 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
                                   (cinfo.max_h_samp_factor * DCTSIZE);
     const int count = std::min<int>(wanted, static_cast<int>(rows / 2));
     if (count < 2) return {};
+    const double huffmanShare = HuffmanShare(descriptor, start, cinfo);
 
     // markerAt[r]: index of the restart marker that begins iMCU row r, or -1.
     std::vector<std::int64_t> markerAt(rows, -1);
@@ -627,7 +642,7 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
         JDIMENSION next = static_cast<JDIMENSION>(std::max(1.0, budget));
         while (next < rows && static_cast<int>(firsts.size()) < count) {
             firsts.push_back(next);
-            const double passed = kHuffmanShare * (next - 1 - from[next - 1]);
+            const double passed = huffmanShare * (next - 1 - from[next - 1]);
             const double length = std::floor(budget - 1 - passed);
             if (length < 1) return false;
             next += static_cast<JDIMENSION>(length);
