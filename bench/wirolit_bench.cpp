@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
 #include "bench_flags.h"
 #include "bench_pictures.h"
 #include "detection/segmentation.h"
@@ -102,6 +105,34 @@ void LoadJpegColourOneBand(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(ReadJpegInBands(file, ColourOutput::TrueColour, 1));
+        std::fclose(file);
+    }
+}
+
+// The Huffman decoding of the colour file alone, which every band of a file without restart
+// markers repeats for the rows above it: the bound of its banded decoding.
+void HuffmanDecodingAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().colourJpeg.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the picture");
+            return;
+        }
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr errors{};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, file);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.dct_method = JDCT_FLOAT;
+        cinfo.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        std::vector<JSAMPLE> row(cinfo.output_width * 3);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_skip_scanlines(&cinfo, cinfo.output_height - 1);
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        jpeg_abort_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
         std::fclose(file);
     }
 }
@@ -205,6 +236,7 @@ void WholeMeasurementMemory(benchmark::State& state) {
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColourOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HuffmanDecodingAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();

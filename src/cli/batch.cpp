@@ -1,11 +1,15 @@
 #include "cli/batch.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "cli/report.h"
@@ -83,6 +87,27 @@ class ProgressLine {
     Clock::time_point lastShown_{};
 };
 
+// Holds the calling worker, the `worker`-th of `workers`, to its share of the cores the process
+// may use: every workers-th of them. The core sizes its helper threads by the cores the calling
+// thread may use, so with a worker a core each a picture is measured on its worker's thread
+// alone: the helpers' shared work costs more processor time than it saves when every core has a
+// picture of its own. The results are the same either way.
+void KeepToShareOfCores(std::size_t worker, std::size_t workers) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+    if (cores.empty()) return;
+    cpu_set_t share;
+    CPU_ZERO(&share);
+    for (std::size_t i = worker % cores.size(); i < cores.size(); i += workers)
+        CPU_SET(cores[i], &share);
+    // A worker that cannot be held runs on every core, as a single worker does.
+    pthread_setaffinity_np(pthread_self(), sizeof share, &share);
+}
+
 }  // namespace
 
 BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
@@ -94,7 +119,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
     Slots slots(files.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
-    const auto work = [&] {
+    const auto workers = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(jobs, 1, static_cast<std::int64_t>(files.size())));
+    const auto work = [&](std::size_t worker) {
+        if (workers > 1) KeepToShareOfCores(worker, workers);
         for (;;) {
             if (stop.load() || interrupted.load()) return;
             const std::size_t index = next.fetch_add(1);
@@ -107,10 +135,13 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
             slots.Put(index, std::move(done));
         }
     };
-    const auto workers = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(jobs, 1, static_cast<std::int64_t>(files.size())));
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    try {
+        for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for; with none at all the pictures are measured here first.
+        if (threads.empty()) work(0);
+    }
 
     ProgressLine line(errors, files.size(), progress && files.size() > 1);
     const auto finish = [&](int status) {

@@ -9,11 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "cli/batch.h"
@@ -22,6 +23,7 @@
 #include "cli/output.h"
 #include "cli/report.h"
 #include "numbers/decimal_mark.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
 
 int main(int argc, char* argv[]) {
     const std::string decimalMark = wirolit::ReadDecimalMark();
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = wirolit::UsableCores();
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, decimalMark, cores);
     switch (parsed.action) {
         case ParsedCommandLine::Action::UsageError:
@@ -98,6 +100,11 @@ int main(int argc, char* argv[]) {
         outputName = options.output;
     }
     ReportOutput output(descriptor, outputName);
+    if (!options.annotateFolder.empty()) {
+        // A folder that cannot be made shows in each picture's error.
+        std::error_code ignored;
+        std::filesystem::create_directories(options.annotateFolder, ignored);
+    }
 
     // Several pictures at once already keep the cores busy; one alone may use helpers.
     const std::optional<int> helpers =

@@ -197,19 +197,30 @@ class MeasureTest(unittest.TestCase):
         # A name that CSV must quote.
         odd = os.path.join(self.dir, 'odd, "quoted"\nname.bmp')
         write_bmp(odd, 8, 6, lambda x, y: x == 3 and y == 2)
-        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd]
+        # Broken data: a bitmap cut inside its header, a JPEG that is garbage after its marker.
+        cut = os.path.join(self.dir, "cut.bmp")
+        with open(self.block, "rb") as whole, open(cut, "wb") as out:
+            out.write(whole.read(40))
+        garbage = os.path.join(self.dir, "garbage.jpg")
+        with open(garbage, "wb") as out:
+            out.write(b"\xff\xd8\xff\xe0 garbage")
+        files = [self.block, self.broken, folder, missing, self.blank, self.samples[0], odd, cut,
+                 garbage]
         result = run("--format=csv", "-j", "3", *files)
         self.assertEqual(result.returncode, 1)
         rows = list(csv.DictReader(io.StringIO(result.stdout.decode(), newline="")))
         self.assertEqual([r["file"] for r in rows], files)
         self.assertEqual([r["ok"] for r in rows],
-                         ["true", "false", "false", "false", "false", "true", "true"])
+                         ["true", "false", "false", "false", "false", "true", "true", "false",
+                          "false"])
+        self.assertEqual(rows[7]["error"], "Stream read error.")
+        self.assertRegex(rows[8]["error"], r"^JPEG error #\d+\.$")
         self.assertEqual(rows[1]["error"], "Bitmap image is not valid.")
         self.assertEqual(rows[2]["error"], "Cannot open file %s." % folder)
         self.assertIn("no body found", rows[4]["error"])
         self.assertEqual(rows[1]["pixels"], "")
         err = result.stderr.decode().splitlines()
-        self.assertEqual(len(err), 4)
+        self.assertEqual(len(err), 6)
         self.assertTrue(err[0].startswith("wirolit-measure: %s: " % self.broken))
         ok = [f for f, r in zip(files, rows) if r["ok"] == "true"]
         self.assertEqual(run(*ok).returncode, 0)
@@ -268,11 +279,14 @@ class MeasureTest(unittest.TestCase):
                 self.assertIn(b"No space left on device", result.stderr)
 
     def test_a_closed_pipe_ends_quietly(self):
-        files = self.samples * 16
+        # Far more records than the pipe holds, so that writing goes on after the reader left.
+        listing = os.path.join(self.dir, "samples.txt")
+        with open(listing, "w") as names:
+            names.write("\n".join(self.samples * 500) + "\n")
         shell = subprocess.run(
-            ["bash", "-c", 'set -o pipefail; "$0" --format=json -j 2 "$@" | head -n 1; '
-             'echo "status ${PIPESTATUS[0]}" >&2', MEASURE, *files],
-            capture_output=True, timeout=60)
+            ["bash", "-c", '"$0" --format=json -j 2 --files-from "$1" | head -n 1; '
+             'echo "status ${PIPESTATUS[0]}" >&2', MEASURE, listing],
+            capture_output=True, timeout=120)
         self.assertEqual(len(shell.stdout.splitlines()), 1)
         json.loads(shell.stdout)
         self.assertEqual(shell.stderr.decode().strip(), "status 141")
@@ -282,9 +296,13 @@ class MeasureTest(unittest.TestCase):
         if not os.path.exists(big):
             write_bmp(big, 1200, 900, lambda x, y: 100 < x < 1000 and 100 < y < 800)
         out_path = os.path.join(self.dir, "interrupted.jsonl")
+        # Far more than can be measured before the interruption comes.
+        listing = os.path.join(self.dir, "many.txt")
+        with open(listing, "w") as names:
+            names.write((big + "\n") * 5000)
         with open(out_path, "wb") as out:
-            process = subprocess.Popen([MEASURE, "--format=json", "-j", "2", *([big] * 400)],
-                                       stdout=out, stderr=subprocess.PIPE)
+            process = subprocess.Popen([MEASURE, "--format=json", "-j", "2", "--files-from",
+                                        listing], stdout=out, stderr=subprocess.PIPE)
             deadline = time.time() + 30
             while os.path.getsize(out_path) == 0 and time.time() < deadline:
                 time.sleep(0.02)
@@ -295,7 +313,7 @@ class MeasureTest(unittest.TestCase):
             data = written.read()
         self.assertTrue(data.endswith(b"\n"))
         lines = data.splitlines()
-        self.assertLess(len(lines), 400)
+        self.assertLess(len(lines), 5000)
         for line in lines:
             self.assertTrue(json.loads(line)["ok"])
 
@@ -328,7 +346,11 @@ class MeasureTest(unittest.TestCase):
             for name in ("block.bmp.png", "disc.jpg.png"):
                 with open(os.path.join(folder, name), "rb") as png:
                     self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
-            failed = run("--format=json", "--annotate", os.path.join(folder, "none"),
+            nested = os.path.join(folder, "made", "here")
+            self.assertEqual(run("-q", "--annotate", nested, self.block).returncode, 0)
+            self.assertTrue(os.path.isfile(os.path.join(nested, "block.bmp.png")))
+            # Under a plain file no folder can be made.
+            failed = run("--format=json", "--annotate", os.path.join(self.block, "none"),
                          self.block)
             self.assertEqual(failed.returncode, 1)
             self.assertIn("Cannot write file", json.loads(failed.stdout)["error"])
