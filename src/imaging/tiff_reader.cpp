@@ -344,7 +344,9 @@ void CheckCodedData(TIFF* tiff, const Source& source, const Layout& layout) {
     const std::uint64_t needed =
         (std::uint64_t{layout.width} * samplesRead * static_cast<std::uint64_t>(layout.bits) + 7) /
         8 * layout.height;
-    if (coded > UINT64_MAX / *expansion || coded * *expansion < needed)
+    // Strips or tiles that share their bytes are no more data than the file holds.
+    const std::uint64_t usable = std::min(coded, source.size);
+    if (usable * *expansion < needed)
         throw EInvalidGraphic("TIFF image data is too short for its picture");
 }
 

@@ -395,6 +395,46 @@ Bytes WithLong(Bytes bytes, std::size_t at, std::uint32_t value) {
     return bytes;
 }
 
+// An uncompressed 8-bit gray picture whose every one-row strip points at the same row of bytes:
+// a small file that claims a picture far larger than itself.
+Bytes SharedStripsFile(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&](std::uint32_t v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const std::uint32_t entries = 9;
+    const std::uint32_t offsets = 8 + 2 + 12 * entries + 4;
+    const std::uint32_t counts = offsets + 4 * height;
+    const std::uint32_t data = counts + 4 * height;
+    put16(entries);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                           std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    entry(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, width);
+    entry(TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, height);
+    entry(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8);
+    entry(TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE);
+    entry(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK);
+    entry(TIFFTAG_STRIPOFFSETS, TIFF_LONG, height, offsets);
+    entry(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1);
+    entry(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 1);
+    entry(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, height, counts);
+    put32(0);
+    for (std::uint32_t i = 0; i < height; ++i) put32(data);
+    for (std::uint32_t i = 0; i < height; ++i) put32(width);
+    b.resize(b.size() + width, 0x80);
+    return b;
+}
+
 TEST(TiffHostileFiles, EachDamageGivesItsErrorAtOnce) {
     ScratchFolder folder;
     const Bytes good = SmallLzwFile(folder);
@@ -451,6 +491,9 @@ TEST(TiffHostileFiles, EachDamageGivesItsErrorAtOnce) {
          "Out of memory"},
         {"random bytes after the signature", randomAfterSignature, header},
         {"deflate bomb", deflateBomb, "TIFF image data is too short for its picture"},
+        {"strips that share bytes the file holds", SharedStripsFile(16, 4), ""},
+        {"strips that share their bytes", SharedStripsFile(4000, 4000),
+         "TIFF image data is too short for its picture"},
         {"garbled strip", garbledStrip, "TIFF image data is damaged"},
     };
     for (const auto& c : cases) {

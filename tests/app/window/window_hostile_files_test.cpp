@@ -188,6 +188,13 @@ class WindowHostileFilesTest : public QObject {
         std::vector<PngChunk> hugePng = PngChunks(png);
         hugePng[0].data = PngHeaderData(65535, 65535, 8, 0, false);
         Write("huge.png", EncodePng(hugePng));
+        WritePnm(scratch.File("small.ppm"), TexturedPicture(16, 16));
+        QCOMPARE(Run("cwebp -quiet '" + scratch.File("small.ppm") + "' -o '" +
+                     scratch.File("small.webp") + "'"),
+                 0);
+        const Bytes webp = ReadBytes(scratch.File("small.webp"));
+        Write("cut.webp",
+              Bytes(webp.begin(), webp.begin() + static_cast<std::ptrdiff_t>(webp.size() / 2)));
         // The memory file of a process opens, but its first bytes cannot be read, even by the
         // superuser.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), Path("unreadable.bmp")));
@@ -222,6 +229,7 @@ class WindowHostileFilesTest : public QObject {
         add("PNG with a wrong checksum", "damaged.png",
             QStringLiteral("PNG chunk has a wrong checksum."));
         add("PNG of 65535 x 65535", "huge.png", QStringLiteral("Out of memory."));
+        add("WebP cut inside its image data", "cut.webp", QStringLiteral("Stream read error."));
         add("removed between the dialog and the read", "vanish.bmp",
             QStringLiteral("Cannot open file %1.").arg(Path("vanish.bmp")), 1);
         add("replaced by a folder between the dialog and the read", "folder.jpg",
