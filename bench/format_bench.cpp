@@ -1,15 +1,18 @@
-// The TIFF and HEIF readers against a plain decoding loop of their own library on the same file.
+// The TIFF, HEIF and WebP readers against a plain decoding loop of their own library on the same
+// file.
 //
 //   wirolit_format_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [--repetitions=N]
 //
 // The picture is the benchmark's photo-like body (6000 x 4000 by default), written once as an
-// LZW-compressed RGB TIFF in strips and as a HEIC of quality 90. Each plain loop decodes the
-// whole picture into memory of its own, as the reader does into its bitmap. Each repetition times
-// the reader and the plain loop one after the other, so that both meet the same load on the
-// machine; prints one line "format <case> <reader ms> <plain ms> <median ratio of the pairs>" a
-// case.
+// LZW-compressed RGB TIFF in strips, as a HEIC of quality 90 and as a lossy WebP of quality 90.
+// Each plain loop decodes the whole picture into memory of its own, as the reader does into its
+// bitmap. Each repetition times the reader and the plain loop one after the other, so that both
+// meet the same load on the machine; prints one line "format <case> <reader ms> <plain ms> <median
+// ratio of the pairs>" a case.
 #include <libheif/heif.h>
 #include <tiffio.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +93,18 @@ void WriteHeic(const std::string& path, const Bitmap& picture) {
     if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteWebp(const std::string& path, const Bitmap& picture) {
+    const std::vector<std::uint8_t> rgb = RgbRows(picture);
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeRGB(rgb.data(), picture.Width(), picture.Height(),
+                                           picture.Width() * 3, 90, &encoded);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = size > 0 && file && std::fwrite(encoded, 1, size, file) == size;
+    if (file) std::fclose(file);
+    WebPFree(encoded);
+    if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
 // libtiff's own loop: every row decoded into one buffer of the whole picture, which is then
 // released, as libheif's decode below gives its whole picture.
 void PlainTiffDecode(const std::string& path) {
@@ -117,6 +132,19 @@ void PlainHeifDecode(const std::string& path) {
     heif_image_release(image);
     heif_image_handle_release(handle);
     heif_context_free(context);
+}
+
+// libwebp's own loop: the file read into memory and decoded to RGB in one buffer.
+void PlainWebpDecode(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw std::runtime_error("cannot read " + path);
+    std::vector<std::uint8_t> data(std::filesystem::file_size(path));
+    const bool read = std::fread(data.data(), 1, data.size(), file) == data.size();
+    std::fclose(file);
+    int width = 0, height = 0;
+    std::uint8_t* rgb = read ? WebPDecodeRGB(data.data(), data.size(), &width, &height) : nullptr;
+    if (!rgb) throw std::runtime_error("cannot decode " + path);
+    WebPFree(rgb);
 }
 
 double Milliseconds(const std::function<void()>& work) {
@@ -166,11 +194,14 @@ int main(int argc, char** argv) {
         const std::string base = files.bmp24.substr(0, files.bmp24.size() - 4);
         const std::string tiff = base + "-lzw.tif";
         const std::string heic = base + ".heic";
+        const std::string webp = base + ".webp";
         heif_init(nullptr);
-        if (!std::filesystem::exists(tiff) || !std::filesystem::exists(heic)) {
+        if (!std::filesystem::exists(tiff) || !std::filesystem::exists(heic) ||
+            !std::filesystem::exists(webp)) {
             const wirolit::Bitmap picture = wirolit::LoadBmpFile(files.bmp24);
             WriteTiff(tiff, picture);
             WriteHeic(heic, picture);
+            WriteWebp(webp, picture);
         }
         Compare(
             "LoadTiffLzw", repetitions, [&] { (void)wirolit::LoadPicture(tiff); },
@@ -178,6 +209,9 @@ int main(int argc, char** argv) {
         Compare(
             "LoadHeic", repetitions, [&] { (void)wirolit::LoadPicture(heic); },
             [&] { PlainHeifDecode(heic); });
+        Compare(
+            "LoadWebp", repetitions, [&] { (void)wirolit::LoadPicture(webp); },
+            [&] { PlainWebpDecode(webp); });
         heif_deinit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
