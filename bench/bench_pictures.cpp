@@ -8,6 +8,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <spng.h>
 
 namespace wirolit::bench {
 
@@ -150,16 +151,52 @@ class JpegWriter {
     std::vector<std::uint8_t> row_;
 };
 
+// RGB rows into a PNG through libspng's progressive encoder.
+class PngWriter {
+  public:
+    PngWriter(const std::string& path, std::int32_t width, std::int32_t height)
+        : file_(std::fopen(path.c_str(), "wb")), context_(spng_ctx_new(SPNG_CTX_ENCODER)) {
+        if (!file_ || !context_) throw std::runtime_error("cannot write " + path);
+        spng_ihdr ihdr{};
+        ihdr.width = static_cast<std::uint32_t>(width);
+        ihdr.height = static_cast<std::uint32_t>(height);
+        ihdr.bit_depth = 8;
+        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+        if (spng_set_png_file(context_, file_) != 0 || spng_set_ihdr(context_, &ihdr) != 0 ||
+            spng_encode_image(context_, nullptr, 0, SPNG_FMT_PNG,
+                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0) {
+            throw std::runtime_error("cannot encode " + path);
+        }
+    }
+    ~PngWriter() {
+        spng_ctx_free(context_);
+        std::fclose(file_);
+    }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    void Write(std::vector<std::uint8_t>& rgb) {
+        const int status = spng_encode_row(context_, rgb.data(), rgb.size());
+        if (status != 0 && status != SPNG_EOI) throw std::runtime_error("PNG encoding failed");
+    }
+
+  private:
+    std::FILE* file_;
+    spng_ctx* context_;
+};
+
 }  // namespace
 
 PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height) {
     const std::string base =
         folder + "/body-" + std::to_string(width) + "x" + std::to_string(height);
-    PictureFiles files{
-        base + ".jpg", base + "-restarts.jpg", base + "-gray.jpg", base + ".bmp", width, height};
+    PictureFiles files{base + ".jpg", base + "-restarts.jpg", base + "-gray.jpg",
+                       base + ".bmp", base + ".png",          width,
+                       height};
     if (std::filesystem::exists(files.colourJpeg) &&
         std::filesystem::exists(files.colourJpegRestarts) &&
-        std::filesystem::exists(files.grayJpeg) && std::filesystem::exists(files.bmp24))
+        std::filesystem::exists(files.grayJpeg) && std::filesystem::exists(files.bmp24) &&
+        std::filesystem::exists(files.png24))
         return files;
     std::filesystem::create_directories(folder);
 
@@ -167,6 +204,7 @@ PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::in
     JpegWriter colour(files.colourJpeg, width, height, false);
     JpegWriter colourRestarts(files.colourJpegRestarts, width, height, false, true);
     JpegWriter gray(files.grayJpeg, width, height, true);
+    PngWriter png(files.png24, width, height);
     XorShift noise{0x9E3779B97F4A7C15ull};
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
     for (std::int32_t y = 0; y < height; ++y) {
@@ -175,6 +213,7 @@ PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::in
         colourRestarts.Write(rgb);
         gray.Write(rgb);
         bmp.Write(rgb);
+        png.Write(rgb);
     }
     return files;
 }

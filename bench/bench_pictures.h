@@ -12,6 +12,7 @@ struct PictureFiles {
     std::string colourJpegRestarts;  // the same with a restart marker at every MCU row
     std::string grayJpeg;
     std::string bmp24;
+    std::string png24;
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
@@ -20,8 +21,8 @@ struct PictureFiles {
 inline constexpr std::int32_t kThreshold = 382;
 
 // Writes the colour JPEG (quality 90, once without and once with restart markers), the grayscale
-// JPEG and the 24-bit BMP of one picture of the given size into `folder`, unless they are there
-// already.
+// JPEG, the 24-bit BMP and the 8-bit RGB PNG (libspng's default compression) of one picture of the
+// given size into `folder`, unless they are there already.
 PictureFiles MakePictures(const std::string& folder, std::int32_t width, std::int32_t height);
 
 // Writes only the 24-bit BMP of the picture to `path`.

@@ -6,16 +6,22 @@
 //   wirolit_bench --size=WIDTHxHEIGHT --write-bmp=FILE   writes only the 24-bit BMP
 //
 // The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
-// on the same colour JPEG; bench/compare turns the medians into ratios against it.
+// on the same colour JPEG; bench/compare turns the medians into ratios against it, and those of
+// the PNG reader against `SpngFloor`, libspng's own decode of the same PNG.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include "bench_flags.h"
 #include "bench_pictures.h"
@@ -103,6 +109,34 @@ void LoadJpegColourOneBand(benchmark::State& state) {
     }
 }
 
+// The Huffman decoding of the colour file alone, which every band of a file without restart
+// markers repeats for the rows above it: the bound of its banded decoding.
+void HuffmanDecodingAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().colourJpeg.c_str(), "rb");
+        if (!file) {
+            state.SkipWithError("cannot open the picture");
+            return;
+        }
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr errors{};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, file);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.dct_method = JDCT_FLOAT;
+        cinfo.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        std::vector<JSAMPLE> row(cinfo.output_width * 3);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_skip_scanlines(&cinfo, cinfo.output_height - 1);
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        jpeg_abort_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+    }
+}
+
 void LoadJpegColourRestarts(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpegRestarts));
 }
@@ -113,6 +147,31 @@ void LoadJpegGray(benchmark::State& state) {
 
 void LoadBmp24(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadBmpFile(Files().bmp24));
+}
+
+// The floor of the PNG reader: libspng's own whole-image decode of the same file into one
+// buffer of RGB rows, opened and released each time as the reader does.
+void SpngFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(Files().png24.c_str(), "rb");
+        spng_ctx* context = spng_ctx_new(0);
+        std::size_t size = 0;
+        if (!file || !context || spng_set_png_file(context, file) != 0 ||
+            spng_decoded_image_size(context, SPNG_FMT_RGB8, &size) != 0) {
+            state.SkipWithError("libspng cannot open the PNG");
+            break;
+        }
+        const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[size]);
+        if (spng_decode_image(context, rows.get(), size, SPNG_FMT_RGB8, 0) != 0)
+            state.SkipWithError("libspng cannot decode the PNG");
+        benchmark::DoNotOptimize(rows[size - 1]);
+        spng_ctx_free(context);
+        std::fclose(file);
+    }
+}
+
+void LoadPngColour(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(Files().png24));
 }
 
 void ShowScaledPicture(benchmark::State& state) {
@@ -177,9 +236,12 @@ void WholeMeasurementMemory(benchmark::State& state) {
 BENCHMARK(DjpegFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColourOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HuffmanDecodingAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegColourRestarts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadJpegGray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadBmp24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SpngFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadPngColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DetectObjectPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ComputeMomentKind)

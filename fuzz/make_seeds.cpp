@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +15,13 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <libheif/heif.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
 #include "support/bmp_writer.h"
+#include "support/png_writer.h"
+#include "support/tiff_fixtures.h"
 
 namespace {
 
@@ -256,12 +263,152 @@ std::vector<Seed> JpegSeeds() {
     return seeds;
 }
 
+// --- PNG ---------------------------------------------------------------------------------
+
+std::vector<Seed> PngSeeds() {
+    struct Variant {
+        const char* name;
+        std::uint8_t colourType;
+        std::uint8_t depth;
+        bool interlaced;
+        bool transparent;
+    };
+    const std::vector<Variant> variants = {
+        {"gray1", 0, 1, false, false},
+        {"gray2_adam7", 0, 2, true, false},
+        {"gray4_trns", 0, 4, false, true},
+        {"gray8", 0, 8, false, false},
+        {"gray16_adam7_trns", 0, 16, true, true},
+        {"rgb8", 2, 8, false, false},
+        {"rgb16_trns", 2, 16, false, true},
+        {"rgb8_adam7", 2, 8, true, false},
+        {"palette1", 3, 1, false, false},
+        {"palette2_trns", 3, 2, false, true},
+        {"palette4_adam7", 3, 4, true, false},
+        {"palette8_trns", 3, 8, false, true},
+        {"gray_alpha8", 4, 8, false, false},
+        {"gray_alpha16_adam7", 4, 16, true, false},
+        {"rgba8", 6, 8, false, false},
+        {"rgba16_adam7", 6, 16, true, false},
+    };
+    std::vector<Seed> seeds;
+    for (const Variant& v : variants) {
+        t::PngRecipe r;
+        r.width = 9;
+        r.height = 7;
+        r.colourType = v.colourType;
+        r.depth = v.depth;
+        r.interlaced = v.interlaced;
+        r.samples = t::PngPatternSamples(r);
+        if (v.colourType == 3) {
+            for (int i = 0; i < (1 << v.depth); ++i) {
+                r.palette.insert(r.palette.end(), {static_cast<std::uint8_t>(i * 37),
+                                                   static_cast<std::uint8_t>(i * 91),
+                                                   static_cast<std::uint8_t>(255 - i)});
+            }
+        }
+        if (v.transparent) {
+            if (v.colourType == 3) {
+                for (int i = 0; i < (1 << v.depth) && i < 256; i += 2)
+                    r.transparency.push_back(static_cast<std::uint8_t>(i * 29));
+            } else {
+                r.transparency.assign(v.colourType == 2 ? 6 : 2, 0);
+                r.transparency.back() = 1;
+            }
+        }
+        r.pixelsPerUnit = std::array<std::uint32_t, 2>{3780, 3780};
+        r.beforeImage = {
+            {"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}},
+            {"zTXt", {'C', 0, 0, 0x78, 0x9C, 0x4B, 0x04, 0x00, 0x00, 0x62, 0x00, 0x62}}};
+        r.idatBytes = 16;
+        seeds.push_back({std::string("png_") + v.name, t::EncodePng(r)});
+    }
+    return seeds;
+}
+
+// --- WebP --------------------------------------------------------------------------------
+
+std::vector<Seed> WebpSeeds() {
+    constexpr int kWidth = 11;
+    constexpr int kHeight = 7;
+    Bytes rgba;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(x * 23), static_cast<std::uint8_t>(y * 37),
+                         static_cast<std::uint8_t>((x * y * 11) & 0xFF),
+                         static_cast<std::uint8_t>(x < 3 ? 0 : 40 * y)});
+        }
+    }
+    Bytes rgb;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+    std::vector<Seed> seeds;
+    // `out` is read only once the encoder, an argument of the same call, has set it.
+    const auto keep = [&seeds](const std::string& name, std::uint8_t*& out, std::size_t size) {
+        if (size == 0) throw std::runtime_error("WebP encoding of " + name + " failed");
+        seeds.push_back({name, Bytes(out, out + size)});
+        WebPFree(out);
+    };
+    std::uint8_t* out = nullptr;
+    keep("webp_lossy", out, WebPEncodeRGB(rgb.data(), kWidth, kHeight, kWidth * 3, 75, &out));
+    keep("webp_lossy_alpha", out,
+         WebPEncodeRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, 75, &out));
+    keep("webp_lossless", out,
+         WebPEncodeLosslessRGB(rgb.data(), kWidth, kHeight, kWidth * 3, &out));
+    keep("webp_lossless_alpha", out,
+         WebPEncodeLosslessRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, &out));
+
+    // An animation of two frames, the second a smaller one inside the canvas.
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    WebPPicture frame;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config) ||
+        !WebPPictureInit(&frame))
+        throw std::runtime_error("WebP encoder version mismatch");
+    options.allow_mixed = 1;
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(kWidth, kHeight, &options);
+    frame.use_argb = 1;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    WebPData data;
+    WebPDataInit(&data);
+    bool encoded = encoder != nullptr && WebPPictureImportRGBA(&frame, rgba.data(), kWidth * 4) &&
+                   WebPAnimEncoderAdd(encoder, &frame, 0, &config);
+    for (std::uint32_t& pixel : std::span(frame.argb, static_cast<std::size_t>(kWidth) * kHeight))
+        pixel ^= 0x00FFFF00u;
+    encoded = encoded && WebPAnimEncoderAdd(encoder, &frame, 100, &config) &&
+              WebPAnimEncoderAdd(encoder, nullptr, 200, nullptr) &&
+              WebPAnimEncoderAssemble(encoder, &data);
+    WebPPictureFree(&frame);
+    WebPAnimEncoderDelete(encoder);
+    if (!encoded) throw std::runtime_error("WebP animation encoding failed");
+    seeds.push_back({"webp_animation", Bytes(data.bytes, data.bytes + data.size)});
+    WebPDataClear(&data);
+    return seeds;
+}
+
 // The places where a file is cut: at every JPEG marker, or for other files after the file
 // header, in the middle of the headers, at the pixels and in the middle of the pixels.
 std::set<std::size_t> CutPoints(const Bytes& bytes) {
     std::set<std::size_t> cuts;
     const bool jpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    if (jpeg) {
+    const bool png = bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P';
+    const bool webp = bytes.size() > 12 && bytes[0] == 'R' && bytes[8] == 'W';
+    if (png) {
+        for (std::size_t at : t::PngChunkOffsets(bytes)) {
+            cuts.insert(at);
+            if (at + 10 < bytes.size()) cuts.insert(at + 10);
+        }
+    } else if (webp) {
+        for (std::size_t at = 12; at + 8 <= bytes.size();) {
+            cuts.insert(at);
+            cuts.insert(at + 10);
+            const std::size_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+                                     std::size_t{bytes[at + 7]} << 24;
+            at += 8 + size + size % 2;
+        }
+    } else if (jpeg) {
         for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
             if (bytes[i] == 0xFF && bytes[i + 1] != 0 && bytes[i + 1] != 0xFF) cuts.insert(i);
     } else if (bytes.size() > 18) {
@@ -284,6 +431,197 @@ std::vector<Seed> WithCuts(const std::vector<Seed>& seeds) {
                            Bytes(seed.bytes.begin(), seed.bytes.begin() + static_cast<long>(cut))});
     }
     return out;
+}
+
+// --- TIFF ---------------------------------------------------------------------------------
+
+// Each layout the reader takes, small, written by libtiff; with cuts inside the first directory,
+// at its start and inside the image data.
+std::vector<Seed> TiffSeeds(const std::filesystem::path& scratch) {
+    std::vector<std::pair<std::string, t::TiffRecipe>> recipes;
+    const auto add = [&](const std::string& name, auto change) {
+        t::TiffRecipe recipe;
+        recipe.width = 19;
+        recipe.height = 11;
+        change(recipe);
+        recipes.push_back({name, recipe});
+    };
+    add("rgb", [](t::TiffRecipe&) {});
+    add("rgb_lzw_predictor", [](t::TiffRecipe& r) {
+        r.compression = COMPRESSION_LZW;
+        r.predictor = PREDICTOR_HORIZONTAL;
+        r.rowsPerStrip = 4;
+    });
+    add("rgb_deflate_tiles", [](t::TiffRecipe& r) {
+        r.compression = COMPRESSION_ADOBE_DEFLATE;
+        r.tileWidth = 16;
+        r.tileHeight = 16;
+    });
+    add("rgb_packbits_planes", [](t::TiffRecipe& r) {
+        r.compression = COMPRESSION_PACKBITS;
+        r.planar = PLANARCONFIG_SEPARATE;
+        r.rowsPerStrip = 3;
+    });
+    add("ycbcr_jpeg", [](t::TiffRecipe& r) {
+        r.width = 32;
+        r.height = 16;
+        r.compression = COMPRESSION_JPEG;
+        r.photometric = PHOTOMETRIC_YCBCR;
+    });
+    add("rgba16_big_endian", [](t::TiffRecipe& r) {
+        r.bits = 16;
+        r.samples = 4;
+        r.extraSamples = {EXTRASAMPLE_ASSOCALPHA};
+        r.bigEndian = true;
+        r.sample = [](std::uint32_t x, std::uint32_t y, int s) { return (x * 4099 + y * 257) ^ s; };
+    });
+    add("gray_alpha", [](t::TiffRecipe& r) {
+        r.samples = 2;
+        r.photometric = PHOTOMETRIC_MINISWHITE;
+        r.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+    });
+    for (int bits : {1, 2, 4, 8, 16}) {
+        add("gray" + std::to_string(bits), [bits](t::TiffRecipe& r) {
+            r.samples = 1;
+            r.bits = static_cast<std::uint16_t>(bits);
+            r.photometric = PHOTOMETRIC_MINISBLACK;
+            r.xResolution = 300;
+            r.yResolution = 300;
+        });
+    }
+    for (int bits : {1, 2, 4, 8}) {
+        add("palette" + std::to_string(bits), [bits](t::TiffRecipe& r) {
+            r.samples = 1;
+            r.bits = static_cast<std::uint16_t>(bits);
+            r.photometric = PHOTOMETRIC_PALETTE;
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < (1 << bits); ++i)
+                    r.colourMap.push_back(static_cast<std::uint16_t>((i * 97 + c * 31) * 257));
+        });
+    }
+    for (std::uint16_t fax : {COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4}) {
+        add("bilevel_fax" + std::to_string(fax), [fax](t::TiffRecipe& r) {
+            r.samples = 1;
+            r.bits = 1;
+            r.photometric = PHOTOMETRIC_MINISWHITE;
+            r.compression = fax;
+        });
+    }
+    add("two_pages", [](t::TiffRecipe& r) { r.pages = 2; });
+
+    std::vector<Seed> seeds;
+    const std::string path = (scratch / "seed.tif").string();
+    for (const auto& [name, recipe] : recipes) {
+        t::WriteTiff(path, recipe);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        seeds.push_back({"tiff_" + name, bytes});
+        if (bytes.size() < 8 || bytes[0] != 'I') continue;
+        const t::TiffDirectory directory = t::FirstDirectory(bytes);
+        const std::uint32_t strip =
+            directory.Entry(recipe.tileWidth != 0 ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS)
+                .value;
+        for (std::size_t cut : {std::size_t{8}, std::size_t{strip} + 5,
+                                std::size_t{directory.offset} + 2 + 12 * 4, directory.nextAt})
+            if (cut < bytes.size())
+                seeds.push_back({"tiff_" + name + "_cut" + std::to_string(cut),
+                                 Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut))});
+    }
+    return seeds;
+}
+
+// --- HEIF --------------------------------------------------------------------------------
+
+// A small picture coded by the library's own encoders, with the orientation, alpha and depth
+// given.
+Bytes EncodeHeif(heif_compression_format coding, int width, int height, bool alpha, int bits,
+                 heif_orientation orientation) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, coding, &encoder).code != heif_error_Ok) {
+        heif_context_free(context);
+        throw std::runtime_error("no HEIF encoder");
+    }
+    heif_encoder_set_lossy_quality(encoder, 50);
+    const heif_chroma chroma =
+        bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                 : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, chroma, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, bits);
+    int stride = 0;
+    std::uint8_t* samples = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int channels = alpha ? 4 : 3;
+    const int bytesPerSample = bits > 8 ? 2 : 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const int v = ((x * 37 + y * 11 + c * 80) % 256) << (bits - 8);
+                std::uint8_t* p = samples + static_cast<std::size_t>(stride) * y +
+                                  (x * channels + c) * bytesPerSample;
+                p[0] = static_cast<std::uint8_t>(v);
+                if (bytesPerSample == 2) p[1] = static_cast<std::uint8_t>(v >> 8);
+            }
+        }
+    }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    Bytes bytes;
+    heif_writer writer{1, [](heif_context*, const void* data, std::size_t size, void* out) {
+                           auto* to = static_cast<Bytes*>(out);
+                           const auto* from = static_cast<const std::uint8_t*>(data);
+                           to->insert(to->end(), from, from + size);
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    heif_context_write(context, &writer, &bytes);
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+// HEVC and AV1 pictures in each variant, with cuts at each top-level box and inside each.
+std::vector<Seed> HeifSeeds() {
+    heif_init(nullptr);
+    std::vector<Seed> whole;
+    for (const auto& [coding, name] :
+         {std::pair{heif_compression_HEVC, "heic"}, std::pair{heif_compression_AV1, "avif"}}) {
+        whole.push_back({std::string(name) + "_rgb",
+                         EncodeHeif(coding, 24, 16, false, 8, heif_orientation_normal)});
+        whole.push_back({std::string(name) + "_alpha",
+                         EncodeHeif(coding, 17, 9, true, 8, heif_orientation_normal)});
+        whole.push_back({std::string(name) + "_rotated",
+                         EncodeHeif(coding, 16, 8, false, 8, heif_orientation_rotate_90_cw)});
+        whole.push_back({std::string(name) + "_mirrored",
+                         EncodeHeif(coding, 16, 8, false, 8, heif_orientation_flip_vertically)});
+    }
+    whole.push_back({"avif_12bit",
+                     EncodeHeif(heif_compression_AV1, 16, 16, false, 12, heif_orientation_normal)});
+    heif_deinit();
+
+    std::vector<Seed> seeds;
+    for (const Seed& seed : whole) {
+        seeds.push_back(seed);
+        std::set<std::size_t> cuts;
+        for (std::size_t at = 0; at + 8 <= seed.bytes.size();) {
+            const std::size_t size = std::size_t{seed.bytes[at]} << 24 |
+                                     std::size_t{seed.bytes[at + 1]} << 16 |
+                                     std::size_t{seed.bytes[at + 2]} << 8 | seed.bytes[at + 3];
+            if (size < 8) break;
+            cuts.insert(at + 4);
+            cuts.insert(at + size / 2);
+            at += size;
+            cuts.insert(at);
+        }
+        for (std::size_t cut : cuts)
+            if (cut < seed.bytes.size())
+                seeds.push_back(
+                    {seed.name + "_cut" + std::to_string(cut),
+                     Bytes(seed.bytes.begin(), seed.bytes.begin() + static_cast<long>(cut))});
+    }
+    return seeds;
 }
 
 // --- Number text ---------------------------------------------------------------------------
@@ -369,21 +707,36 @@ int main(int argc, char** argv) {
     try {
         const std::vector<Seed> bmp = WithCuts(BmpSeeds());
         const std::vector<Seed> jpeg = WithCuts(JpegSeeds());
+        const std::vector<Seed> png = WithCuts(PngSeeds());
+        const std::vector<Seed> webp = WithCuts(WebpSeeds());
         WriteAll(root / "bmp_reader", bmp);
         WriteAll(root / "jpeg_reader", jpeg);
+        WriteAll(root / "png_reader", png);
+        WriteAll(root / "webp_reader", webp);
+        const std::vector<Seed> tiff = TiffSeeds(root);
+        std::filesystem::remove(root / "seed.tif");
+        const std::vector<Seed> heif = HeifSeeds();
+        WriteAll(root / "tiff_reader", tiff);
+        WriteAll(root / "heif_reader", heif);
 
         // Reader choice: whole files of both kinds, a few cut ones, content of neither kind,
         // and bytes that read as file names with and without a known extension.
         std::vector<Seed> mixed;
         for (std::size_t i = 0; i < bmp.size(); i += 3) mixed.push_back(bmp[i]);
         for (std::size_t i = 0; i < jpeg.size(); i += 3) mixed.push_back(jpeg[i]);
+        for (std::size_t i = 0; i < png.size(); i += 5) mixed.push_back(png[i]);
+        for (std::size_t i = 0; i < webp.size(); i += 3) mixed.push_back(webp[i]);
+        for (std::size_t i = 0; i < tiff.size(); i += 5) mixed.push_back(tiff[i]);
+        for (std::size_t i = 0; i < heif.size(); i += 5) mixed.push_back(heif[i]);
         for (const std::string name :
              {"picture.bmp", "a.b.JPG", "x.jpeg", "BMx.jpg", "no_dot", "GIF89a"})
             mixed.push_back({"name_" + name, Bytes(name.begin(), name.end())});
         WriteAll(root / "reader_choice", mixed);
         WriteAll(root / "text_to_number", TextSeeds());
-        std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << mixed.size()
-                  << " mixed, " << TextSeeds().size() << " texts\n";
+        std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
+                  << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
+                  << " HEIF, " << mixed.size() << " mixed, "
+                  << TextSeeds().size() << " texts\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -17,8 +17,8 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
     // Qt's own dialog behaves the same on every desktop, and tests can drive it.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
-    // After the two filters of old, one for every picture that opens, which is where the
-    // dialog starts.
+    // After the window's first two filters, one of every format that opens, where the dialog
+    // starts.
     QStringList patterns;
     for (const PictureFormat& format : PictureFormats()) {
         patterns << QString::fromLatin1(format.patterns.data(),

@@ -1,6 +1,8 @@
 #include "app/window_language.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTranslator>
 
 namespace wirolit {
@@ -22,8 +24,10 @@ QString ProcessEnvironment(const char* name) {
 }
 
 bool LoadEnglishTexts(QTranslator& translator, const QStringList& folders) {
+    // The exact file only: the translator's own search would go on to shorter names.
     for (const QString& folder : folders) {
-        if (translator.load(QStringLiteral("wirolit_en"), folder)) return true;
+        const QString file = QDir(folder).filePath(QStringLiteral("wirolit_en.qm"));
+        if (QFileInfo::exists(file) && translator.load(file)) return true;
     }
     return false;
 }

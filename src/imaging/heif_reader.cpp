@@ -170,6 +170,10 @@ Bitmap ReadHeif(std::FILE* file) {
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory();
     options->convert_hdr_to_8bit = 1;
+    // AV1 images go to libaom's decoder: libheif's other AV1 decoder prints a line on the
+    // terminal for each damaged stream, and cannot be told not to. A decoder of that name does
+    // not decode HEVC, so HEVC images keep the library's own choice.
+    options->decoder_id = "aom";
     heif_image* decoded = nullptr;
     Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,

@@ -1,6 +1,7 @@
 #include "imaging/jpeg_reader.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -710,6 +711,9 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     decompressor.Release();
     for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
+    // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
+    // for later; handed back now, it does not pile up over many loads.
+    malloc_trim(0);
 
     BandOutcome outcome;
     for (std::size_t b = 0; b < count; ++b) {

@@ -203,9 +203,10 @@ Bitmap ReadPng(std::FILE* file) {
     const Context context(spng_ctx_new(0));
     if (!context) throw EOutOfMemory();
     spng_ctx* ctx = context.get();
-    // Each side alone may reach the pixel limit; their product is checked below.
-    const auto maxSide = static_cast<std::uint32_t>(kMaxBitmapPixels);
-    if (spng_set_image_limits(ctx, maxSide, maxSide) != 0 ||
+    // The library keeps rows of up to 8 bytes a pixel, so rows are bounded as well as the
+    // picture; the product of the sides is checked below.
+    if (spng_set_image_limits(ctx, kMaxPngWidth, static_cast<std::uint32_t>(kMaxBitmapPixels)) !=
+            0 ||
         spng_set_chunk_limits(ctx, kMaxChunkBytes, kMaxCachedChunkBytes) != 0 ||
         spng_set_png_file(ctx, file) != 0) {
         throw EOutOfMemory();

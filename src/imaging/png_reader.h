@@ -1,11 +1,15 @@
 // Reading a PNG stream through libspng into a new bitmap.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/bitmap.h"
 
 namespace wirolit {
+
+// The widest PNG that is read: 2^24 pixels, whatever its height.
+inline constexpr std::uint32_t kMaxPngWidth = std::uint32_t{1} << 24;
 
 // Reads the PNG at the stream's current position, which must be the start of the file, into a
 // new bitmap and returns it.
@@ -22,8 +26,8 @@ namespace wirolit {
 //   checksum or a length past the limits, damaged image data, or any other broken structure; each
 //   with a short text that says which.
 // - EReadError: the file ends before the picture does, or a read of the stream failed.
-// - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before any buffer is made, or memory
-//   that ran out.
+// - EOutOfMemory: more than kMaxBitmapPixels pixels or kMaxPngWidth columns, refused before any
+//   buffer is made, or memory that ran out.
 Bitmap ReadPng(std::FILE* file);
 
 }  // namespace wirolit

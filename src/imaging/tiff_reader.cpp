@@ -415,11 +415,30 @@ void ConvertRow(const Layout& layout, const std::uint8_t* from, std::uint8_t* to
     throw EInvalidGraphic("TIFF image data is damaged");
 }
 
+// Whether the library's rows can be decoded straight into the picture's rows and converted
+// there: the picture keeps the file's packing, or only red and blue change places.
+bool ConvertsInPlace(const Layout& layout) {
+    if (layout.model == Model::Rgb) return layout.bits == 8 && layout.samples == 3;
+    return layout.samples == 1 && (layout.bits == 1 || layout.bits == 4 || layout.bits == 8);
+}
+
+void SwapRedAndBlue(std::uint8_t* row, std::uint32_t width) {
+    for (std::uint32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+}
+
 // Strips of interleaved samples, row by row: the library decodes each row as it is asked for.
 void ReadScanlines(TIFF* tiff, const Source& source, const Layout& layout, Bitmap& picture) {
     const tmsize_t size = TIFFScanlineSize(tiff);
     if (size <= 0 || static_cast<std::uint64_t>(size) < layout.RowBytes())
         throw EInvalidGraphic("TIFF image rows do not match their picture");
+    if (ConvertsInPlace(layout) && static_cast<std::uint64_t>(size) <= picture.Stride()) {
+        for (std::uint32_t y = 0; y < layout.height; ++y) {
+            std::uint8_t* row = picture.Row(static_cast<std::int32_t>(y));
+            if (TIFFReadScanline(tiff, row, y, 0) < 0) DecodingFailed(source);
+            if (layout.model == Model::Rgb) SwapRedAndBlue(row, layout.width);
+        }
+        return;
+    }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) DecodingFailed(source);

@@ -59,12 +59,45 @@ std::vector<std::uint8_t> ReadRiff(std::FILE* file) {
     }
 }
 
-// Blue, green, red and opacity rows composed over white into the picture's rows.
-void ComposeOverWhite(const std::uint8_t* bgra, std::size_t inStride, Bitmap& picture) {
-    for (std::int32_t y = 0; y < picture.Height(); ++y) {
-        const std::uint8_t* in = bgra + inStride * static_cast<std::size_t>(y);
-        std::uint8_t* out = picture.Row(y);
-        for (std::int32_t x = 0; x < picture.Width(); ++x, in += 4, out += 3) {
+// Decodes a picture of width x height pixels from `data` into the bitmap's rows from column
+// `left` and row `top` on, composed over white where it has transparency.
+void DecodeInto(const std::uint8_t* data, std::size_t size, Bitmap& picture, int left, int top,
+                int width, int height) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("WebP file is not valid");
+    if (const VP8StatusCode status = WebPGetFeatures(data, size, &config.input);
+        status != VP8_STATUS_OK) {
+        Fail(status);
+    }
+    if (config.input.width != width || config.input.height != height)
+        throw EInvalidGraphic("WebP image data is damaged");
+    const std::size_t columns = static_cast<std::size_t>(width);
+    const std::size_t rows = static_cast<std::size_t>(height);
+    WebPDecBuffer& output = config.output;
+    output.is_external_memory = 1;
+    // An opaque picture decodes straight into the bitmap's rows, which are blue, green, red.
+    std::vector<std::uint8_t> bgra;
+    if (config.input.has_alpha) {
+        bgra.resize(columns * rows * 4);
+        output.colorspace = MODE_BGRA;
+        output.u.RGBA.rgba = bgra.data();
+        output.u.RGBA.stride = static_cast<int>(columns * 4);
+        output.u.RGBA.size = bgra.size();
+    } else {
+        output.colorspace = MODE_BGR;
+        output.u.RGBA.rgba = picture.Row(top) + 3 * static_cast<std::size_t>(left);
+        output.u.RGBA.stride = static_cast<int>(picture.Stride());
+        output.u.RGBA.size = picture.Stride() * (rows - 1) + columns * 3;
+    }
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&output);
+    if (status != VP8_STATUS_OK) Fail(status);
+    if (!config.input.has_alpha) return;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* in = bgra.data() + columns * 4 * y;
+        std::uint8_t* out =
+            picture.Row(top + static_cast<std::int32_t>(y)) + 3 * static_cast<std::size_t>(left);
+        for (std::size_t x = 0; x < columns; ++x, in += 4, out += 3) {
             out[0] = OverWhite(in[0], in[3]);
             out[1] = OverWhite(in[1], in[3]);
             out[2] = OverWhite(in[2], in[3]);
@@ -72,55 +105,37 @@ void ComposeOverWhite(const std::uint8_t* bgra, std::size_t inStride, Bitmap& pi
     }
 }
 
-void DecodeStill(const std::vector<std::uint8_t>& bytes, WebPDecoderConfig& config,
-                 Bitmap& picture) {
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const std::size_t height = static_cast<std::size_t>(picture.Height());
-    WebPDecBuffer& output = config.output;
-    output.is_external_memory = 1;
-    // An opaque picture decodes straight into the bitmap's rows, which are blue, green, red.
-    std::vector<std::uint8_t> bgra;
-    if (config.input.has_alpha) {
-        bgra.resize(width * height * 4);
-        output.colorspace = MODE_BGRA;
-        output.u.RGBA.rgba = bgra.data();
-        output.u.RGBA.stride = static_cast<int>(width * 4);
-        output.u.RGBA.size = bgra.size();
-    } else {
-        output.colorspace = MODE_BGR;
-        output.u.RGBA.rgba = picture.Bits();
-        output.u.RGBA.stride = static_cast<int>(picture.Stride());
-        output.u.RGBA.size = picture.Stride() * height;
-    }
-    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
-    WebPFreeDecBuffer(&output);
-    if (status != VP8_STATUS_OK) Fail(status);
-    if (config.input.has_alpha) ComposeOverWhite(bgra.data(), width * 4, picture);
-}
-
-struct AnimationDecoderDeleter {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct DemuxerDeleter {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
-// The first frame of an animation as the canvas shows it.
+struct FrameIterator {
+    FrameIterator() = default;
+    ~FrameIterator() { WebPDemuxReleaseIterator(&frame); }
+    FrameIterator(const FrameIterator&) = delete;
+    FrameIterator& operator=(const FrameIterator&) = delete;
+
+    WebPIterator frame{};
+};
+
+// The first frame of an animation as it shows on the canvas, which starts out transparent: the
+// frame's own pixels where it lies, composed over white, and white around it. Only the frame is
+// decoded, into the picture itself.
 void DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, Bitmap& picture) {
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) throw EInvalidGraphic("WebP file is not valid");
-    options.color_mode = MODE_BGRA;
-    options.use_threads = 0;
     const WebPData data{bytes.data(), bytes.size()};
-    const std::unique_ptr<WebPAnimDecoder, AnimationDecoderDeleter> decoder(
-        WebPAnimDecoderNew(&data, &options));
-    WebPAnimInfo info{};
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info) ||
-        info.canvas_width != static_cast<std::uint32_t>(picture.Width()) ||
-        info.canvas_height != static_cast<std::uint32_t>(picture.Height()) ||
-        !WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemuxPartial(&data, &state));
+    if (!demuxer || state == WEBP_DEMUX_PARSE_ERROR)
         throw EInvalidGraphic("WebP animation is not valid");
-    }
-    ComposeOverWhite(frame, std::size_t{info.canvas_width} * 4, picture);
+    if (state != WEBP_DEMUX_DONE) throw EReadError();
+    FrameIterator first;
+    if (!WebPDemuxGetFrame(demuxer.get(), 1, &first.frame))
+        throw EInvalidGraphic("WebP animation is not valid");
+    const WebPIterator& frame = first.frame;
+    std::memset(picture.Bits(), 0xFF,
+                picture.Stride() * static_cast<std::size_t>(picture.Height()));
+    DecodeInto(frame.fragment.bytes, frame.fragment.size, picture, frame.x_offset, frame.y_offset,
+               frame.width, frame.height);
 }
 
 }  // namespace
@@ -128,18 +143,16 @@ void DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, Bitmap& picture) {
 Bitmap ReadWebp(std::FILE* file) {
     try {
         const std::vector<std::uint8_t> bytes = ReadRiff(file);
-        WebPDecoderConfig config;
-        if (!WebPInitDecoderConfig(&config)) throw EInvalidGraphic("WebP file is not valid");
-        const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+        WebPBitstreamFeatures features;
+        const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
         if (status != VP8_STATUS_OK) Fail(status);
-        const WebPBitstreamFeatures& features = config.input;
         // The canvas of an extended file may claim 2^24 pixels a side.
         if (std::int64_t{features.width} * features.height > kMaxBitmapPixels) throw EOutOfMemory();
         Bitmap picture(features.width, features.height, PixelFormat::Rgb24);
         if (features.has_animation) {
             DecodeFirstFrame(bytes, picture);
         } else {
-            DecodeStill(bytes, config, picture);
+            DecodeInto(bytes.data(), bytes.size(), picture, 0, 0, features.width, features.height);
         }
         return picture;
     } catch (const std::bad_alloc&) {

@@ -178,12 +178,27 @@ e2e_wait_window() {
         ids="$(xdotool search --onlyvisible --name '^Wirolit v0\.1$' 2>/dev/null || true)"
         if [[ -n "$ids" ]]; then
             E2E_WINDOW="$(head -n 1 <<<"$ids")"
+            e2e_wait_painted
             return 0
         fi
         kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended before showing its window"
         sleep 0.1
     done
     e2e_fail "no window captioned 'Wirolit v0.1' appeared"
+}
+
+# A mapped window may not have painted yet, and its unpainted area reads black: wait until the
+# group box beside the picture view shows the window's own background.
+e2e_wait_painted() {
+    local i file="$E2E_DIR/painted.png"
+    for ((i = 0; i < 50; i++)); do
+        if import -window "$E2E_WINDOW" "$file" 2>/dev/null &&
+            [[ "$(e2e_pixel "$file" $((E2E_VIEW_X + 530)) $((E2E_VIEW_Y + 300)))" != "0,0,0" ]]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "the window was not painted within 5 s"
 }
 
 e2e_client_size() {

@@ -10,14 +10,26 @@ mkdir "$E2E_DIR/other"
 printf 'not a picture at all' >"$E2E_DIR/other/broken.bmp"
 
 # Display pixel (200, 100) copies picture column 247 of the ramp's top half: red 247, green 0,
-# blue 40 give or take the neighbouring column; the detection mask is white there.
-expect_ramp_shown() {
+# blue 40 give or take the neighbouring column; the detection mask is white there. Each waits up
+# to five seconds for the view to show it.
+view_pixel() {
     e2e_screenshot "$1"
-    local pixel r g b
-    pixel="$(e2e_pixel "$1" $((E2E_VIEW_X + 200)) $((E2E_VIEW_Y + 100)))"
-    IFS=, read -r r g b <<<"$pixel"
-    [[ $b == 40 && $g == 0 && $r -ge 246 && $r -le 248 ]] ||
-        e2e_fail "$2: view pixel (200, 100) is $pixel, not the ramp's column 247"
+    e2e_pixel "$1" $((E2E_VIEW_X + 200)) $((E2E_VIEW_Y + 100))
+}
+is_ramp() {
+    local r g b
+    IFS=, read -r r g b <<<"$1"
+    [[ $b == 40 && $g == 0 && $r -ge 246 && $r -le 248 ]]
+}
+expect_view() {
+    local kind="$1" shot="$2" why="$3" pixel i
+    for ((i = 0; i < 50; i++)); do
+        pixel="$(view_pixel "$shot")"
+        if [[ $kind == ramp ]]; then is_ramp "$pixel" && return 0; fi
+        if [[ $kind == mask ]]; then [[ $pixel == 255,255,255 ]] && return 0; fi
+        sleep 0.1
+    done
+    e2e_fail "$why: view pixel (200, 100) is $pixel, not the $kind's"
 }
 
 # Return in the dialog as it opens, without typing.
@@ -39,18 +51,14 @@ e2e_wait_window
 # Without an icon theme that has it, the window carries the icon built into the program.
 icons="$(xprop -id "$E2E_WINDOW" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')"
 [[ "$icons" == *"Icon (16 x 16)"*"Icon (128 x 128)"* ]] || e2e_fail "the window's icons are: $icons"
-sleep 0.5
+expect_view ramp argument.png "after the start"
 e2e_expect_no_error_box
-expect_ramp_shown argument.png "after the start"
 
 e2e_click 688 512 # "Wykrywaj obiekt": the mask replaces the picture
-sleep 0.3
-e2e_screenshot mask.png
-[[ "$(e2e_pixel mask.png $((E2E_VIEW_X + 200)) $((E2E_VIEW_Y + 100)))" == 255,255,255 ]] ||
-    e2e_fail "detection did not show the mask"
+expect_view mask mask.png "after detection"
 dialog_return
+expect_view ramp again.png "after Return in the dialog"
 e2e_expect_no_error_box
-expect_ramp_shown again.png "after Return in the dialog"
 e2e_close_window
 e2e_wait_exit 10
 [[ "$E2E_APP_STATUS" == 0 ]] || e2e_fail "exit status $E2E_APP_STATUS after closing the window"

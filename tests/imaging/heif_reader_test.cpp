@@ -384,10 +384,10 @@ TEST_P(HeifHostileFiles, DamagedStructureGivesAnErrorAtOnce) {
 // made of it, never a crash or a message on the terminal.
 TEST_P(HeifHostileFiles, GarbledImageDataIsAnErrorOrAPicture) {
     const std::size_t mdat = boxes_[2].at;
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
+    for (std::uint32_t seed = 0; seed < 8; ++seed) {
         Bytes garbled = good_;
         std::uint32_t noise = seed;
-        for (std::size_t i = mdat + 8 + 4; i < garbled.size(); ++i) {
+        for (std::size_t i = mdat + 8 + seed; i < garbled.size(); ++i) {
             noise = noise * 1103515245u + 12345u;
             garbled[i] = static_cast<std::uint8_t>(noise >> 24);
         }

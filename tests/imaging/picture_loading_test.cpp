@@ -115,9 +115,33 @@ TEST_F(PictureLoading, AWindowLoadTakesTheExtensionsReaderAndOtherwiseReadsByCon
     EXPECT_THROW(LoadPicture(Jpeg("part.BMP")), EInvalidGraphic);
 }
 
+TEST_F(PictureLoading, PngAndWebpOpenByTheirContentUnderAnyName) {
+    ScratchFolder scratch;
+    testing::WritePnm(scratch.File("source.ppm"), testing::TexturedPicture(20, 10));
+    for (const char* name : {"part.png", "part.PNG", "part.webp", "part", "part.old.bmp"}) {
+        for (const char* format : {"PNG", "WEBP"}) {
+            SCOPED_TRACE(std::string(name) + " holding " + format);
+            const std::string path = folder_.File(name);
+            ASSERT_EQ(testing::Run("convert '" + scratch.File("source.ppm") + "' " + format + ":'" +
+                                   path + "'"),
+                      0);
+            const Bitmap picture = LoadPicture(path);
+            EXPECT_EQ(picture.Width(), 20);
+            EXPECT_EQ(picture.Height(), 10);
+        }
+    }
+}
+
 TEST_F(PictureLoading, ContentThatIsNeitherBmpNorJpegIsRefused) {
-    const std::vector<Bytes> contents = {
-        {'h', 'e', 'l', 'l', 'o'}, {}, {'B'}, {0xFF}, {0xD8, 0xFF}, {'M', 'B'}};
+    const std::vector<Bytes> contents = {{'h', 'e', 'l', 'l', 'o'},
+                                         {},
+                                         {'B'},
+                                         {0xFF},
+                                         {0xD8, 0xFF},
+                                         {'M', 'B'},
+                                         {0x89, 'P', 'N', 'G'},
+                                         {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
+                                         {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B'}};
     for (const Bytes& content : contents) {
         const std::string path = Write("notes.txt", content);
         try {

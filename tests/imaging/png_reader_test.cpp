@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -143,10 +144,13 @@ std::function<std::string(const ScratchFolder&)> Convert(
     };
 }
 
-std::function<std::string(const ScratchFolder&)> Written(std::function<PngRecipe()> recipe) {
+// A file of the recipe with pattern samples, which `finish` may change.
+std::function<std::string(const ScratchFolder&)> Written(
+    std::function<PngRecipe()> recipe, std::function<void(PngRecipe&)> finish = {}) {
     return [=](const ScratchFolder& folder) {
         PngRecipe r = recipe();
         r.samples = testing::PngPatternSamples(r);
+        if (finish) finish(r);
         const std::string png = folder.File("picture.png");
         testing::WriteBytes(png, testing::EncodePng(r));
         return png;
@@ -173,6 +177,22 @@ PngRecipe PaletteRecipe(std::uint8_t depth, bool interlaced, bool transparent) {
         if (transparent) r.transparency.push_back(static_cast<std::uint8_t>(i * 97));
     }
     return r;
+}
+
+// The first pixel's colour becomes the file's transparent colour, and every seventh pixel takes
+// it too. Sample values are whole bytes at these depths: 8 or 16 bits.
+void TransparentFirstPixel(PngRecipe& r) {
+    const std::size_t bytes =
+        static_cast<std::size_t>(testing::PngChannels(r.colourType)) * (r.depth / 8);
+    const Bytes first(r.samples.begin(), r.samples.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t at = 0; at + bytes <= r.samples.size(); at += 7 * bytes)
+        std::copy(first.begin(), first.end(), r.samples.begin() + static_cast<std::ptrdiff_t>(at));
+    // tRNS holds each channel as 16 bits; 8-bit samples in the low byte.
+    r.transparency.clear();
+    for (std::size_t c = 0; c < bytes; c += r.depth / 8) {
+        r.transparency.push_back(r.depth == 16 ? first[c] : 0);
+        r.transparency.push_back(r.depth == 16 ? first[c + 1] : first[c]);
+    }
 }
 
 class PngMatchesReferenceDecoder : public ::testing::TestWithParam<ReferenceCase> {
@@ -253,13 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                           return r;
                       }),
                       4, 0, false, PixelFormat::Indexed8},
-        ReferenceCase{"RgbTransparentColour", Written([] {
-                          // Two-bit samples repeat often enough for the colour to occur.
-                          PngRecipe r = Recipe(2, 8);
-                          r.transparency = {0, 0x3A, 0, 0x7F, 0, 0x15};
-                          return r;
-                      }),
-                      8, 2, false, PixelFormat::Rgb24}),
+        ReferenceCase{"RgbTransparentColour",
+                      Written([] { return Recipe(2, 8); }, TransparentFirstPixel), 8, 2, false,
+                      PixelFormat::Rgb24},
+        ReferenceCase{"Rgb16TransparentColour",
+                      Written([] { return Recipe(2, 16); }, TransparentFirstPixel), 16, 2, false,
+                      PixelFormat::Rgb24},
+        ReferenceCase{"Gray16TransparentColour",
+                      Written([] { return Recipe(0, 16); }, TransparentFirstPixel), 16, 0, false,
+                      PixelFormat::Indexed8}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
 
 TEST(PngReader, PaletteAndGrayPicturesKeepTheirColoursAsPalette) {
@@ -443,6 +465,8 @@ TEST(PngHostileFiles, EachBrokenStructureGivesItsError) {
         {"65535 x 65535", testing::EncodePng(WithHeader(65535, 65535)), kTooLarge},
         {"2^28 + 1 pixels in one row", testing::EncodePng(WithHeader((1u << 28) + 1, 1)),
          kTooLarge},
+        {"a row of 2^24 + 1 pixels", testing::EncodePng(WithHeader((1u << 24) + 1, 2)), kTooLarge},
+        {"a column of 2^28 pixels", testing::EncodePng(WithHeader(1, 1u << 28)), kBadData},
         {"random bytes after the signature", randomTail, kBadHeader},
         {"no palette for palette indices", testing::EncodePng(noPalette),
          "EInvalidGraphic: PNG palette is missing"},

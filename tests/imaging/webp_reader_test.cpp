@@ -161,6 +161,37 @@ TEST(WebpReader, AnimationGivesItsFirstFrame) {
     }
 }
 
+// A first frame smaller than the canvas lies on the canvas as it starts, transparent: white.
+TEST(WebpReader, FirstFrameSmallerThanTheCanvasLiesOnWhite) {
+    ScratchFolder folder;
+    testing::WritePnm(folder.File("small.ppm"),
+                      {10, 8, 3, [] {
+                           Bytes samples;
+                           for (int i = 0; i < 80; ++i)
+                               samples.insert(samples.end(), {200, 30, 60});
+                           return samples;
+                       }()});
+    testing::WritePnm(folder.File("big.ppm"), testing::TexturedPicture(kWidth, kHeight));
+    const std::string webp = folder.File("offset.webp");
+    ASSERT_EQ(
+        testing::Run("cwebp -quiet -lossless '" + folder.File("small.ppm") + "' -o '" +
+                     folder.File("small.webp") + "' && cwebp -quiet -lossless '" +
+                     folder.File("big.ppm") + "' -o '" + folder.File("big.webp") +
+                     "' && webpmux -frame '" + folder.File("small.webp") + "' +100+6+4 -frame '" +
+                     folder.File("big.webp") + "' +100+0+0 -o '" + webp + "' >/dev/null"),
+        0);
+    const Bitmap picture = ReadWebpBytes(testing::ReadBytes(webp));
+    ASSERT_EQ(picture.Width(), kWidth);
+    ASSERT_EQ(picture.Height(), kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inFrame = x >= 6 && x < 16 && y >= 4 && y < 12;
+            ASSERT_EQ(picture.Pixel(x, y), inFrame ? MakeColour(200, 30, 60) : clWhite)
+                << x << ", " << y;
+        }
+    }
+}
+
 // --- Hostile files -------------------------------------------------------------------------
 
 std::string ErrorOf(const Bytes& bytes) {
@@ -200,24 +231,28 @@ Bytes Encode(const ScratchFolder& folder, const std::string& options, bool alpha
 
 TEST(WebpHostileFiles, FileCutAnywhereIsAShortFile) {
     ScratchFolder folder;
-    for (const char* options : {"-lossless", "-q 70 -metadata all"}) {
-        for (const bool alpha : {false, true}) {
-            SCOPED_TRACE(std::string(options) + (alpha ? ", alpha" : ""));
-            const Bytes whole = Encode(folder, options, alpha);
-            // Every chunk boundary and a few points inside each chunk.
-            std::vector<std::size_t> cuts = {0, 4, 11, 12, 16, 20};
-            for (std::size_t at = 12; at + 8 <= whole.size();) {
-                const std::size_t size = whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 |
-                                         std::size_t{whole[at + 7]} << 24;
-                const std::size_t next = at + 8 + size + size % 2;
-                for (const std::size_t cut : {at, at + 6, at + 8 + size / 2, next - 1})
-                    if (cut < whole.size()) cuts.push_back(cut);
-                at = next;
-            }
-            for (const std::size_t cut : cuts) {
-                SCOPED_TRACE("cut at " + std::to_string(cut));
-                EXPECT_EQ(ErrorOf(Bytes(whole.begin(), whole.begin() + cut)), kShort);
-            }
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"lossless", Encode(folder, "-lossless")},
+        {"lossless, alpha", Encode(folder, "-lossless", true)},
+        {"lossy with metadata", Encode(folder, "-q 70 -metadata all")},
+        {"lossy, alpha", Encode(folder, "-q 70", true)},
+        {"animation", Animation(folder)},
+    };
+    for (const auto& [name, whole] : files) {
+        SCOPED_TRACE(name);
+        // Every chunk boundary and a few points inside each chunk.
+        std::vector<std::size_t> cuts = {0, 4, 11, 12, 16, 20};
+        for (std::size_t at = 12; at + 8 <= whole.size();) {
+            const std::size_t size = whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 |
+                                     std::size_t{whole[at + 7]} << 24;
+            const std::size_t next = at + 8 + size + size % 2;
+            for (const std::size_t cut : {at, at + 6, at + 8 + size / 2, next - 1})
+                if (cut < whole.size()) cuts.push_back(cut);
+            at = next;
+        }
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            EXPECT_EQ(ErrorOf(Bytes(whole.begin(), whole.begin() + cut)), kShort);
         }
     }
 }

@@ -1,0 +1,8 @@
+// The PNG reader on any bytes, through the product's error handling and limits.
+#include "imaging/png_reader.h"
+#include "read_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    wirolit::fuzz::ReadStream(data, size, [](std::FILE* file) { return wirolit::ReadPng(file); });
+    return 0;
+}
