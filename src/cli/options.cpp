@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "imaging/picture_formats.h"
 #include "numbers/number_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
@@ -228,7 +229,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         ->type_name("N");
     app.add_flag("-q,--quiet", options.quiet, "Show no progress");
     app.add_flag("--version", version, "Print the version and leave");
-    app.add_option("PICTURE", options.pictures, "Picture files (BMP, JPEG, PNG, WebP, TIFF, HEIF, AVIF)")->type_name("PICTURE");
+    app.add_option("PICTURE", options.pictures, "Picture files: " + FormatNames())
+        ->type_name("PICTURE");
     app.formatter(std::make_shared<HelpFormatter>());
 
     for (CLI::Option* a : {lengthOption, pixelSizeOption, resolutionOption}) {
