@@ -384,8 +384,8 @@ std::optional<PictureSize> CanvasSize(const ItemData& data, bool overlay) {
     ByteReader in(bytes);
     in.Be(1);
     const std::size_t field = (in.Be(1) & 1) != 0 ? 4 : 2;
-    // A grid has its rows and columns next; an overlay its fill colour.
-    in.Take(overlay ? 4 * field : 2);
+    // A grid has its rows and columns next; an overlay its fill colour, four 16-bit values.
+    in.Take(overlay ? 8 : 2);
     PictureSize size;
     size.width = in.Be(field);
     size.height = in.Be(field);

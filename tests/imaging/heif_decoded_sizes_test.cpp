@@ -221,7 +221,8 @@ struct GridFile {
     Bytes configuration;
     Bytes tileData;
     int tileWidth = 0, tileHeight = 0;
-    Bytes grid;
+    const char* type = "grid";
+    Bytes grid;                             // the description of the canvas
     std::optional<std::size_t> gridLength;  // in the item's location, when not the grid's own
     int declaredWidth = 0, declaredHeight = 0;
 
@@ -235,7 +236,7 @@ struct GridFile {
             Be(pitm, 2, 2);
             Bytes infos;
             Be(infos, 2, 2);
-            for (const auto& [id, type] : {std::pair{1, "hvc1"}, std::pair{2, "grid"}}) {
+            for (const auto& [id, type] : {std::pair{1, "hvc1"}, std::pair{2, type}}) {
                 Bytes info;
                 Be(info, static_cast<std::uint64_t>(id), 2);
                 Be(info, 0, 2);
@@ -403,6 +404,22 @@ TEST_F(HeifGridFiles, PicturesLargerThanAreHeldAreRefusedBeforeDecoding) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ErrorOf(c.file), "Out of memory");
+    }
+}
+
+TEST_F(HeifGridFiles, SizeOfAnOverlayCanvasIsFound) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        GridFile file = Grid(40, 30);
+        file.type = "iovl";
+        file.grid = {0, wide ? std::uint8_t{1} : std::uint8_t{0}};
+        Be(file.grid, 0xFFFF, 8);  // fill colour
+        Be(file.grid, 70000, wide ? 4 : 2);
+        Be(file.grid, 3, wide ? 4 : 2);
+        Be(file.grid, 0, wide ? 8 : 4);  // where the one image goes
+        const std::vector<PictureSize> sizes = SizesOf(file.Build());
+        const PictureSize canvas{wide ? 70000u : 70000u & 0xFFFF, 3};
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), canvas), sizes.end());
     }
 }
 
