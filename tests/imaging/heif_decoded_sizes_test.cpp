@@ -33,7 +33,7 @@ namespace {
 class BitWriter {
   public:
     void Bits(std::uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) Bit((value >> i & 1) != 0);
+        for (int i = count - 1; i >= 0; --i) Bit(i < 64 && (value >> i & 1) != 0);
     }
     void Golomb(std::uint64_t value) {
         int length = 0;
@@ -128,7 +128,8 @@ TEST(HeifDecodedSizes, SequenceParameterSetStatesItsPictureSize) {
 // --- Files -----------------------------------------------------------------------------------
 
 void Be(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> 8 * i));
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(i < 8 ? static_cast<std::uint8_t>(value >> 8 * i) : std::uint8_t{0});
 }
 
 void Append(Bytes& out, const Bytes& more) {
