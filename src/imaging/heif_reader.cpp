@@ -10,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include "imaging/heif_decoded_sizes.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
 
@@ -78,6 +79,30 @@ heif_reader_grow_status WaitForFileSize(std::int64_t target, void* userData) {
 }
 
 constexpr heif_reader kReader = {1, GetPosition, Read, Seek, WaitForFileSize};
+
+// Whether a picture that decoding makes is larger than is held. A grid's canvas and a coded
+// picture are made at their own sizes before they are cropped to the size the file declares, so
+// that a small file could have them fill gigabytes. The stream's position is kept.
+bool DecodedPictureTooLarge(Source& source) {
+    const off_t position = ftello(source.file);
+    const FileBytes read = [&source](std::uint64_t offset, std::span<std::uint8_t> out) {
+        const auto size = static_cast<std::uint64_t>(source.size);
+        if (offset > size || out.size() > size - offset) return false;
+        const off_t at = source.base + static_cast<off_t>(offset);
+        if (ftello(source.file) != at && fseeko(source.file, at, SEEK_SET) != 0) return false;
+        if (std::fread(out.data(), 1, out.size(), source.file) == out.size()) return true;
+        if (std::ferror(source.file)) source.readFailed = true;
+        return false;
+    };
+    const std::vector<PictureSize> sizes =
+        DecodedPictureSizes(read, static_cast<std::uint64_t>(source.size));
+    if (source.readFailed || position < 0 || fseeko(source.file, position, SEEK_SET) != 0)
+        throw EReadError();
+    return std::any_of(sizes.begin(), sizes.end(), [](const PictureSize& size) {
+        return size.width > kLargestSide || size.height > kLargestSide ||
+               size.width * size.height > static_cast<std::uint64_t>(kMaxBitmapPixels);
+    });
+}
 
 // The library's plugins are registered for the time of one read.
 struct Library {
@@ -164,6 +189,7 @@ Bitmap ReadHeif(std::FILE* file) {
     if (std::int64_t{width} * height > kMaxBitmapPixels ||
         std::int64_t{codedWidth} * codedHeight > kMaxBitmapPixels)
         throw EOutOfMemory();
+    if (DecodedPictureTooLarge(source)) throw EOutOfMemory();
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
