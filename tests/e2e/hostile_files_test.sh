@@ -65,7 +65,14 @@ refused "$hostile/missing.bmp" "Cannot open file $hostile/missing.bmp."
 # Refused, or read as far as it goes: either way the program carries on.
 refused_or_shown() {
     e2e_open_file "$1"
-    sleep 0.3
+    # A large file takes its time either way: wait for the box or the new picture.
+    local i
+    for ((i = 0; i < 50; i++)); do
+        [[ -n "$(e2e_error_box_window)" ]] && break
+        view after.png
+        same_view measured.png after.png || break
+        sleep 0.2
+    done
     if [[ -n "$(e2e_error_box_window)" ]]; then
         e2e_wait_error_box
         echo "$(basename "$1"): refused with '$(e2e_error_box_text)'"
