@@ -5,7 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/progress.h"
+
 namespace wirolit::bench {
+
+// A bar that nobody watches.
+class NoProgress : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
 
 struct PictureFiles {
     std::string colourJpeg;

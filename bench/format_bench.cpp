@@ -10,6 +10,7 @@
 // meet the same load on the machine; prints one line "format <case> <reader ms> <plain ms> <median
 // ratio of the pairs>" a case.
 #include <libheif/heif.h>
+#include <spng.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -26,9 +27,12 @@
 
 #include "bench_flags.h"
 #include "bench_pictures.h"
+#include "detection/segmentation.h"
+#include "imaging/display_fitting.h"
 #include "imaging/heif_reader.h"
 #include "imaging/picture_loading.h"
 #include "imaging/tiff_reader.h"
+#include "inertia/moment.h"
 
 namespace wirolit::bench {
 namespace {
@@ -147,6 +151,39 @@ void PlainWebpDecode(const std::string& path) {
     WebPFree(rgb);
 }
 
+// libspng's own loop: the whole picture decoded to RGB in one buffer.
+void PlainPngDecode(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    spng_ctx* context = spng_ctx_new(0);
+    std::size_t size = 0;
+    bool ok = file && context && spng_set_png_file(context, file) == 0 &&
+              spng_decoded_image_size(context, SPNG_FMT_RGB8, &size) == 0;
+    if (ok) {
+        const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[size]);
+        ok = spng_decode_image(context, rows.get(), size, SPNG_FMT_RGB8, 0) == 0;
+    }
+    spng_ctx_free(context);
+    if (file) std::fclose(file);
+    if (!ok) throw std::runtime_error("cannot decode " + path);
+}
+
+// The window's steps on a picture file: load, detect at the benchmark's threshold, and the moment
+// about a perpendicular axis at the centre of the view.
+void WholeMeasurement(const std::string& path) {
+    const Bitmap source = LoadPicture(path);
+    Bitmap mask = BlankMask(source.Width(), source.Height());
+    std::int32_t count = 0, first = 0, last = 0;
+    NoProgress bar;
+    DetectObject(source, mask, kThreshold, count, first, last, bar);
+    const double scale = static_cast<double>(DisplayHeight) / source.Height();
+    AxisPlacement axis;
+    axis.kind = akPerpendicular;
+    axis.x = static_cast<std::int32_t>(source.Width() * scale / 2);
+    axis.y = DisplayHeight / 2;
+    volatile double moment = ComputeMoment(&mask, count, first, last, 1.0, 1.0, axis, scale, bar);
+    (void)moment;
+}
+
 double Milliseconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -159,8 +196,8 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void Compare(const char* name, int repetitions, const std::function<void()>& reader,
-             const std::function<void()>& plain) {
+void Compare(const char* tag, const char* name, int repetitions,
+             const std::function<void()>& reader, const std::function<void()>& plain) {
     std::vector<double> readerMs, plainMs, ratios;
     reader();  // the first run pays for the page cache and the library's set-up
     plain();
@@ -169,7 +206,7 @@ void Compare(const char* name, int repetitions, const std::function<void()>& rea
         plainMs.push_back(Milliseconds(plain));
         ratios.push_back(readerMs.back() / plainMs.back());
     }
-    std::printf("format %s %.2f %.2f %.3f\n", name, Median(readerMs), Median(plainMs),
+    std::printf("%s %s %.2f %.2f %.3f\n", tag, name, Median(readerMs), Median(plainMs),
                 Median(ratios));
     std::fflush(stdout);
 }
@@ -204,13 +241,26 @@ int main(int argc, char** argv) {
             WriteWebp(webp, picture);
         }
         Compare(
-            "LoadTiffLzw", repetitions, [&] { (void)wirolit::LoadPicture(tiff); },
+            "format", "LoadTiffLzw", repetitions, [&] { (void)wirolit::LoadPicture(tiff); },
             [&] { PlainTiffDecode(tiff); });
         Compare(
-            "LoadHeic", repetitions, [&] { (void)wirolit::LoadPicture(heic); },
+            "format", "LoadHeic", repetitions, [&] { (void)wirolit::LoadPicture(heic); },
             [&] { PlainHeifDecode(heic); });
         Compare(
-            "LoadWebp", repetitions, [&] { (void)wirolit::LoadPicture(webp); },
+            "format", "LoadWebp", repetitions, [&] { (void)wirolit::LoadPicture(webp); },
+            [&] { PlainWebpDecode(webp); });
+        const std::string& png = files.png24;
+        Compare(
+            "whole", "PNG", repetitions, [&] { WholeMeasurement(png); },
+            [&] { PlainPngDecode(png); });
+        Compare(
+            "whole", "TIFF", repetitions, [&] { WholeMeasurement(tiff); },
+            [&] { PlainTiffDecode(tiff); });
+        Compare(
+            "whole", "HEIC", repetitions, [&] { WholeMeasurement(heic); },
+            [&] { PlainHeifDecode(heic); });
+        Compare(
+            "whole", "WebP", repetitions, [&] { WholeMeasurement(webp); },
             [&] { PlainWebpDecode(webp); });
         heif_deinit();
     } catch (const std::exception& e) {

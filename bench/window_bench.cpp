@@ -42,11 +42,6 @@
 namespace wirolit::bench {
 namespace {
 
-class NoProgress : public ProgressSink {
-  public:
-    void SetPosition(std::int64_t) override {}
-};
-
 struct Medians {
     double handler;
     double core;

@@ -34,11 +34,6 @@
 namespace wirolit::bench {
 namespace {
 
-class NoProgress : public ProgressSink {
-  public:
-    void SetPosition(std::int64_t) override {}
-};
-
 PictureFiles& Files() {
     static PictureFiles files;
     return files;
