@@ -48,13 +48,22 @@ same_view() {
     [[ "$(compare -metric AE "$E2E_DIR/$1" "$E2E_DIR/$2" null: 2>&1 || true)" == 0 ]]
 }
 view measured.png
+# The view as it was, once the window has repainted what a closed error box covered.
+view_unchanged() {
+    local i
+    for ((i = 0; i < 20; i++)); do
+        view after.png
+        same_view measured.png after.png && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # A file that must be refused with MESSAGE, leaving everything as it was.
 refused() {
     e2e_open_file "$1"
     e2e_expect_error_box "$2"
-    view after.png
-    same_view measured.png after.png || e2e_fail "the view changed after refusing $1"
+    view_unchanged || e2e_fail "the view changed after refusing $1"
     [[ "$(e2e_field_text 716 372)" == "$expected" ]] || e2e_fail "the result field changed after $1"
 }
 refused "$hostile/empty.jpg" "JPEG error #41."
@@ -77,8 +86,7 @@ refused_or_shown() {
         e2e_wait_error_box
         echo "$(basename "$1"): refused with '$(e2e_error_box_text)'"
         e2e_dismiss_error_box
-        view after.png
-        same_view measured.png after.png || e2e_fail "the view changed after refusing $1"
+        view_unchanged || e2e_fail "the view changed after refusing $1"
     else
         view after.png
         ! same_view measured.png after.png || e2e_fail "neither an error box nor a new picture after $1"
@@ -101,8 +109,7 @@ for ((i = 0; i < 3; i++)); do
 done
 e2e_wait_dialog_closed
 e2e_expect_no_error_box
-view after.png
-same_view measured.png after.png || e2e_fail "the view changed after the folder"
+view_unchanged || e2e_fail "the view changed after the folder"
 
 # The refused files left the mask, the detection and the axis: the same result again.
 e2e_set_field 716 372 ""
