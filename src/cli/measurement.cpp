@@ -1,8 +1,6 @@
 #include "cli/measurement.h"
 
-#include <exception>
 #include <map>
-#include <new>
 #include <set>
 
 #include "axis/placement.h"
@@ -179,12 +177,8 @@ Measurement MeasurePicture(const std::string& file, const Options& options,
         Measure(record, options, decimalMark, helperThreads, annotationPath);
         record.ok = true;
         return record;
-    } catch (const Exception& error) {
-        message = error.Message();
-    } catch (const std::bad_alloc&) {
-        message = EOutOfMemory().Message();
-    } catch (const std::exception& error) {
-        message = error.what();
+    } catch (...) {
+        message = CurrentErrorMessage();
     }
     Measurement failed;
     failed.file = file;
