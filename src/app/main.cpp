@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/font_warm_up.h"
 #include "app/main_window.h"
 #include "app/window_language.h"
 #include "numbers/decimal_mark.h"
@@ -172,9 +173,11 @@ int main(int argc, char* argv[]) {
                    stderr);
         return EXIT_FAILURE;
     }
+    wirolit::FontWarmUp fonts;
     const std::string decimalMark = wirolit::ReadDecimalMark();
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
+    fonts.ApplicationReady();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     QApplication::setWindowIcon(BuiltInIcon());
     // Without its translation an English locale gets the window as written, in Polish.
@@ -185,6 +188,7 @@ int main(int argc, char* argv[]) {
     wirolit::TForm1 form(decimalMark, screen != nullptr
                                           ? wirolit::ColourOutputForScreen(screen->depth())
                                           : wirolit::ColourOutput::TrueColour);
+    fonts.Finish();
     form.show();
     if (commandLine.picture) {
         new WhenExposed(form.windowHandle(),
