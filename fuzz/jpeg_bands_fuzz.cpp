@@ -1,5 +1,7 @@
 // The banded decoding of a JPEG against the one-pass decoding of the same bytes, read from a
-// file as the loading does: both give the same pixels, or both fail with the same error.
+// file as the loading does: both give the same pixels, or both fail with the same error. The body
+// detected while decoding in bands is the one detected in the one-pass picture, or the decoding
+// fails with the same error.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "detection/segmentation.h"
 #include "imaging/jpeg_reader.h"
 #include "platform/errors.h"
 
@@ -21,19 +24,49 @@ struct Outcome {
     std::string error;
 };
 
-Outcome Decode(int descriptor, int bands) {
-    Outcome outcome;
-    // The copy of the descriptor shares its position: both decodings start at the first byte.
+// Runs `read` on a stream of the bytes from their first; the error's kind and message, or "".
+template <typename Read>
+std::string ReadFrom(int descriptor, Read read) {
+    // The copy of the descriptor shares its position: every decoding starts at the first byte.
     if (lseek(descriptor, 0, SEEK_SET) != 0) std::abort();
     std::FILE* file = fdopen(dup(descriptor), "rb");
     if (!file) std::abort();
+    std::string error;
     try {
-        outcome.picture = wirolit::ReadJpegInBands(file, wirolit::ColourOutput::TrueColour, bands);
-    } catch (const wirolit::Exception& error) {
-        outcome.error = std::string(typeid(error).name()) + ": " + error.Message();
+        read(file);
+    } catch (const wirolit::Exception& caught) {
+        error = std::string(typeid(caught).name()) + ": " + caught.Message();
     }
     std::fclose(file);
+    return error;
+}
+
+Outcome Decode(int descriptor, int bands) {
+    Outcome outcome;
+    outcome.error = ReadFrom(descriptor, [&](std::FILE* file) {
+        outcome.picture = wirolit::ReadJpegInBands(file, wirolit::ColourOutput::TrueColour, bands);
+    });
     return outcome;
+}
+
+constexpr std::int32_t kThreshold = 382;
+
+// The body found in `picture` as the window finds it.
+wirolit::DetectedBody Detect(const wirolit::Bitmap& picture) {
+    wirolit::MaskSink sink(kThreshold);
+    sink.Take(picture.Clone());
+    return sink.Finish();
+}
+
+bool SameBody(const wirolit::DetectedBody& a, const wirolit::DetectedBody& b) {
+    if (a.width != b.width || a.height != b.height || a.objectPixelCount != b.objectPixelCount ||
+        a.firstObjectRow != b.firstObjectRow || a.lastObjectRow != b.lastObjectRow) {
+        return false;
+    }
+    for (std::int32_t y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.mask.Row(y), b.mask.Row(y), a.mask.Stride()) != 0) return false;
+    }
+    return true;
 }
 
 bool SamePixels(const wirolit::Bitmap& a, const wirolit::Bitmap& b) {
@@ -55,9 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && write(descriptor, data, size) != static_cast<ssize_t>(size)) std::abort();
     const Outcome plain = Decode(descriptor, 1);
     const Outcome banded = Decode(descriptor, 3);
+    wirolit::DetectedBody detected;
+    const std::string detectedError = ReadFrom(descriptor, [&](std::FILE* file) {
+        wirolit::MaskSink sink(kThreshold);
+        wirolit::ReadJpegInto(file, wirolit::ColourOutput::TrueColour, sink, 3);
+        detected = sink.Finish();
+    });
     close(descriptor);
-    if (plain.error != banded.error) std::abort();
+    if (plain.error != banded.error || plain.error != detectedError) std::abort();
     if (plain.picture.has_value() != banded.picture.has_value()) std::abort();
     if (plain.picture && !SamePixels(*plain.picture, *banded.picture)) std::abort();
+    if (plain.picture && !SameBody(Detect(*plain.picture), detected)) std::abort();
     return 0;
 }
