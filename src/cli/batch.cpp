@@ -1,5 +1,8 @@
 #include "cli/batch.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +13,6 @@
 #include <thread>
 
 #include "cli/report.h"
-#include "platform/cores.h"
 
 namespace wirolit::cli {
 
@@ -85,26 +87,25 @@ class ProgressLine {
     Clock::time_point lastShown_{};
 };
 
-// A picture of the last round spreads over at most this many cores: two bands of a file without
-// restart markers still share its decoding well, but a wider split passes over more and more of
-// its Huffman codes again, which costs more processor time than it saves and takes it from the
-// pictures of the round before that are still running.
-constexpr std::size_t kMostCoresOfLastPictures = 2;
-
-// The cores that the `index`-th of `count` pictures, measured by one of `workers` workers, may
-// spread its work over. While every worker has a picture of its own, a worker measures on its own
-// thread alone: the helpers' shared work costs more processor time than it saves when every core
-// is busy. The pictures of the last round, fewer than the workers, would leave the cores of the
-// workers that find nothing more to do idle, so they divide those cores between them. The
-// workers are not tied to cores, so that the system can move one away from a core that other
-// work is using. The results are the same either way.
-int ShareOfCores(std::size_t index, std::size_t count, std::size_t workers) {
-    const std::size_t lastRound = (count - 1) / workers * workers;
-    if (index < lastRound) return 1;
-    const std::size_t pictures = count - lastRound;
-    const std::size_t place = index - lastRound;
-    const std::size_t share = (place + 1) * workers / pictures - place * workers / pictures;
-    return static_cast<int>(std::min(share, kMostCoresOfLastPictures));
+// Holds the calling worker, the `worker`-th of `workers`, to its share of the cores the process
+// may use: every workers-th of them. The core sizes its helper threads by the cores the calling
+// thread may use, so with a worker a core each a picture is measured on its worker's thread
+// alone: the helpers' shared work costs more processor time than it saves when every core has a
+// picture of its own. The results are the same either way.
+void KeepToShareOfCores(std::size_t worker, std::size_t workers) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+    if (cores.empty()) return;
+    cpu_set_t share;
+    CPU_ZERO(&share);
+    for (std::size_t i = worker % cores.size(); i < cores.size(); i += workers)
+        CPU_SET(cores[i], &share);
+    // A worker that cannot be held runs on every core, as a single worker does.
+    pthread_setaffinity_np(pthread_self(), sizeof share, &share);
 }
 
 }  // namespace
@@ -120,12 +121,12 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
     std::atomic<bool> stop{false};
     const auto workers = static_cast<std::size_t>(
         std::clamp<std::int64_t>(jobs, 1, static_cast<std::int64_t>(files.size())));
-    const auto work = [&] {
+    const auto work = [&](std::size_t worker) {
+        if (workers > 1) KeepToShareOfCores(worker, workers);
         for (;;) {
             if (stop.load() || interrupted.load()) return;
             const std::size_t index = next.fetch_add(1);
             if (index >= files.size()) return;
-            if (workers > 1) LimitUsableCores(ShareOfCores(index, files.size(), workers));
             Done done;
             const Measurement record = measure(files[index]);
             done.record = format(record);
@@ -136,10 +137,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
     };
     std::vector<std::thread> threads;
     try {
-        for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+        for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work, i);
     } catch (const std::system_error&) {
         // Fewer threads than asked for; with none at all the pictures are measured here first.
-        if (threads.empty()) work();
+        if (threads.empty()) work(0);
     }
 
     ProgressLine line(errors, files.size(), progress && files.size() > 1);
