@@ -191,6 +191,27 @@ class MeasureTest(unittest.TestCase):
             self.assertIn("no resolution", second["error"])
             self.assertIn(b"none.bmp", result.stderr)
 
+    def test_file_resolution_of_a_jpeg_is_its_jfif_density(self):
+        with open(self.samples[1], "rb") as f:
+            jpeg = bytearray(f.read())
+        self.assertEqual(jpeg[6:11], b"JFIF\0")
+        # The marker's unit (2: dots per centimetre) and densities: 100 dots per centimetre.
+        jpeg[13] = 2
+        jpeg[14:18] = struct.pack(">HH", 100, 100)
+        with tempfile.TemporaryDirectory() as d:
+            dense = os.path.join(d, "dense.jpg")
+            with open(dense, "wb") as out:
+                out.write(jpeg)
+            plain = run("--format=json", "--file-resolution", self.samples[1])
+            scaled = run("--format=json", "--file-resolution", dense)
+        self.assertEqual(plain.returncode, 1)
+        self.assertIn("no resolution", json.loads(plain.stdout)["error"])
+        self.assertEqual(scaled.returncode, 0)
+        record = json.loads(scaled.stdout)
+        self.assertEqual(record["pixel_size_m"], 0.0001)
+        unscaled = json.loads(run("--format=json", self.samples[1]).stdout)
+        self.assertEqual(record["pixels"], unscaled["pixels"])
+
     def test_mixed_batch_reports_every_picture_in_order_and_fails_with_status_1(self):
         folder = os.path.join(self.dir, "a folder.bmp")
         os.makedirs(folder, exist_ok=True)
