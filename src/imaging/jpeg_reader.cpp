@@ -480,28 +480,44 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
     });
 }
 
-// The time a file's Huffman codes take against the rest of its decoding (inverse DCT,
-// upsampling, colour conversion), as measured on photo-like pictures: the first grows with the
-// coded bytes, the second with the pixels. A detailed picture at quality 90 spends about 60% of
-// its decoding on the Huffman codes, a smooth one at quality 80 under 20%.
-constexpr double kHuffmanNsPerByte = 10.0;
-constexpr double kRestNsPerPixel = 1.8;
+// The time a file's Huffman codes take against the rest of its decoding, as measured on
+// photo-like pictures from quality 75 to 98 in every chroma subsampling: the first grows with
+// the coded bytes, the inverse DCT with the blocks, upsampling and colour conversion with the
+// pixels. A detailed picture at quality 90 spends about 60% of its decoding on the Huffman
+// codes, a smooth one at quality 75 about 45%.
+constexpr double kHuffmanNsPerByte = 10.5;
+constexpr double kInverseDctNsPerBlock = 24.0;
+constexpr double kOutputNsPerPixel = 1.5;
+// The bands are planned for a share this much below the estimate. Planned too high, the first
+// band takes longer than the pass over the Huffman codes of the whole file that bounds the last
+// band anyway; planned too low, a band that starts lower passes over more rows than planned,
+// but costs at most what that pass costs, so only the number of bands grows. Besides, while the
+// bands run together, the rows decoded in full slow down more than the rows passed over.
+constexpr double kPlannedShareOfEstimate = 0.8;
 
 // The share of a row's decoding time that its Huffman codes take, which jpeg_skip_scanlines
 // still spends on the rows it passes over.
 double HuffmanShare(int descriptor, off_t start, const jpeg_decompress_struct& cinfo) {
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || info.st_size <= start) return 0.5;
+    double blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        blocks += static_cast<double>(cinfo.comp_info[c].width_in_blocks) *
+                  cinfo.comp_info[c].height_in_blocks;
+    }
     const double huffman = kHuffmanNsPerByte * static_cast<double>(info.st_size - start);
     const double rest =
-        kRestNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
-    return std::clamp(huffman / (huffman + rest), 0.05, 0.95);
+        kInverseDctNsPerBlock * blocks +
+        kOutputNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
+    return std::clamp(kPlannedShareOfEstimate * huffman / (huffman + rest), 0.05, 0.95);
 }
 
 // Pictures smaller than this decode on the calling thread alone: the helpers would cost more
 // than they save.
 constexpr std::int64_t kPixelsForBands = std::int64_t{1} << 20;
 constexpr int kMaxBands = 16;
+// In rows of the budget of a band (see PlanBands).
+constexpr double kBandSlack = 0.5;
 
 std::uint32_t ReadBigEndian16(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 8) | p[1];
@@ -636,11 +652,13 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
     for (JDIMENSION r = 1; r < rows; ++r) from[r] = markerAt[r] >= 0 ? r : from[r - 1];
 
     // Each band costs its rows, one row more for the context row, and the Huffman share of the
-    // rows it passes over; the starts are chosen so that every band costs about the same.
-    auto cut = [&](double budget, std::vector<JDIMENSION>& firsts) {
+    // rows it passes over. For a budget of that cost, the bands are cut in turn as long as the
+    // budget allows, so that the ones that start lower, which pass over more rows, are shorter;
+    // without restart markers their lengths shrink geometrically towards the end.
+    auto cut = [&](double budget, int limit, std::vector<JDIMENSION>& firsts) {
         firsts.assign(1, 0);
         JDIMENSION next = static_cast<JDIMENSION>(std::max(1.0, budget));
-        while (next < rows && static_cast<int>(firsts.size()) < count) {
+        while (next < rows && static_cast<int>(firsts.size()) < limit) {
             firsts.push_back(next);
             const double passed = huffmanShare * (next - 1 - from[next - 1]);
             const double length = std::floor(budget - 1 - passed);
@@ -649,13 +667,23 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
         }
         return next >= rows;
     };
+    // The least budget in which at most `limit` bands cover the picture.
+    auto leastBudget = [&](int limit, std::vector<JDIMENSION>& firsts) {
+        double low = static_cast<double>(rows) / limit, high = 2.0 * rows;
+        for (int step = 0; step < 40; ++step) {
+            const double middle = (low + high) / 2;
+            (cut(middle, limit, firsts) ? high : low) = middle;
+        }
+        cut(high, limit, firsts);
+        return high;
+    };
+    // Every band passes over the rows above it on a core of its own: the fewest bands whose
+    // budget is within a fraction of a row of the least one leave the other cores alone.
     std::vector<JDIMENSION> firsts;
-    double low = static_cast<double>(rows) / count, high = 2.0 * rows;
-    for (int step = 0; step < 40; ++step) {
-        const double middle = (low + high) / 2;
-        (cut(middle, firsts) ? high : low) = middle;
-    }
-    cut(high, firsts);
+    const double least = leastBudget(count, firsts);
+    int limit = 2;
+    while (limit < count && leastBudget(limit, firsts) > least + kBandSlack) ++limit;
+    if (limit == count) leastBudget(count, firsts);
 
     std::vector<Band> bands(firsts.size());
     for (std::size_t k = 0; k < bands.size(); ++k) {
