@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -366,12 +369,68 @@ struct BandInput {
 
 constexpr std::size_t kInputChunk = 1 << 16;
 
-// The source manager of one band: the header bytes, then the file by pread, chunk by chunk.
-// At the end of the file it does what the library's own file source does: a warning and an
-// inserted end-of-image marker.
+struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The file's bytes from the picture's start on, read once by a thread of their own while the
+// bands decode, and handed to the bands' decompressors where they lie, as far as they have been
+// read: the bands pass over the same bytes at about the same time, and copying them for each
+// band would cost the lowest band, which waits for no other, as much as its pass over one band.
+struct SharedFile {
+    std::unique_ptr<std::uint8_t, FreeMemory> bytes;
+    std::size_t size = 0;
+    off_t from = 0;
+    // The count of bytes read, with kReadEnded set once no more will come.
+    std::atomic<std::uint64_t> progress{0};
+    // Set before kReadEnded is published.
+    bool readFailed = false;
+};
+
+constexpr std::uint64_t kReadEnded = std::uint64_t{1} << 63;
+// The first reads are small so that the bands can start at once, the later ones large.
+constexpr std::size_t kFirstSharedChunk = std::size_t{1} << 16;
+constexpr std::size_t kLargestSharedChunk = std::size_t{1} << 21;
+
+void ReadSharedFile(SharedFile& shared, int descriptor) {
+    std::size_t got = 0;
+    std::size_t chunk = kFirstSharedChunk;
+    while (got < shared.size) {
+        const ssize_t n =
+            pread(descriptor, shared.bytes.get() + got, std::min(chunk, shared.size - got),
+                  shared.from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) shared.readFailed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        chunk = std::min(2 * chunk, kLargestSharedChunk);
+        shared.progress.store(got, std::memory_order_release);
+        shared.progress.notify_all();
+    }
+    shared.progress.store(got | kReadEnded, std::memory_order_release);
+    shared.progress.notify_all();
+}
+
+// The bytes of the shared file at `at` and after, once they are read; empty at its end.
+std::basic_string_view<std::uint8_t> AwaitSharedBytes(const SharedFile& shared, off_t at) {
+    const auto offset = static_cast<std::uint64_t>(at - shared.from);
+    std::uint64_t progress = shared.progress.load(std::memory_order_acquire);
+    while ((progress & ~kReadEnded) <= offset && (progress & kReadEnded) == 0) {
+        shared.progress.wait(progress, std::memory_order_acquire);
+        progress = shared.progress.load(std::memory_order_acquire);
+    }
+    const std::uint64_t read = progress & ~kReadEnded;
+    if (read <= offset) return {};
+    return {shared.bytes.get() + offset, static_cast<std::size_t>(read - offset)};
+}
+
+// The source manager of one band: the header bytes, then the file from the shared bytes or by
+// pread, chunk by chunk. At the end of the file it does what the library's own file source
+// does: a warning and an inserted end-of-image marker.
 struct BandSource {
     jpeg_source_mgr pub{};
     int descriptor = -1;
+    const SharedFile* shared = nullptr;
     const BandInput* input = nullptr;
     std::size_t headerServed = 0;
     off_t next = 0;
@@ -396,13 +455,33 @@ boolean FillBandInput(j_decompress_ptr cinfo) {
         got = std::min(kInputChunk, source.input->header.size() - source.headerServed);
         std::memcpy(out, source.input->header.data() + source.headerServed, got);
         source.headerServed += got;
+    } else if (source.shared != nullptr && source.input->restartShift == 0) {
+        // The library only reads its input: the shared bytes serve as they are.
+        const std::basic_string_view<std::uint8_t> bytes =
+            AwaitSharedBytes(*source.shared, source.next);
+        if (!bytes.empty()) {
+            source.next += static_cast<off_t>(bytes.size());
+            source.started = true;
+            source.pub.next_input_byte = bytes.data();
+            source.pub.bytes_in_buffer = bytes.size();
+            return TRUE;
+        }
+        if (source.shared->readFailed) source.readFailed = true;
     } else {
-        ssize_t n;
-        do {
-            n = pread(source.descriptor, out, kInputChunk, source.next);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) source.readFailed = true;
-        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (source.shared != nullptr) {
+            const std::basic_string_view<std::uint8_t> bytes =
+                AwaitSharedBytes(*source.shared, source.next);
+            got = std::min(kInputChunk, bytes.size());
+            std::memcpy(out, bytes.data(), got);
+            if (got == 0 && source.shared->readFailed) source.readFailed = true;
+        } else {
+            ssize_t n;
+            do {
+                n = pread(source.descriptor, out, kInputChunk, source.next);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) source.readFailed = true;
+            got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
         source.next += static_cast<off_t>(got);
         if (source.input->restartShift != 0) {
             // The marker code follows its 0xFF, possibly in the next chunk.
@@ -439,6 +518,15 @@ void SkipBandInput(j_decompress_ptr cinfo, long count) {
     source.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
+void InstallBandSource(jpeg_decompress_struct& cinfo, BandSource& source) {
+    source.pub.init_source = InitBandSource;
+    source.pub.fill_input_buffer = FillBandInput;
+    source.pub.skip_input_data = SkipBandInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermBandSource;
+    cinfo.src = &source.pub;
+}
+
 // One band: iMCU rows [first, end) of the picture, its input starting at iMCU row `from`.
 struct Band {
     JDIMENSION first = 0;
@@ -453,12 +541,7 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
-        source.pub.init_source = InitBandSource;
-        source.pub.fill_input_buffer = FillBandInput;
-        source.pub.skip_input_data = SkipBandInput;
-        source.pub.resync_to_restart = jpeg_resync_to_restart;
-        source.pub.term_source = TermBandSource;
-        cinfo.src = &source.pub;
+        InstallBandSource(cinfo, source);
         jpeg_read_header(&cinfo, TRUE);
         SetParameters(cinfo, colours);
         jpeg_start_decompress(&cinfo);
@@ -721,18 +804,50 @@ struct BandOutcome {
     bool readFailed = false;
 };
 
-// Band 0 on the decompressor that read the header, the others on helper threads; a band whose
-// thread cannot be had is decoded here after band 0.
+// The file from `start` to its end, to be read once for all bands, when it is small beside the
+// picture; none when it is large or its memory cannot be had, and the bands read it by pread.
+std::unique_ptr<SharedFile> MakeSharedFile(int descriptor, off_t start, const Bitmap& picture) {
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || info.st_size <= start) return nullptr;
+    const auto size = static_cast<std::uint64_t>(info.st_size - start);
+    const std::uint64_t pictureBytes = std::uint64_t{picture.Stride()} * picture.Height();
+    if (size > pictureBytes / 2) return nullptr;
+    // In huge pages: the page faults of filling small ones would cost more than the copying.
+    constexpr std::size_t kHugePage = std::size_t{1} << 21;
+    const std::size_t whole = (static_cast<std::size_t>(size) + kHugePage - 1) & ~(kHugePage - 1);
+    void* bytes = std::aligned_alloc(kHugePage, whole);
+    if (bytes == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(bytes, whole, MADV_HUGEPAGE);
+#endif
+    try {
+        auto shared = std::make_unique<SharedFile>();
+        shared->bytes.reset(static_cast<std::uint8_t*>(bytes));
+        shared->size = static_cast<std::size_t>(size);
+        shared->from = start;
+        return shared;
+    } catch (const std::bad_alloc&) {
+        std::free(bytes);
+        return nullptr;
+    }
+}
+
+// Band 0 on the decompressor that read the header, the others on helper threads, the lowest
+// band's first since it passes over the most rows; a band whose thread cannot be had is decoded
+// here after band 0.
 BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
-                        ColourOutput colours, JDIMENSION rowsPerImcu, int descriptor,
+                        ColourOutput colours, JDIMENSION rowsPerImcu, std::FILE* file, off_t start,
                         Bitmap& picture) {
     const std::size_t count = bands.size();
+    const int descriptor = fileno(file);
+    const std::unique_ptr<SharedFile> shared = MakeSharedFile(descriptor, start, picture);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     for (std::size_t k = 1; k < count; ++k) {
         decompressors.push_back(std::make_unique<Decompressor>());
         auto source = std::make_unique<BandSource>();
         source->descriptor = descriptor;
+        source->shared = shared.get();
         source->input = &bands[k].input;
         source->next = bands[k].input.fileFrom;
         sources.push_back(std::move(source));
@@ -745,17 +860,34 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     };
     std::vector<std::thread> helpers;
     helpers.reserve(count);
-    std::size_t k = 1;
+    // Bands 1 to `unstarted` - 1 have no thread.
+    std::size_t unstarted = count;
     try {
-        for (; k < count; ++k) helpers.emplace_back(decodeBand, k);
+        if (shared) helpers.emplace_back([&] { ReadSharedFile(*shared, descriptor); });
+        for (; unstarted > 1; --unstarted) helpers.emplace_back(decodeBand, unstarted - 1);
     } catch (const std::exception&) {
         // The bands not handed out are decoded below.
     }
+    // Without a reader of their own, the bands that wait for the shared bytes have them first.
+    if (shared && helpers.empty()) ReadSharedFile(*shared, descriptor);
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    // Band 0 goes on from the shared bytes too, where the reads of the file have got to.
+    BandSource first;
+    if (shared) {
+        const off_t at = ftello(file) - static_cast<off_t>(cinfo.src->bytes_in_buffer);
+        if (at >= start) {
+            first.descriptor = descriptor;
+            first.shared = shared.get();
+            first.input = &bands[0].input;
+            first.next = at;
+            first.started = true;
+            InstallBandSource(cinfo, first);
+        }
+    }
     decoded[0] = Guarded(decompressor,
                          [&] { ReadRowsDirectly(cinfo, picture, bands[0].end * rowsPerImcu); });
     decompressor.Release();
-    for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
+    for (std::size_t rest = 1; rest < unstarted; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
     // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
     // for later; handed back now, it does not pile up over many loads.
@@ -763,7 +895,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
 
     BandOutcome outcome;
     for (std::size_t b = 0; b < count; ++b) {
-        if (b > 0 && sources[b - 1]->readFailed) outcome.readFailed = true;
+        if ((b > 0 ? sources[b - 1]->readFailed : first.readFailed)) outcome.readFailed = true;
         if (!decoded[b] && !outcome.failed) {
             outcome.failed = true;
             outcome.code = (b == 0 ? decompressor : *decompressors[b - 1]).errors.pub.msg_code;
@@ -811,7 +943,7 @@ Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
         if (plan.empty()) {
             decoded = ReadAllRows(decompressor, picture);
         } else {
-            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, descriptor, picture);
+            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, file, start, picture);
             decoded = !outcome.failed;
         }
     }
