@@ -576,7 +576,7 @@ constexpr double kOutputNsPerPixel = 1.5;
 // band anyway; planned too low, a band that starts lower passes over more rows than planned,
 // but costs at most what that pass costs, so only the number of bands grows. Besides, while the
 // bands run together, the rows decoded in full slow down more than the rows passed over.
-constexpr double kPlannedShareOfEstimate = 0.8;
+constexpr double kPlannedShareOfEstimate = 0.7;
 
 // The share of a row's decoding time that its Huffman codes take, which jpeg_skip_scanlines
 // still spends on the rows it passes over.
@@ -812,13 +812,17 @@ std::unique_ptr<SharedFile> MakeSharedFile(int descriptor, off_t start, const Bi
     const auto size = static_cast<std::uint64_t>(info.st_size - start);
     const std::uint64_t pictureBytes = std::uint64_t{picture.Stride()} * picture.Height();
     if (size > pictureBytes / 2) return nullptr;
-    // In huge pages: the page faults of filling small ones would cost more than the copying.
+    // In huge pages, since the page faults of filling small ones would cost more than the
+    // copying; but the first bytes, which every band waits for, in small ones, each quicker to
+    // clear.
     constexpr std::size_t kHugePage = std::size_t{1} << 21;
     const std::size_t whole = (static_cast<std::size_t>(size) + kHugePage - 1) & ~(kHugePage - 1);
     void* bytes = std::aligned_alloc(kHugePage, whole);
     if (bytes == nullptr) return nullptr;
 #ifdef MADV_HUGEPAGE
-    madvise(bytes, whole, MADV_HUGEPAGE);
+    if (whole > kHugePage) {
+        madvise(static_cast<std::uint8_t*>(bytes) + kHugePage, whole - kHugePage, MADV_HUGEPAGE);
+    }
 #endif
     try {
         auto shared = std::make_unique<SharedFile>();
