@@ -844,7 +844,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
                         Bitmap& picture) {
     const std::size_t count = bands.size();
     const int descriptor = fileno(file);
-    const std::unique_ptr<SharedFile> shared = MakeSharedFile(descriptor, start, picture);
+    std::unique_ptr<SharedFile> shared = MakeSharedFile(descriptor, start, picture);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     for (std::size_t k = 1; k < count; ++k) {
@@ -875,9 +875,10 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     // Without a reader of their own, the bands that wait for the shared bytes have them first.
     if (shared && helpers.empty()) ReadSharedFile(*shared, descriptor);
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
-    // Band 0 goes on from the shared bytes too, where the reads of the file have got to.
+    // Band 0 goes on from the shared bytes too, where the reads of the file have got to, unless
+    // they have met its end, where the library's own source gives an end-of-image marker.
     BandSource first;
-    if (shared) {
+    if (shared && !std::feof(file)) {
         const off_t at = ftello(file) - static_cast<off_t>(cinfo.src->bytes_in_buffer);
         if (at >= start) {
             first.descriptor = descriptor;
@@ -893,6 +894,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     decompressor.Release();
     for (std::size_t rest = 1; rest < unstarted; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
+    shared.reset();
     // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
     // for later; handed back now, it does not pile up over many loads.
     malloc_trim(0);
