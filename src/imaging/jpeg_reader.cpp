@@ -455,7 +455,7 @@ boolean FillBandInput(j_decompress_ptr cinfo) {
         got = std::min(kInputChunk, source.input->header.size() - source.headerServed);
         std::memcpy(out, source.input->header.data() + source.headerServed, got);
         source.headerServed += got;
-    } else if (source.shared != nullptr && source.input->restartShift == 0) {
+    } else if (source.shared != nullptr) {
         // The library only reads its input: the shared bytes serve as they are.
         const std::basic_string_view<std::uint8_t> bytes =
             AwaitSharedBytes(*source.shared, source.next);
@@ -468,20 +468,12 @@ boolean FillBandInput(j_decompress_ptr cinfo) {
         }
         if (source.shared->readFailed) source.readFailed = true;
     } else {
-        if (source.shared != nullptr) {
-            const std::basic_string_view<std::uint8_t> bytes =
-                AwaitSharedBytes(*source.shared, source.next);
-            got = std::min(kInputChunk, bytes.size());
-            std::memcpy(out, bytes.data(), got);
-            if (got == 0 && source.shared->readFailed) source.readFailed = true;
-        } else {
-            ssize_t n;
-            do {
-                n = pread(source.descriptor, out, kInputChunk, source.next);
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) source.readFailed = true;
-            got = n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
+        ssize_t n;
+        do {
+            n = pread(source.descriptor, out, kInputChunk, source.next);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) source.readFailed = true;
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
         source.next += static_cast<off_t>(got);
         if (source.input->restartShift != 0) {
             // The marker code follows its 0xFF, possibly in the next chunk.
@@ -804,9 +796,15 @@ struct BandOutcome {
     bool readFailed = false;
 };
 
-// The file from `start` to its end, to be read once for all bands, when it is small beside the
-// picture; none when it is large or its memory cannot be had, and the bands read it by pread.
-std::unique_ptr<SharedFile> MakeSharedFile(int descriptor, off_t start, const Bitmap& picture) {
+// The file from `start` to its end, to be read once for all bands, when every band passes over
+// the rows above it from the top and the file is small beside the picture. None when a band
+// starts at a restart marker, since it would wait for the bytes before its own, or when the file
+// is large or the memory cannot be had: the bands then read the file by pread.
+std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int descriptor,
+                                           off_t start, const Bitmap& picture) {
+    for (const Band& band : bands) {
+        if (band.from != 0) return nullptr;
+    }
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || info.st_size <= start) return nullptr;
     const auto size = static_cast<std::uint64_t>(info.st_size - start);
@@ -844,7 +842,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
                         Bitmap& picture) {
     const std::size_t count = bands.size();
     const int descriptor = fileno(file);
-    std::unique_ptr<SharedFile> shared = MakeSharedFile(descriptor, start, picture);
+    std::unique_ptr<SharedFile> shared = MakeSharedFile(bands, descriptor, start, picture);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     for (std::size_t k = 1; k < count; ++k) {
