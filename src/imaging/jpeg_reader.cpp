@@ -797,11 +797,13 @@ struct BandOutcome {
 };
 
 // The file from `start` to its end, to be read once for all bands, when every band passes over
-// the rows above it from the top and the file is small beside the picture. None when a band
-// starts at a restart marker, since it would wait for the bytes before its own, or when the file
-// is large or the memory cannot be had: the bands then read the file by pread.
+// the rows above it from the top, a core is left over for the reader and the file is small
+// beside the picture. None when a band starts at a restart marker, since it would wait for the
+// bytes before its own, when the reader would take a band's core, or when the file is large or
+// the memory cannot be had: the bands then read the file by pread.
 std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int descriptor,
                                            off_t start, const Bitmap& picture) {
+    if (static_cast<int>(bands.size()) >= UsableCores()) return nullptr;
     for (const Band& band : bands) {
         if (band.from != 0) return nullptr;
     }
