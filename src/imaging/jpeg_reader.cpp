@@ -812,15 +812,17 @@ std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int d
     const auto size = static_cast<std::uint64_t>(info.st_size - start);
     const std::uint64_t pictureBytes = std::uint64_t{picture.Stride()} * picture.Height();
     if (size > pictureBytes / 2) return nullptr;
-    // In huge pages, since the page faults of filling small ones would cost more than the
-    // copying; but the first bytes, which every band waits for, in small ones, each quicker to
-    // clear.
+    // A large file in huge pages, since the page faults of filling small ones would cost more
+    // than the copying; but its first bytes, which every band waits for, in small ones, each
+    // quicker to clear.
     constexpr std::size_t kHugePage = std::size_t{1} << 21;
     const std::size_t whole = (static_cast<std::size_t>(size) + kHugePage - 1) & ~(kHugePage - 1);
-    void* bytes = std::aligned_alloc(kHugePage, whole);
+    const bool huge = whole > kHugePage;
+    void* bytes =
+        huge ? std::aligned_alloc(kHugePage, whole) : std::malloc(static_cast<std::size_t>(size));
     if (bytes == nullptr) return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (whole > kHugePage) {
+    if (huge) {
         madvise(static_cast<std::uint8_t*>(bytes) + kHugePage, whole - kHugePage, MADV_HUGEPAGE);
     }
 #endif
