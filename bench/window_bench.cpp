@@ -86,7 +86,7 @@ Medians AlternatingMedians(QWidget& window, int repetitions, const std::function
 
 // Answers the window's file dialog with `path` once it is open, the way a user would: the name
 // typed into its field, then Open.
-void AnswerDialog(OpenDialog* dialog, const QString& path, int triesLeft = 1000) {
+void AnswerDialog(QFileDialog* dialog, const QString& path, int triesLeft = 1000) {
     if (!dialog->isVisible()) {
         if (triesLeft > 0) {
             QTimer::singleShot(10, dialog, [=] { AnswerDialog(dialog, path, triesLeft - 1); });
@@ -127,7 +127,7 @@ int Run(int argc, char** argv) {
     form.SetErrorBoxPresenter([&](const QString&, const QString& text) { boxes.push_back(text); });
 
     QTimer::singleShot(0, form.OpenDialog1, [&] {
-        AnswerDialog(form.OpenDialog1, QString::fromStdString(files.colourJpeg));
+        AnswerDialog(form.OpenDialog1->Dialog(), QString::fromStdString(files.colourJpeg));
     });
     form.Button1->click();
     const AnalysisState& state = form.State();

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 #include <QStringList>
 #include <QTranslator>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/font_warm_up.h"
 #include "app/main_window.h"
 #include "app/window_language.h"
 #include "numbers/decimal_mark.h"
@@ -87,13 +90,24 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     return line;
 }
 
-// The icon of the desktop's theme, or the one built into the program where the theme has none.
-QIcon ApplicationIcon() {
-    QIcon builtIn;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        builtIn.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(kApplicationId),
-                        QSize(size, size));
-    return QIcon::fromTheme(QString::fromLatin1(kApplicationId), builtIn);
+// The icon built into the program. Each file is read as the PNG it is: left to find the format
+// itself, the reader would first load every picture plugin of the toolkit to ask it.
+QIcon BuiltInIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(kApplicationId),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
+// The icon of the desktop's theme takes the place of the built-in one where the theme has it.
+// Reading the theme costs more than the window's first frame, so it is asked only after that.
+void UseThemeIcon() {
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(kApplicationId));
+    if (!themed.isNull() && !themed.availableSizes().isEmpty()) QApplication::setWindowIcon(themed);
 }
 
 // Where the English texts are looked for: installed, then in the build tree beside the program.
@@ -159,11 +173,13 @@ int main(int argc, char* argv[]) {
                    stderr);
         return EXIT_FAILURE;
     }
+    wirolit::FontWarmUp fonts;
     const std::string decimalMark = wirolit::ReadDecimalMark();
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
+    fonts.ApplicationReady();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(BuiltInIcon());
     // Without its translation an English locale gets the window as written, in Polish.
     QTranslator englishTexts;
     wirolit::InstallWindowTexts(englishTexts, wirolit::ProcessEnvironment, TranslationFolders());
@@ -172,10 +188,13 @@ int main(int argc, char* argv[]) {
     wirolit::TForm1 form(decimalMark, screen != nullptr
                                           ? wirolit::ColourOutputForScreen(screen->depth())
                                           : wirolit::ColourOutput::TrueColour);
+    fonts.Finish();
     form.show();
     if (commandLine.picture) {
         new WhenExposed(form.windowHandle(),
                         [&form, picture = *commandLine.picture] { form.OpenPicture(picture); });
     }
+    // Installed last, so that it runs first once the window is on the screen.
+    new WhenExposed(form.windowHandle(), UseThemeIcon);
     return application.exec();
 }

@@ -4,19 +4,31 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QStringList>
 
 #include "imaging/picture_formats.h"
 
 namespace wirolit {
 
-OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
-    setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a missing file is passed on, so that the reader reports it.
-    setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog behaves the same on every desktop, and tests can drive it.
-    setOption(QFileDialog::DontUseNativeDialog);
-    setOption(QFileDialog::HideNameFilterDetails);
+namespace {
+
+// Qt's own file dialog that closes the name field's completion list together with itself.
+class FileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    // Return typed in the name field while its completion list is shown closes the dialog, but
+    // the list only closes itself when the name field loses the focus, which a hidden dialog
+    // keeps. Left open, the list would outlive the dialog, hold the pointer and take the next
+    // click in the window.
+    void done(int result) override {
+        for (QCompleter* completer : findChildren<QCompleter*>()) completer->popup()->hide();
+        QFileDialog::done(result);
+    }
+};
+
+}  // namespace
+
+OpenDialog::OpenDialog(QWidget* parent) : QObject(parent), parent_(parent) {
     // After the window's first two filters, one of every format that opens, where the dialog
     // starts.
     QStringList patterns;
@@ -24,38 +36,46 @@ OpenDialog::OpenDialog(QWidget* parent) : QFileDialog(parent) {
         patterns << QString::fromLatin1(format.patterns.data(),
                                         static_cast<qsizetype>(format.patterns.size()));
     }
-    setNameFilters(
-        {QCoreApplication::translate("wirolit::OpenDialog", ".bmp") + QStringLiteral(" (*.bmp)"),
-         QCoreApplication::translate("wirolit::OpenDialog", ".jpg") + QStringLiteral(" (*.jpg)"),
-         QCoreApplication::translate("wirolit::OpenDialog", "Obrazy") +
-             QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' ')))});
-    nameFilter_ = nameFilters().last();
-    selectNameFilter(nameFilter_);
+    nameFilters_ = {
+        QCoreApplication::translate("wirolit::OpenDialog", ".bmp") + QStringLiteral(" (*.bmp)"),
+        QCoreApplication::translate("wirolit::OpenDialog", ".jpg") + QStringLiteral(" (*.jpg)"),
+        QCoreApplication::translate("wirolit::OpenDialog", "Obrazy") +
+            QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' ')))};
+    nameFilter_ = nameFilters_.last();
 }
 
-// Return typed in the name field while its completion list is shown closes the dialog, but the
-// list only closes itself when the name field loses the focus, which a hidden dialog keeps. Left
-// open, the list would outlive the dialog, hold the pointer and take the next click in the window.
-void OpenDialog::done(int result) {
-    for (QCompleter* completer : findChildren<QCompleter*>()) completer->popup()->hide();
-    QFileDialog::done(result);
+QFileDialog* OpenDialog::Dialog() {
+    if (dialog_ != nullptr) return dialog_;
+    dialog_ = new FileDialog(parent_);
+    dialog_->setObjectName(objectName());
+    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a missing file is passed on, so that the reader reports it.
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog behaves the same on every desktop, and tests can drive it.
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    dialog_->setNameFilters(nameFilters_);
+    dialog_->selectNameFilter(nameFilter_);
+    return dialog_;
 }
 
 bool OpenDialog::Execute() {
-    selectNameFilter(nameFilter_);
+    QFileDialog* dialog = Dialog();
+    dialog->selectNameFilter(nameFilter_);
     if (fileName_.isEmpty()) {
         // selectFile ignores an empty name, so the name field is emptied itself.
-        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->clear();
     } else {
-        selectFile(fileName_);
+        dialog->selectFile(fileName_);
     }
-    if (exec() != QDialog::Accepted) return false;
-    const QStringList chosen = selectedFiles();
+    if (dialog->exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return false;
     fileName_ = chosen.first();
     // The filters show their names only, and only a whole filter selects one again.
-    const QString shown = selectedNameFilter();
-    for (const QString& filter : nameFilters()) {
+    const QString shown = dialog->selectedNameFilter();
+    for (const QString& filter : dialog->nameFilters()) {
         if (filter == shown || filter.startsWith(shown + QStringLiteral(" (")))
             nameFilter_ = filter;
     }

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace wirolit {
 
-class OpenDialog : public QFileDialog {
+// A light object that the window owns from the start; the file dialog itself, costly to build,
+// is built the first time it is needed, so that the window comes up without waiting for it.
+class OpenDialog : public QObject {
   public:
-    explicit OpenDialog(QWidget* parent = nullptr);
+    // The dialog comes up over `parent`.
+    explicit OpenDialog(QWidget* parent);
 
     // Shows the dialog modally, with the filter and the file of the last choice (the filter of
     // every picture format and no name before any): what an opening that was cancelled changed is
@@ -19,10 +24,14 @@ class OpenDialog : public QFileDialog {
     // Takes `fileName` as the file last chosen, a whole path.
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
-    // Closes the name field's completion list together with the dialog.
-    void done(int result) override;
+    // The file dialog, built on the first call.
+    QFileDialog* Dialog();
 
   private:
+    QWidget* parent_;
+    QFileDialog* dialog_ = nullptr;
+    // The filters as the texts of the window's language named them when the window was made.
+    QStringList nameFilters_;
     QString fileName_;
     QString nameFilter_;
 };

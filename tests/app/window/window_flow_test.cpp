@@ -123,7 +123,7 @@ class WindowFlowTest : public QObject {
         LoadSquare();
         LoadThroughDialog(*form_, QString(), &shown);
         QCOMPARE(shown, QStringLiteral("square.bmp"));
-        QCOMPARE(form_->OpenDialog1->directory().absolutePath(), dir_.path());
+        QCOMPARE(form_->OpenDialog1->Dialog()->directory().absolutePath(), dir_.path());
     }
 
     void ANameWithAnotherExtensionIsReadByItsContent() {
@@ -239,7 +239,7 @@ class WindowFlowTest : public QObject {
             Opening seen;
             bool answered = false;
             QTimer::singleShot(0, form_->OpenDialog1, [&] {
-                WhenDialogOpen(form_->OpenDialog1, [&](OpenDialog* dialog) {
+                WhenDialogOpen(form_->OpenDialog1, [&](QFileDialog* dialog) {
                     QLineEdit* field = DialogNameField(dialog);
                     seen = {dialog->selectedNameFilter(), field->text()};
                     dialog->selectNameFilter(filter);

@@ -262,7 +262,7 @@ class WindowHostileFilesTest : public QObject {
 
         if (change != 0) {
             QVERIFY(QFile::copy(Path("square.bmp"), file));
-            QObject::connect(form_->OpenDialog1, &QFileDialog::fileSelected, form_.get(),
+            QObject::connect(form_->OpenDialog1->Dialog(), &QFileDialog::fileSelected, form_.get(),
                              [file, change] {
                                  QFile::remove(file);
                                  if (change == 2) QDir().mkdir(file);

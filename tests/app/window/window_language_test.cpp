@@ -121,7 +121,7 @@ class WindowLanguageTest : public QObject {
             QCOMPARE(TextOf(control), expected);
         }
         // The filters keep their patterns; only the name of the one for every picture changes.
-        const QStringList filters = form_->OpenDialog1->nameFilters();
+        const QStringList filters = form_->OpenDialog1->Dialog()->nameFilters();
         QCOMPARE(filters.size(), 3);
         QCOMPARE(filters[0], QStringLiteral(".bmp (*.bmp)"));
         QCOMPARE(filters[1], QStringLiteral(".jpg (*.jpg)"));

@@ -174,7 +174,7 @@ class WindowLayoutTest : public QObject {
         QVERIFY(!form_->Image1->HasPicture());
         QVERIFY(form_->OpenDialog1->FileName().isEmpty());
         // The two filters of old, then one of every format that opens.
-        const QStringList filters = form_->OpenDialog1->nameFilters();
+        const QStringList filters = form_->OpenDialog1->Dialog()->nameFilters();
         QCOMPARE(filters.size(), 3);
         QCOMPARE(filters[0], QStringLiteral(".bmp (*.bmp)"));
         QCOMPARE(filters[1], QStringLiteral(".jpg (*.jpg)"));
@@ -185,7 +185,7 @@ class WindowLayoutTest : public QObject {
         for (const char* pattern : {"*.bmp", "*.jpg", "*.png"})
             QVERIFY(filters[2].contains(QLatin1String(pattern)));
         // Shown by their names only, the one of every format selected.
-        QCOMPARE(form_->OpenDialog1->selectedNameFilter(), QStringLiteral("Obrazy"));
+        QCOMPARE(form_->OpenDialog1->Dialog()->selectedNameFilter(), QStringLiteral("Obrazy"));
         for (QPushButton* button : form_->findChildren<QPushButton*>()) {
             if (!button->objectName().startsWith(QStringLiteral("Button"))) continue;
             QVERIFY(!button->isDefault());

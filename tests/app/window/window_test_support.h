@@ -103,23 +103,23 @@ inline std::unique_ptr<TForm1> ShowFormRecordingBoxes(BoxRecorder& recorder) {
 }
 
 // Runs `act` on the window's file dialog once it is open (for two seconds at most).
-inline void WhenDialogOpen(OpenDialog* dialog, std::function<void(OpenDialog*)> act,
+inline void WhenDialogOpen(OpenDialog* dialog, std::function<void(QFileDialog*)> act,
                            int triesLeft = 200) {
-    if (!dialog->isVisible()) {
+    if (!dialog->Dialog()->isVisible()) {
         if (triesLeft > 0)
             QTimer::singleShot(10, dialog, [=] { WhenDialogOpen(dialog, act, triesLeft - 1); });
         return;
     }
-    act(dialog);
+    act(dialog->Dialog());
 }
 
 // The open dialog's name field.
-inline QLineEdit* DialogNameField(OpenDialog* dialog) {
+inline QLineEdit* DialogNameField(QFileDialog* dialog) {
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
 // Presses the open dialog's Open button.
-inline void PressDialogOpen(OpenDialog* dialog) {
+inline void PressDialogOpen(QFileDialog* dialog) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QVERIFY(buttons != nullptr && buttons->button(QDialogButtonBox::Open) != nullptr);
     buttons->button(QDialogButtonBox::Open)->click();
@@ -129,7 +129,7 @@ inline void PressDialogOpen(OpenDialog* dialog) {
 // presses Open, or cancels when `path` is empty. `shownName`, when given, receives what the name
 // field held as the dialog opened.
 inline void AnswerDialogWhenOpen(OpenDialog* dialog, QString path, QString* shownName) {
-    WhenDialogOpen(dialog, [=](OpenDialog* open) {
+    WhenDialogOpen(dialog, [=](QFileDialog* open) {
         QLineEdit* nameField = DialogNameField(open);
         if (shownName != nullptr) *shownName = nameField != nullptr ? nameField->text() : QString();
         if (path.isEmpty()) {
