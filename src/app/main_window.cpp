@@ -12,9 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <exception>
 #include <limits>
-#include <new>
 
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
@@ -28,7 +26,7 @@
 #include "inertia/moment.h"
 #include "numbers/decimal_mark.h"
 #include "numbers/number_text.h"
-#include "platform/errors.h"
+#include "platform/error_text.h"
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -238,14 +236,8 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
         return;
-    } catch (const Exception& error) {
-        message = error.Message();
-    } catch (const std::bad_alloc&) {
-        message = EOutOfMemory().Message();
-    } catch (const std::exception& error) {
-        message = error.what();
     } catch (...) {
-        message = "Unknown error";
+        message = CurrentErrorMessage();
     }
     ShowErrorBox(message, presentErrorBox_);
 }

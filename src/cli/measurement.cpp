@@ -1,8 +1,6 @@
 #include "cli/measurement.h"
 
-#include <exception>
 #include <map>
-#include <new>
 #include <set>
 
 #include "axis/placement.h"
@@ -45,8 +43,8 @@ TAxisKind WindowKind(AxisLine::Kind kind) {
     return akPerpendicular;
 }
 
-double PixelSize(const Options& options, const Bitmap& source, std::int32_t first,
-                 std::int32_t last) {
+double PixelSize(const Options& options, const std::optional<Resolution>& fileResolution,
+                 std::int32_t first, std::int32_t last) {
     switch (options.scale) {
         case ScaleSource::Length:
             if (const auto size = PixelSizeFromLength(options.length, first, last)) return *size;
@@ -54,8 +52,8 @@ double PixelSize(const Options& options, const Bitmap& source, std::int32_t firs
         case ScaleSource::PixelSize:
             return options.pixelSize;
         case ScaleSource::FileResolution:
-            if (!source.FileResolution()) throw PictureFault("the file states no resolution");
-            if (const auto size = PixelSizeFromResolution(*source.FileResolution())) return *size;
+            if (!fileResolution) throw PictureFault("the file states no resolution");
+            if (const auto size = PixelSizeFromResolution(*fileResolution)) return *size;
             throw PictureFault("the file states no single resolution for square pixels");
         case ScaleSource::PixelUnits:
             break;
@@ -110,20 +108,23 @@ WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const 
 
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
              std::optional<int> helperThreads, const std::string& annotationPath) {
-    std::optional<Bitmap> source = LoadPicture(record.file);
-    record.width = source->Width();
-    record.height = source->Height();
-    Bitmap mask = BlankMask(record.width, record.height);
-    std::int32_t count = 0;
-    NoProgress bar;
-    DetectObject(*source, mask, options.threshold, count, record.firstRow, record.lastRow, bar);
+    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
+    // picture is never stored whole.
+    MaskSink sink(options.threshold);
+    LoadPictureInto(record.file, sink);
+    const DetectedBody body = sink.Finish();
+    const Bitmap& mask = body.mask;
+    const std::int32_t count = body.objectPixelCount;
+    record.width = body.width;
+    record.height = body.height;
+    record.firstRow = body.firstObjectRow;
+    record.lastRow = body.lastObjectRow;
     if (count == 0) {
         throw PictureFault("no body found: no pixel at or below the threshold " +
                            std::to_string(options.threshold));
     }
-    const double pixelSize = PixelSize(options, *source, record.firstRow, record.lastRow);
-    // Only the mask is needed from here on.
-    source.reset();
+    const double pixelSize =
+        PixelSize(options, body.fileResolution, record.firstRow, record.lastRow);
 
     const MaskSums sums = SumMask(mask);
     record.pixelUnits = options.scale == ScaleSource::PixelUnits;
@@ -179,12 +180,8 @@ Measurement MeasurePicture(const std::string& file, const Options& options,
         Measure(record, options, decimalMark, helperThreads, annotationPath);
         record.ok = true;
         return record;
-    } catch (const Exception& error) {
-        message = error.Message();
-    } catch (const std::bad_alloc&) {
-        message = EOutOfMemory().Message();
-    } catch (const std::exception& error) {
-        message = error.what();
+    } catch (...) {
+        message = CurrentErrorMessage();
     }
     Measurement failed;
     failed.file = file;

@@ -228,14 +228,23 @@ class RowClassifier {
 
     // Rows [begin, end): found[y] := the number of object pixels of row y.
     void Classify(std::int32_t begin, std::int32_t end, std::int32_t* found) const {
-        // A row is classified into bytes, which the mask's bits are then packed from; the bytes
-        // past the row stay background.
+        std::vector<std::uint8_t> buffer = NewBuffer();
+        for (std::int32_t y = begin; y < end; ++y) found[y] = ClassifyInto(y, y, buffer.data());
+    }
+
+    // A row is classified into the bytes of a buffer, which the mask's bits are then packed
+    // from; the bytes past the row stay background.
+    std::vector<std::uint8_t> NewBuffer() const {
         const auto width = static_cast<std::size_t>(source_.Width());
-        std::vector<std::uint8_t> buffer((width + 63) / 64 * 64, kBackground);
-        for (std::int32_t y = begin; y < end; ++y) {
-            found[y] = ClassifyRow(y, buffer.data());
-            WriteMaskRow(y, buffer.data());
-        }
+        return std::vector<std::uint8_t>((width + 63) / 64 * 64, kBackground);
+    }
+
+    // Classifies source row `y` into mask row `maskRow` through `buffer` (from NewBuffer) and
+    // returns its number of object pixels.
+    std::int32_t ClassifyInto(std::int32_t y, std::int32_t maskRow, std::uint8_t* buffer) const {
+        const std::int32_t found = ClassifyRow(y, buffer);
+        WriteMaskRow(maskRow, buffer);
+        return found;
     }
 
   private:
@@ -329,29 +338,22 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
     return found;
 }
 
-}  // namespace
+class NoProgress final : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
 
-Bitmap BlankMask(std::int32_t width, std::int32_t height) {
-    return Bitmap::White(width, height, PixelFormat::Mask1);
-}
-
-void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
-                  std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
-                  std::int32_t& lastObjectRow, ProgressSink& bar) {
+// The object pixel counts of rows 1..H-1 (`found`, indexed by row, or empty when there are none)
+// into the numbers and the bar, row by row in order.
+void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::int32_t height,
+               std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
+               std::int32_t& lastObjectRow, ProgressSink& bar) {
     objectPixelCount = 0;
     firstObjectRow = 0;
     lastObjectRow = 0;
     bool firstPending = true;
     std::int32_t rowsDone = 0;
-
-    const std::int32_t height = source.Height();
-    const std::int32_t width = source.Width();
     const std::int32_t pixels = height * width;
-    // The pixels are classified first; the numbers and the bar then follow the rows in order,
-    // exactly as a scan pixel by pixel would leave them after each row.
-    const std::vector<std::int32_t> found = height > 1 && width > 1
-                                                ? ClassifyAllRows(source, mask, threshold)
-                                                : std::vector<std::int32_t>();
     for (std::int32_t y = 1; y < height; ++y) {
         const std::int32_t rowFound = found.empty() ? 0 : found[static_cast<std::size_t>(y)];
         if (rowFound > 0) {
@@ -368,6 +370,101 @@ void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
         bar.SetPosition(Round(Multiply(Divide(rowsDone, pixels), 100)));
     }
     bar.SetPosition(0);
+}
+
+}  // namespace
+
+Bitmap BlankMask(std::int32_t width, std::int32_t height) {
+    return Bitmap::White(width, height, PixelFormat::Mask1);
+}
+
+void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
+                  std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
+                  std::int32_t& lastObjectRow, ProgressSink& bar) {
+    const std::int32_t height = source.Height();
+    const std::int32_t width = source.Width();
+    // The pixels are classified first; the numbers and the bar then follow the rows in order,
+    // exactly as a scan pixel by pixel would leave them after each row.
+    const std::vector<std::int32_t> found = height > 1 && width > 1
+                                                ? ClassifyAllRows(source, mask, threshold)
+                                                : std::vector<std::int32_t>();
+    TallyRows(found, width, height, objectPixelCount, firstObjectRow, lastObjectRow, bar);
+}
+
+class MaskSink::Writer final : public RowWriter {
+  public:
+    explicit Writer(MaskSink& sink)
+        : found_(sink.found_),
+          rows_(RowsLike(sink)),
+          classifier_(rows_, sink.body_.mask, sink.threshold_),
+          buffer_(classifier_.NewBuffer()) {}
+
+    void Rows(std::int32_t, std::int32_t count, std::uint8_t** rows) override {
+        for (std::int32_t i = 0; i < count; ++i) rows[i] = rows_.Row(i);
+    }
+    void Written(std::int32_t first, std::int32_t count) override {
+        // Row 0 is background and never visited.
+        for (std::int32_t i = first == 0 ? 1 : 0; i < count; ++i) {
+            found_[static_cast<std::size_t>(first + i)] =
+                classifier_.ClassifyInto(i, first + i, buffer_.data());
+        }
+    }
+
+  private:
+    // The few rows that one write fills, in the picture's storage.
+    static Bitmap RowsLike(const MaskSink& sink) {
+        Bitmap rows(sink.body_.width, std::min(sink.body_.height, kMaxRowsPerWrite), sink.format_);
+        if (!sink.palette_.empty()) rows.SetPalette(sink.palette_);
+        return rows;
+    }
+
+    std::vector<std::int32_t>& found_;
+    Bitmap rows_;
+    RowClassifier classifier_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+void MaskSink::Start(std::int32_t width, std::int32_t height, PixelFormat format) {
+    body_.mask = BlankMask(width, height);
+    body_.width = width;
+    body_.height = height;
+    format_ = format;
+    found_.assign(static_cast<std::size_t>(height), 0);
+}
+
+void MaskSink::SetPalette(std::span<const ColourValue> colours) {
+    palette_.assign(colours.begin(), colours.end());
+}
+
+void MaskSink::SetFileResolution(std::optional<Resolution> resolution) {
+    body_.fileResolution = resolution;
+}
+
+std::unique_ptr<RowWriter> MaskSink::NewWriter() {
+    return std::make_unique<Writer>(*this);
+}
+
+void MaskSink::Take(Bitmap picture) {
+    body_.width = picture.Width();
+    body_.height = picture.Height();
+    body_.fileResolution = picture.FileResolution();
+    body_.mask = BlankMask(body_.width, body_.height);
+    NoProgress bar;
+    DetectObject(picture, body_.mask, threshold_, body_.objectPixelCount, body_.firstObjectRow,
+                 body_.lastObjectRow, bar);
+    tallied_ = true;
+}
+
+DetectedBody MaskSink::Finish() {
+    if (!tallied_) {
+        // Rows the classification skips (all of them in a picture one pixel wide or high) kept
+        // their count of 0, as DetectObject counts them.
+        NoProgress bar;
+        TallyRows(found_, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
+                  body_.lastObjectRow, bar);
+        tallied_ = true;
+    }
+    return std::move(body_);
 }
 
 }  // namespace wirolit

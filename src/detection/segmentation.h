@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 #include "platform/progress.h"
 
@@ -20,5 +25,44 @@ Bitmap BlankMask(std::int32_t width, std::int32_t height);
 void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
                   std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
                   std::int32_t& lastObjectRow, ProgressSink& bar);
+
+// The body found in a picture, with what its file said besides the pixels.
+struct DetectedBody {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<Resolution> fileResolution;
+    Bitmap mask;
+    std::int32_t objectPixelCount = 0;
+    std::int32_t firstObjectRow = 0;
+    std::int32_t lastObjectRow = 0;
+};
+
+// Detects the body in a picture's rows as a reader decodes them, so that the picture itself is
+// never stored: the same mask and numbers as BlankMask and DetectObject give on the whole
+// picture, since each row goes through the same classification. A picture handed over whole is
+// detected as it is.
+class MaskSink final : public PictureSink {
+  public:
+    explicit MaskSink(std::int32_t threshold) : threshold_(threshold) {}
+
+    void Start(std::int32_t width, std::int32_t height, PixelFormat format) override;
+    void SetPalette(std::span<const ColourValue> colours) override;
+    void SetFileResolution(std::optional<Resolution> resolution) override;
+    std::unique_ptr<RowWriter> NewWriter() override;
+    void Take(Bitmap picture) override;
+
+    // The body, once the reader has written every row.
+    DetectedBody Finish();
+
+  private:
+    class Writer;
+
+    std::int32_t threshold_;
+    PixelFormat format_ = PixelFormat::Rgb24;
+    std::vector<ColourValue> palette_;
+    std::vector<std::int32_t> found_;  // object pixels of each row, written by the writers
+    bool tallied_ = false;
+    DetectedBody body_;
+};
 
 }  // namespace wirolit

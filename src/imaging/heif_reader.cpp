@@ -10,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include "imaging/file_stretch.h"
 #include "imaging/heif_decoded_sizes.h"
 #include "imaging/heif_library.h"
 #include "imaging/over_white.h"
@@ -166,11 +167,9 @@ bool IsAvif(std::span<const std::uint8_t> start) {
 Bitmap ReadHeif(std::FILE* file) {
     Source source;
     source.file = file;
-    source.base = ftello(file);
-    if (source.base < 0 || fseeko(file, 0, SEEK_END) != 0) throw EReadError();
-    const off_t end = ftello(file);
-    if (end < source.base || fseeko(file, source.base, SEEK_SET) != 0) throw EReadError();
-    source.size = end - source.base;
+    const FileStretch stretch = StretchFromHere(file);
+    source.base = stretch.base;
+    source.size = static_cast<std::int64_t>(stretch.size);
 
     const Library library;
     const std::unique_ptr<heif_context, ContextFree> context(Heif().context_alloc());

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -200,18 +201,20 @@ constexpr JDIMENSION kRowsPerCall = 16;
 // The functions below run libjpeg calls, so a fatal error leaves them through longjmp: they hold
 // no objects with destructors.
 
-// Reads the decompressor's rows up to `end` into the picture, its row r into picture row
-// r + `offset`.
-void ReadRowsDirectly(jpeg_decompress_struct& cinfo, Bitmap& picture, JDIMENSION end,
+static_assert(kRowsPerCall <= kMaxRowsPerWrite);
+
+// Reads the decompressor's rows up to `end` straight into the writer's rows, its row r as
+// picture row r + `offset`.
+void ReadRowsDirectly(jpeg_decompress_struct& cinfo, RowWriter& writer, JDIMENSION end,
                       JDIMENSION offset = 0) {
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.output_scanline < end) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min(kRowsPerCall, end - first);
-        for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] = picture.Row(static_cast<std::int32_t>(offset + first + i));
-        }
-        jpeg_read_scanlines(&cinfo, rows, count);
+        const auto row = static_cast<std::int32_t>(offset + first);
+        writer.Rows(row, static_cast<std::int32_t>(count), rows);
+        const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, count);
+        writer.Written(row, static_cast<std::int32_t>(read));
     }
 }
 
@@ -228,7 +231,7 @@ void ConvertCmykRow(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bo
 
 // Four samples a pixel do not fit the picture's rows: they pass through a few rows of the
 // library's own memory, released with the decompressor.
-void ReadCmykRows(jpeg_decompress_struct& cinfo, Bitmap& picture) {
+void ReadCmykRows(jpeg_decompress_struct& cinfo, RowWriter& writer) {
     const JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, kRowsPerCall);
     const bool inverted = cinfo.saw_Adobe_marker;
@@ -236,10 +239,12 @@ void ReadCmykRows(jpeg_decompress_struct& cinfo, Bitmap& picture) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min(kRowsPerCall, cinfo.output_height - first);
         const JDIMENSION read = jpeg_read_scanlines(&cinfo, buffer, count);
-        for (JDIMENSION i = 0; i < read; ++i) {
-            ConvertCmykRow(buffer[i], picture.Row(static_cast<std::int32_t>(first + i)),
-                           cinfo.output_width, inverted);
-        }
+        std::uint8_t* rows[kRowsPerCall];
+        const auto row = static_cast<std::int32_t>(first);
+        writer.Rows(row, static_cast<std::int32_t>(read), rows);
+        for (JDIMENSION i = 0; i < read; ++i)
+            ConvertCmykRow(buffer[i], rows[i], cinfo.output_width, inverted);
+        writer.Written(row, static_cast<std::int32_t>(read));
     }
 }
 
@@ -302,19 +307,19 @@ bool Guarded(Decompressor& decompressor, Step step) {
     return true;
 }
 
-// Reads the header and makes the picture (or refuses it as too large) before the library
+// Reads the header and starts the sink (which refuses a picture too large) before the library
 // allocates anything for the pixels; the decompressor is then started.
-bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bitmap& picture) {
+bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, PictureSink& sink) {
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
         jpeg_stdio_src(&cinfo, file);
         jpeg_read_header(&cinfo, TRUE);
         SetParameters(cinfo, colours);
-        picture = Bitmap(static_cast<std::int32_t>(cinfo.image_width),
-                         static_cast<std::int32_t>(cinfo.image_height),
-                         cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
-        picture.SetFileResolution(JfifResolution(cinfo));
+        sink.Start(static_cast<std::int32_t>(cinfo.image_width),
+                   static_cast<std::int32_t>(cinfo.image_height),
+                   cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
+        sink.SetFileResolution(JfifResolution(cinfo));
         jpeg_start_decompress(&cinfo);
         if (cinfo.quantize_colors) {
             std::array<ColourValue, 256> palette{};
@@ -325,18 +330,18 @@ bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Bi
                     MakeColour(cinfo.colormap[0][i], cinfo.colormap[std::min(1, last)][i],
                                cinfo.colormap[last][i]);
             }
-            picture.SetPalette(palette);
+            sink.SetPalette(palette);
         }
     });
 }
 
-bool ReadAllRows(Decompressor& decompressor, Bitmap& picture) {
+bool ReadAllRows(Decompressor& decompressor, RowWriter& writer) {
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         if (cinfo.out_color_space == JCS_CMYK) {
-            ReadCmykRows(cinfo, picture);
+            ReadCmykRows(cinfo, writer);
         } else {
-            ReadRowsDirectly(cinfo, picture, cinfo.output_height);
+            ReadRowsDirectly(cinfo, writer, cinfo.output_height);
         }
         jpeg_finish_decompress(&cinfo);
     });
@@ -447,9 +452,9 @@ struct Band {
     BandInput input;
 };
 
-// Decodes the band's rows into the picture with a decompressor of its own.
+// Decodes the band's rows into the writer with a decompressor of its own.
 bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band,
-                ColourOutput colours, JDIMENSION rowsPerImcu, Bitmap& picture) {
+                ColourOutput colours, JDIMENSION rowsPerImcu, RowWriter& writer) {
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
@@ -473,7 +478,7 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
             jpeg_read_scanlines(&cinfo, discard, context + rowsPerImcu - cinfo.output_scanline);
         }
         const JDIMENSION last = std::min(band.end * rowsPerImcu - offset, cinfo.output_height);
-        ReadRowsDirectly(cinfo, picture, last, offset);
+        ReadRowsDirectly(cinfo, writer, last, offset);
         // The band that ends the picture also reads what follows its data up to the end of the
         // image, where a one-pass decoding can still meet a fatal error.
         if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
@@ -697,11 +702,14 @@ struct BandOutcome {
 // thread cannot be had is decoded here after band 0.
 BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
                         ColourOutput colours, JDIMENSION rowsPerImcu, int descriptor,
-                        Bitmap& picture) {
+                        PictureSink& sink) {
     const std::size_t count = bands.size();
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
+    std::vector<std::unique_ptr<RowWriter>> writers;
+    writers.push_back(sink.NewWriter());
     for (std::size_t k = 1; k < count; ++k) {
+        writers.push_back(sink.NewWriter());
         decompressors.push_back(std::make_unique<Decompressor>());
         auto source = std::make_unique<BandSource>();
         source->descriptor = descriptor;
@@ -712,7 +720,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     std::vector<char> decoded(count, 0);
     auto decodeBand = [&](std::size_t k) {
         decoded[k] = DecodeBand(*decompressors[k - 1], *sources[k - 1], bands[k], colours,
-                                rowsPerImcu, picture);
+                                rowsPerImcu, *writers[k]);
         decompressors[k - 1]->Release();
     };
     std::vector<std::thread> helpers;
@@ -725,7 +733,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     }
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     decoded[0] = Guarded(decompressor,
-                         [&] { ReadRowsDirectly(cinfo, picture, bands[0].end * rowsPerImcu); });
+                         [&] { ReadRowsDirectly(cinfo, *writers[0], bands[0].end * rowsPerImcu); });
     decompressor.Release();
     for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
@@ -763,15 +771,20 @@ Bitmap ReadJpeg(std::FILE* file, ColourOutput colours) {
 }
 
 Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
+    BitmapSink sink;
+    ReadJpegInto(file, colours, sink, bands);
+    return std::move(sink.Picture());
+}
+
+void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int bands) {
     const off_t start = ftello(file);
     Decompressor decompressor;
-    Bitmap picture;
-    bool decoded = Start(decompressor, file, colours, picture);
+    bool decoded = Start(decompressor, file, colours, sink);
     BandOutcome outcome;
     if (decoded) {
         const jpeg_decompress_struct& cinfo = decompressor.cinfo;
         const int descriptor = fileno(file);
-        const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
+        const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
         const int wanted =
             bands > 0 ? bands
                       : (pixels >= kPixelsForBands ? std::min(UsableCores(), kMaxBands) : 1);
@@ -781,9 +794,10 @@ Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
                 ? PlanBands(cinfo, descriptor, start, wanted, rowsPerImcu)
                 : std::vector<Band>();
         if (plan.empty()) {
-            decoded = ReadAllRows(decompressor, picture);
+            const std::unique_ptr<RowWriter> writer = sink.NewWriter();
+            decoded = ReadAllRows(decompressor, *writer);
         } else {
-            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, descriptor, picture);
+            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, descriptor, sink);
             decoded = !outcome.failed;
         }
     }
@@ -794,7 +808,6 @@ Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
         throw EJPEG(
             Release6aMessageCode(outcome.failed ? outcome.code : decompressor.errors.pub.msg_code));
     }
-    return picture;
 }
 
 }  // namespace wirolit

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 
 namespace wirolit {
@@ -46,6 +47,10 @@ Bitmap ReadJpeg(std::FILE* file, ColourOutput colours = ColourOutput::TrueColour
 // ReadJpeg in at most `bands` bands whatever the picture's size (1: on the calling thread alone);
 // 0 chooses as ReadJpeg does.
 Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands);
+
+// ReadJpeg (in at most `bands` bands, as ReadJpegInBands) into `sink`: the same rows, with the
+// same errors. A failed decoding may leave rows unwritten.
+void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int bands = 0);
 
 // The number that libjpeg release 6a gives the installed library's message code, found by the
 // code's name; a code that release 6a lacks keeps its own number.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "imaging/bmp_reader.h"
 #include "imaging/jpeg_reader.h"
@@ -42,6 +44,18 @@ OpenFile OpenForReading(const std::string& fileName) {
     return OpenFile(stream);
 }
 
+// The format of an open file by its first bytes; the stream is back at its start.
+const PictureFormat& FormatOfFile(const std::string& fileName, std::FILE* file) {
+    std::uint8_t start[kSignatureBytes] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, file);
+    if (std::ferror(file)) throw EReadError();
+    std::rewind(file);
+    const PictureFormat* format = FormatOfContent(std::span(start, got));
+    if (format == nullptr)
+        throw EInvalidGraphic(fileName + " is not a " + FormatNames() + " picture");
+    return *format;
+}
+
 }  // namespace
 
 ReaderChoice ChooseReader(std::string_view fileName) {
@@ -65,26 +79,36 @@ Bitmap LoadJpegFile(const std::string& fileName, ColourOutput colours) {
 
 Bitmap LoadByContent(const std::string& fileName, ColourOutput colours) {
     const OpenFile file = OpenForReading(fileName);
-    std::uint8_t start[kSignatureBytes] = {};
-    const std::size_t got = std::fread(start, 1, sizeof start, file.get());
-    if (std::ferror(file.get())) throw EReadError();
-    std::rewind(file.get());
-    const PictureFormat* format = FormatOfContent(std::span(start, got));
-    if (format == nullptr)
-        throw EInvalidGraphic(fileName + " is not a " + FormatNames() + " picture");
-    return format->read(file.get(), colours);
+    return FormatOfFile(fileName, file.get()).read(file.get(), colours);
 }
 
 Bitmap LoadPicture(const std::string& fileName, ColourOutput colours) {
+    BitmapSink sink;
+    LoadPictureInto(fileName, sink, colours);
+    return std::move(sink.Picture());
+}
+
+void LoadPictureInto(const std::string& fileName, PictureSink& sink, ColourOutput colours) {
     switch (ChooseReader(fileName)) {
         case ReaderChoice::Bmp:
-            return LoadBmpFile(fileName);
-        case ReaderChoice::Jpeg:
-            return LoadJpegFile(fileName, colours);
+            sink.Take(LoadBmpFile(fileName));
+            return;
+        case ReaderChoice::Jpeg: {
+            const OpenFile file = OpenForReading(fileName);
+            ReadJpegInto(file.get(), colours, sink);
+            return;
+        }
         case ReaderChoice::ByContent:
             break;
     }
-    return LoadByContent(fileName, colours);
+    const OpenFile file = OpenForReading(fileName);
+    const PictureFormat& format = FormatOfFile(fileName, file.get());
+    // The JPEG reader decodes row by row; the other readers give their pictures whole.
+    if (format.read == ReadJpeg) {
+        ReadJpegInto(file.get(), colours, sink);
+    } else {
+        sink.Take(format.read(file.get(), colours));
+    }
 }
 
 }  // namespace wirolit

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "imaging/jpeg_reader.h"
+#include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 
 namespace wirolit {
@@ -28,5 +29,10 @@ Bitmap LoadByContent(const std::string& fileName, ColourOutput colours = ColourO
 
 // Loads a picture file as the window does: the reader that ChooseReader names, or by content.
 Bitmap LoadPicture(const std::string& fileName, ColourOutput colours = ColourOutput::TrueColour);
+
+// LoadPicture into `sink`, with the same choice of reader and the same errors: a JPEG file's rows
+// go to the sink as they are decoded, any other picture whole once it is read.
+void LoadPictureInto(const std::string& fileName, PictureSink& sink,
+                     ColourOutput colours = ColourOutput::TrueColour);
 
 }  // namespace wirolit

@@ -14,6 +14,7 @@
 
 #include <tiffio.h>
 
+#include "imaging/file_stretch.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
 
@@ -526,11 +527,9 @@ void ReadBands(TIFF* tiff, const Source& source, const Layout& layout, Bitmap& p
 Bitmap ReadTiff(std::FILE* file) {
     Source source;
     source.file = file;
-    source.base = ftello(file);
-    if (source.base < 0 || fseeko(file, 0, SEEK_END) != 0) throw EReadError();
-    const off_t end = ftello(file);
-    if (end < source.base || fseeko(file, source.base, SEEK_SET) != 0) throw EReadError();
-    source.size = static_cast<std::uint64_t>(end - source.base);
+    const FileStretch stretch = StretchFromHere(file);
+    source.base = stretch.base;
+    source.size = stretch.size;
 
     const Tiff tiff = Open(source);
     const Layout layout = LayoutOf(tiff.get());

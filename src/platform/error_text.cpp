@@ -1,5 +1,10 @@
 #include "platform/error_text.h"
 
+#include <exception>
+#include <new>
+
+#include "platform/errors.h"
+
 namespace wirolit {
 
 namespace {
@@ -18,6 +23,20 @@ std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     return text;
+}
+
+std::string CurrentErrorMessage() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        return error.Message();
+    } catch (const std::bad_alloc&) {
+        return EOutOfMemory().Message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
 }
 
 std::string ApplicationTitle(std::string_view programPath) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "platform/errors.h"
 #include "support/jpeg_fixtures.h"
 #include "support/png_writer.h"
+#include "support/read_failure.h"
 
 namespace wirolit {
 namespace {
@@ -329,19 +329,7 @@ TEST(PngReader, ResolutionComesFromPixelsPerMetre) {
 
 // The message of the error that reading raises, "" for a picture; reading must end quickly.
 std::string ErrorOf(const Bytes& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string message;
-    try {
-        ReadPngBytes(bytes);
-    } catch (const EOutOfMemory& error) {
-        message = "EOutOfMemory: " + error.Message();
-    } catch (const EReadError& error) {
-        message = "EReadError: " + error.Message();
-    } catch (const EInvalidGraphic& error) {
-        message = "EInvalidGraphic: " + error.Message();
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    return message;
+    return testing::FailureOf([&] { ReadPngBytes(bytes); });
 }
 
 const std::string kShort = "EReadError: Stream read error";

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "support/jpeg_fixtures.h"
+#include "support/read_failure.h"
 
 namespace wirolit {
 namespace {
@@ -195,19 +195,7 @@ TEST(WebpReader, FirstFrameSmallerThanTheCanvasLiesOnWhite) {
 // --- Hostile files -------------------------------------------------------------------------
 
 std::string ErrorOf(const Bytes& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string message;
-    try {
-        ReadWebpBytes(bytes);
-    } catch (const EOutOfMemory& error) {
-        message = "EOutOfMemory: " + error.Message();
-    } catch (const EReadError& error) {
-        message = "EReadError: " + error.Message();
-    } catch (const EInvalidGraphic& error) {
-        message = "EInvalidGraphic: " + error.Message();
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    return message;
+    return testing::FailureOf([&] { ReadWebpBytes(bytes); });
 }
 
 const std::string kShort = "EReadError: Stream read error";

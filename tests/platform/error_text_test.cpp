@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace wirolit {
 namespace {
@@ -27,6 +32,25 @@ TEST(ErrorBoxText, AppendsAFullStopAfterCodesAbove46) {
         {"", ""},
     };
     for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+}
+
+TEST(CurrentErrorMessage, NamesEveryKindOfFailure) {
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { throw Exception("broken\0tail"s); }, "broken\0tail"s},
+        {[] { throw EInvalidOp(); }, "Invalid floating point operation"},
+        {[] { throw std::bad_alloc(); }, "Out of memory"},
+        {[] { throw std::runtime_error("plain"); }, "plain"},
+        {[] { throw 7; }, "Unknown error"},
+    };
+    for (const auto& [fail, message] : cases) {
+        try {
+            fail();
+            ADD_FAILURE() << "did not throw";
+        } catch (...) {
+            EXPECT_EQ(CurrentErrorMessage(), message);
+        }
+    }
 }
 
 TEST(ApplicationTitle, IsTheFileNameCutAtTheFirstDotInTitleCase) {
