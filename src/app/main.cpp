@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QScreen>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
+#include <vector>
 
 #include "app/font_warm_up.h"
 #include "app/main_window.h"
@@ -90,16 +93,23 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     return line;
 }
 
-// The icon built into the program. Each file is read as the PNG it is: left to find the format
-// itself, the reader would first load every picture plugin of the toolkit to ask it.
-QIcon BuiltInIcon() {
-    QIcon icon;
+// The pictures of the icon built into the program. Each file is read as the PNG it is: left to
+// find the format itself, the reader would first load every picture plugin of the toolkit to ask
+// it.
+std::vector<QImage> BuiltInIconPictures() {
+    std::vector<QImage> pictures;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         QImageReader reader(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(kApplicationId),
                             "png");
         reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+        pictures.push_back(reader.read());
     }
+    return pictures;
+}
+
+QIcon IconOf(const std::vector<QImage>& pictures) {
+    QIcon icon;
+    for (const QImage& picture : pictures) icon.addPixmap(QPixmap::fromImage(picture));
     return icon;
 }
 
@@ -178,8 +188,10 @@ int main(int argc, char* argv[]) {
     int toolkitArgc = argc > 0 ? 1 : 0;
     QApplication application(toolkitArgc, argv);
     fonts.ApplicationReady();
+    // Read while the window is made, which needs none of it before it is shown.
+    std::future<std::vector<QImage>> iconPictures =
+        std::async(std::launch::async, BuiltInIconPictures);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-    QApplication::setWindowIcon(BuiltInIcon());
     // Without its translation an English locale gets the window as written, in Polish.
     QTranslator englishTexts;
     wirolit::InstallWindowTexts(englishTexts, wirolit::ProcessEnvironment, TranslationFolders());
@@ -188,6 +200,7 @@ int main(int argc, char* argv[]) {
     wirolit::TForm1 form(decimalMark, screen != nullptr
                                           ? wirolit::ColourOutputForScreen(screen->depth())
                                           : wirolit::ColourOutput::TrueColour);
+    QApplication::setWindowIcon(IconOf(iconPictures.get()));
     fonts.Finish();
     form.show();
     if (commandLine.picture) {

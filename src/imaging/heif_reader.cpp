@@ -12,6 +12,7 @@
 
 #include "imaging/file_stretch.h"
 #include "imaging/heif_decoded_sizes.h"
+#include "imaging/heif_library.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
 
@@ -107,23 +108,23 @@ bool DecodedPictureTooLarge(Source& source) {
 
 // The library's plugins are registered for the time of one read.
 struct Library {
-    Library() { heif_init(nullptr); }
-    ~Library() { heif_deinit(); }
+    Library() { Heif().init(nullptr); }
+    ~Library() { Heif().deinit(); }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 };
 
 struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { Heif().context_free(context); }
 };
 struct HandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle* handle) const { Heif().image_handle_release(handle); }
 };
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { Heif().image_release(image); }
 };
 struct OptionsFree {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const { Heif().decoding_options_free(options); }
 };
 
 // The library's error as one of ours, with a short text of our own.
@@ -149,9 +150,10 @@ void Check(const heif_error& error, const Source& source) {
 }  // namespace
 
 bool IsHeif(std::span<const std::uint8_t> start) {
-    if (start.size() < 12) return false;
+    // Every HEIF file starts with its file type box; other files do not load the library.
+    if (start.size() < 12 || std::memcmp(start.data() + 4, "ftyp", 4) != 0) return false;
     const heif_filetype_result main =
-        heif_check_filetype(start.data(), static_cast<int>(start.size()));
+        Heif().check_filetype(start.data(), static_cast<int>(start.size()));
     if (main == heif_filetype_yes_supported || main == heif_filetype_yes_unsupported) return true;
     // The main brand alone does not tell: the compatible brands that the bytes at hand hold.
     return HasBrand(start, kBrands);
@@ -170,29 +172,29 @@ Bitmap ReadHeif(std::FILE* file) {
     source.size = static_cast<std::int64_t>(stretch.size);
 
     const Library library;
-    const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    const std::unique_ptr<heif_context, ContextFree> context(Heif().context_alloc());
     if (!context) throw EOutOfMemory();
-    heif_context_set_maximum_image_size_limit(context.get(), kLargestSide);
-    Check(heif_context_read_from_reader(context.get(), &kReader, &source, nullptr), source);
+    Heif().context_set_maximum_image_size_limit(context.get(), kLargestSide);
+    Check(Heif().context_read_from_reader(context.get(), &kReader, &source, nullptr), source);
 
     heif_image_handle* primary = nullptr;
-    Check(heif_context_get_primary_image_handle(context.get(), &primary), source);
+    Check(Heif().context_get_primary_image_handle(context.get(), &primary), source);
     const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
 
     // The size as shown (after rotation and cropping) and as coded: both must fit.
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
-    const int codedWidth = heif_image_handle_get_ispe_width(handle.get());
-    const int codedHeight = heif_image_handle_get_ispe_height(handle.get());
+    const int width = Heif().image_handle_get_width(handle.get());
+    const int height = Heif().image_handle_get_height(handle.get());
+    const int codedWidth = Heif().image_handle_get_ispe_width(handle.get());
+    const int codedHeight = Heif().image_handle_get_ispe_height(handle.get());
     if (width <= 0 || height <= 0) throw EInvalidGraphic("HEIF image has no pixels");
     if (std::int64_t{width} * height > kMaxBitmapPixels ||
         std::int64_t{codedWidth} * codedHeight > kMaxBitmapPixels)
         throw EOutOfMemory();
     if (DecodedPictureTooLarge(source)) throw EOutOfMemory();
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool alpha = Heif().image_handle_has_alpha_channel(handle.get()) != 0;
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
-        heif_decoding_options_alloc());
+        Heif().decoding_options_alloc());
     if (!options) throw EOutOfMemory();
     options->convert_hdr_to_8bit = 1;
     // AV1 images go to libaom's decoder: libheif's other AV1 decoder prints a line on the
@@ -200,23 +202,23 @@ Bitmap ReadHeif(std::FILE* file) {
     // not decode HEVC, so HEVC images keep the library's own choice.
     options->decoder_id = "aom";
     heif_image* decoded = nullptr;
-    Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                            options.get()),
+    Check(Heif().decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                              options.get()),
           source);
     const std::unique_ptr<heif_image, ImageRelease> image(decoded);
 
     int stride = 0;
     const std::uint8_t* samples =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        Heif().image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (samples == nullptr || stride <= 0 ||
-        heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
-        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
+        Heif().image_get_width(image.get(), heif_channel_interleaved) != width ||
+        Heif().image_get_height(image.get(), heif_channel_interleaved) != height ||
+        Heif().image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
         throw EInvalidGraphic("HEIF image data cannot be decoded");
 
     Bitmap picture(width, height, PixelFormat::Rgb24);
-    const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
+    const bool premultiplied = Heif().image_is_premultiplied_alpha(image.get()) != 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* from = samples + static_cast<std::size_t>(stride) * y;
         std::uint8_t* to = picture.Row(y);

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -371,12 +374,68 @@ struct BandInput {
 
 constexpr std::size_t kInputChunk = 1 << 16;
 
-// The source manager of one band: the header bytes, then the file by pread, chunk by chunk.
-// At the end of the file it does what the library's own file source does: a warning and an
-// inserted end-of-image marker.
+struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The file's bytes from the picture's start on, read once by a thread of their own while the
+// bands decode, and handed to the bands' decompressors where they lie, as far as they have been
+// read: the bands pass over the same bytes at about the same time, and copying them for each
+// band would cost the lowest band, which waits for no other, as much as its pass over one band.
+struct SharedFile {
+    std::unique_ptr<std::uint8_t, FreeMemory> bytes;
+    std::size_t size = 0;
+    off_t from = 0;
+    // The count of bytes read, with kReadEnded set once no more will come.
+    std::atomic<std::uint64_t> progress{0};
+    // Set before kReadEnded is published.
+    bool readFailed = false;
+};
+
+constexpr std::uint64_t kReadEnded = std::uint64_t{1} << 63;
+// The first reads are small so that the bands can start at once, the later ones large.
+constexpr std::size_t kFirstSharedChunk = std::size_t{1} << 16;
+constexpr std::size_t kLargestSharedChunk = std::size_t{1} << 21;
+
+void ReadSharedFile(SharedFile& shared, int descriptor) {
+    std::size_t got = 0;
+    std::size_t chunk = kFirstSharedChunk;
+    while (got < shared.size) {
+        const ssize_t n =
+            pread(descriptor, shared.bytes.get() + got, std::min(chunk, shared.size - got),
+                  shared.from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) shared.readFailed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        chunk = std::min(2 * chunk, kLargestSharedChunk);
+        shared.progress.store(got, std::memory_order_release);
+        shared.progress.notify_all();
+    }
+    shared.progress.store(got | kReadEnded, std::memory_order_release);
+    shared.progress.notify_all();
+}
+
+// The bytes of the shared file at `at` and after, once they are read; empty at its end.
+std::basic_string_view<std::uint8_t> AwaitSharedBytes(const SharedFile& shared, off_t at) {
+    const auto offset = static_cast<std::uint64_t>(at - shared.from);
+    std::uint64_t progress = shared.progress.load(std::memory_order_acquire);
+    while ((progress & ~kReadEnded) <= offset && (progress & kReadEnded) == 0) {
+        shared.progress.wait(progress, std::memory_order_acquire);
+        progress = shared.progress.load(std::memory_order_acquire);
+    }
+    const std::uint64_t read = progress & ~kReadEnded;
+    if (read <= offset) return {};
+    return {shared.bytes.get() + offset, static_cast<std::size_t>(read - offset)};
+}
+
+// The source manager of one band: the header bytes, then the file from the shared bytes or by
+// pread, chunk by chunk. At the end of the file it does what the library's own file source
+// does: a warning and an inserted end-of-image marker.
 struct BandSource {
     jpeg_source_mgr pub{};
     int descriptor = -1;
+    const SharedFile* shared = nullptr;
     const BandInput* input = nullptr;
     std::size_t headerServed = 0;
     off_t next = 0;
@@ -401,6 +460,18 @@ boolean FillBandInput(j_decompress_ptr cinfo) {
         got = std::min(kInputChunk, source.input->header.size() - source.headerServed);
         std::memcpy(out, source.input->header.data() + source.headerServed, got);
         source.headerServed += got;
+    } else if (source.shared != nullptr) {
+        // The library only reads its input: the shared bytes serve as they are.
+        const std::basic_string_view<std::uint8_t> bytes =
+            AwaitSharedBytes(*source.shared, source.next);
+        if (!bytes.empty()) {
+            source.next += static_cast<off_t>(bytes.size());
+            source.started = true;
+            source.pub.next_input_byte = bytes.data();
+            source.pub.bytes_in_buffer = bytes.size();
+            return TRUE;
+        }
+        if (source.shared->readFailed) source.readFailed = true;
     } else {
         ssize_t n;
         do {
@@ -444,6 +515,15 @@ void SkipBandInput(j_decompress_ptr cinfo, long count) {
     source.pub.bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
+void InstallBandSource(jpeg_decompress_struct& cinfo, BandSource& source) {
+    source.pub.init_source = InitBandSource;
+    source.pub.fill_input_buffer = FillBandInput;
+    source.pub.skip_input_data = SkipBandInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermBandSource;
+    cinfo.src = &source.pub;
+}
+
 // One band: iMCU rows [first, end) of the picture, its input starting at iMCU row `from`.
 struct Band {
     JDIMENSION first = 0;
@@ -458,12 +538,7 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
-        source.pub.init_source = InitBandSource;
-        source.pub.fill_input_buffer = FillBandInput;
-        source.pub.skip_input_data = SkipBandInput;
-        source.pub.resync_to_restart = jpeg_resync_to_restart;
-        source.pub.term_source = TermBandSource;
-        cinfo.src = &source.pub;
+        InstallBandSource(cinfo, source);
         jpeg_read_header(&cinfo, TRUE);
         SetParameters(cinfo, colours);
         jpeg_start_decompress(&cinfo);
@@ -485,28 +560,44 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
     });
 }
 
-// The time a file's Huffman codes take against the rest of its decoding (inverse DCT,
-// upsampling, colour conversion), as measured on photo-like pictures: the first grows with the
-// coded bytes, the second with the pixels. A detailed picture at quality 90 spends about 60% of
-// its decoding on the Huffman codes, a smooth one at quality 80 under 20%.
-constexpr double kHuffmanNsPerByte = 10.0;
-constexpr double kRestNsPerPixel = 1.8;
+// The time a file's Huffman codes take against the rest of its decoding, as measured on
+// photo-like pictures from quality 75 to 98 in every chroma subsampling: the first grows with
+// the coded bytes, the inverse DCT with the blocks, upsampling and colour conversion with the
+// pixels. A detailed picture at quality 90 spends about 60% of its decoding on the Huffman
+// codes, a smooth one at quality 75 about 45%.
+constexpr double kHuffmanNsPerByte = 10.5;
+constexpr double kInverseDctNsPerBlock = 24.0;
+constexpr double kOutputNsPerPixel = 1.5;
+// The bands are planned for a share this much below the estimate. Planned too high, the first
+// band takes longer than the pass over the Huffman codes of the whole file that bounds the last
+// band anyway; planned too low, a band that starts lower passes over more rows than planned,
+// but costs at most what that pass costs, so only the number of bands grows. Besides, while the
+// bands run together, the rows decoded in full slow down more than the rows passed over.
+constexpr double kPlannedShareOfEstimate = 0.7;
 
 // The share of a row's decoding time that its Huffman codes take, which jpeg_skip_scanlines
 // still spends on the rows it passes over.
 double HuffmanShare(int descriptor, off_t start, const jpeg_decompress_struct& cinfo) {
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || info.st_size <= start) return 0.5;
+    double blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        blocks += static_cast<double>(cinfo.comp_info[c].width_in_blocks) *
+                  cinfo.comp_info[c].height_in_blocks;
+    }
     const double huffman = kHuffmanNsPerByte * static_cast<double>(info.st_size - start);
     const double rest =
-        kRestNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
-    return std::clamp(huffman / (huffman + rest), 0.05, 0.95);
+        kInverseDctNsPerBlock * blocks +
+        kOutputNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
+    return std::clamp(kPlannedShareOfEstimate * huffman / (huffman + rest), 0.05, 0.95);
 }
 
 // Pictures smaller than this decode on the calling thread alone: the helpers would cost more
 // than they save.
 constexpr std::int64_t kPixelsForBands = std::int64_t{1} << 20;
 constexpr int kMaxBands = 16;
+// In rows of the budget of a band (see PlanBands).
+constexpr double kBandSlack = 0.5;
 
 std::uint32_t ReadBigEndian16(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 8) | p[1];
@@ -641,11 +732,13 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
     for (JDIMENSION r = 1; r < rows; ++r) from[r] = markerAt[r] >= 0 ? r : from[r - 1];
 
     // Each band costs its rows, one row more for the context row, and the Huffman share of the
-    // rows it passes over; the starts are chosen so that every band costs about the same.
-    auto cut = [&](double budget, std::vector<JDIMENSION>& firsts) {
+    // rows it passes over. For a budget of that cost, the bands are cut in turn as long as the
+    // budget allows, so that the ones that start lower, which pass over more rows, are shorter;
+    // without restart markers their lengths shrink geometrically towards the end.
+    auto cut = [&](double budget, int limit, std::vector<JDIMENSION>& firsts) {
         firsts.assign(1, 0);
         JDIMENSION next = static_cast<JDIMENSION>(std::max(1.0, budget));
-        while (next < rows && static_cast<int>(firsts.size()) < count) {
+        while (next < rows && static_cast<int>(firsts.size()) < limit) {
             firsts.push_back(next);
             const double passed = huffmanShare * (next - 1 - from[next - 1]);
             const double length = std::floor(budget - 1 - passed);
@@ -654,13 +747,23 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
         }
         return next >= rows;
     };
+    // The least budget in which at most `limit` bands cover the picture.
+    auto leastBudget = [&](int limit, std::vector<JDIMENSION>& firsts) {
+        double low = static_cast<double>(rows) / limit, high = 2.0 * rows;
+        for (int step = 0; step < 40; ++step) {
+            const double middle = (low + high) / 2;
+            (cut(middle, limit, firsts) ? high : low) = middle;
+        }
+        cut(high, limit, firsts);
+        return high;
+    };
+    // Every band passes over the rows above it on a core of its own: the fewest bands whose
+    // budget is within a fraction of a row of the least one leave the other cores alone.
     std::vector<JDIMENSION> firsts;
-    double low = static_cast<double>(rows) / count, high = 2.0 * rows;
-    for (int step = 0; step < 40; ++step) {
-        const double middle = (low + high) / 2;
-        (cut(middle, firsts) ? high : low) = middle;
-    }
-    cut(high, firsts);
+    const double least = leastBudget(count, firsts);
+    int limit = 2;
+    while (limit < count && leastBudget(limit, firsts) > least + kBandSlack) ++limit;
+    if (limit == count) leastBudget(count, firsts);
 
     std::vector<Band> bands(firsts.size());
     for (std::size_t k = 0; k < bands.size(); ++k) {
@@ -698,12 +801,58 @@ struct BandOutcome {
     bool readFailed = false;
 };
 
-// Band 0 on the decompressor that read the header, the others on helper threads; a band whose
-// thread cannot be had is decoded here after band 0.
+// The file from `start` to its end, to be read once for all bands, when every band passes over
+// the rows above it from the top, a core is left over for the reader and the file is small
+// beside the picture. None when a band starts at a restart marker, since it would wait for the
+// bytes before its own, when the reader would take a band's core, or when the file is large or
+// the memory cannot be had: the bands then read the file by pread.
+std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int descriptor,
+                                           off_t start, const jpeg_decompress_struct& cinfo) {
+    if (static_cast<int>(bands.size()) >= UsableCores()) return nullptr;
+    for (const Band& band : bands) {
+        if (band.from != 0) return nullptr;
+    }
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || info.st_size <= start) return nullptr;
+    const auto size = static_cast<std::uint64_t>(info.st_size - start);
+    const std::uint64_t pictureBytes = std::uint64_t{cinfo.image_width} * cinfo.image_height * 3;
+    if (size > pictureBytes / 2) return nullptr;
+    // A large file in huge pages, since the page faults of filling small ones would cost more
+    // than the copying; but its first bytes, which every band waits for, in small ones, each
+    // quicker to clear.
+    constexpr std::size_t kHugePage = std::size_t{1} << 21;
+    const std::size_t whole = (static_cast<std::size_t>(size) + kHugePage - 1) & ~(kHugePage - 1);
+    const bool huge = whole > kHugePage;
+    void* bytes =
+        huge ? std::aligned_alloc(kHugePage, whole) : std::malloc(static_cast<std::size_t>(size));
+    if (bytes == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (huge) {
+        madvise(static_cast<std::uint8_t*>(bytes) + kHugePage, whole - kHugePage, MADV_HUGEPAGE);
+    }
+#endif
+    try {
+        auto shared = std::make_unique<SharedFile>();
+        shared->bytes.reset(static_cast<std::uint8_t*>(bytes));
+        shared->size = static_cast<std::size_t>(size);
+        shared->from = start;
+        return shared;
+    } catch (const std::bad_alloc&) {
+        std::free(bytes);
+        return nullptr;
+    }
+}
+
+// Band 0 on the decompressor that read the header, the others on helper threads, the lowest
+// band's first since it passes over the most rows; a band whose thread cannot be had is decoded
+// here after band 0.
 BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
-                        ColourOutput colours, JDIMENSION rowsPerImcu, int descriptor,
+                        ColourOutput colours, JDIMENSION rowsPerImcu, std::FILE* file, off_t start,
                         PictureSink& sink) {
     const std::size_t count = bands.size();
+    const int descriptor = fileno(file);
+    std::unique_ptr<SharedFile> shared =
+        MakeSharedFile(bands, descriptor, start, decompressor.cinfo);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     std::vector<std::unique_ptr<RowWriter>> writers;
@@ -713,6 +862,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
         decompressors.push_back(std::make_unique<Decompressor>());
         auto source = std::make_unique<BandSource>();
         source->descriptor = descriptor;
+        source->shared = shared.get();
         source->input = &bands[k].input;
         source->next = bands[k].input.fileFrom;
         sources.push_back(std::move(source));
@@ -725,25 +875,44 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     };
     std::vector<std::thread> helpers;
     helpers.reserve(count);
-    std::size_t k = 1;
+    // Bands 1 to `unstarted` - 1 have no thread.
+    std::size_t unstarted = count;
     try {
-        for (; k < count; ++k) helpers.emplace_back(decodeBand, k);
+        if (shared) helpers.emplace_back([&] { ReadSharedFile(*shared, descriptor); });
+        for (; unstarted > 1; --unstarted) helpers.emplace_back(decodeBand, unstarted - 1);
     } catch (const std::exception&) {
         // The bands not handed out are decoded below.
     }
+    // Without a reader of their own, the bands that wait for the shared bytes have them first.
+    if (shared && helpers.empty()) ReadSharedFile(*shared, descriptor);
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
+    // Band 0 goes on from the shared bytes too, where the reads of the file have got to, unless
+    // they have met its end, where the library's own source gives an end-of-image marker.
+    BandSource first;
+    if (shared && !std::feof(file)) {
+        const off_t at = ftello(file) - static_cast<off_t>(cinfo.src->bytes_in_buffer);
+        if (at >= start) {
+            first.descriptor = descriptor;
+            first.shared = shared.get();
+            first.input = &bands[0].input;
+            first.next = at;
+            first.started = true;
+            InstallBandSource(cinfo, first);
+        }
+    }
     decoded[0] = Guarded(decompressor,
                          [&] { ReadRowsDirectly(cinfo, *writers[0], bands[0].end * rowsPerImcu); });
     decompressor.Release();
-    for (std::size_t rest = k; rest < count; ++rest) decodeBand(rest);
+    for (std::size_t rest = 1; rest < unstarted; ++rest) decodeBand(rest);
     for (std::thread& helper : helpers) helper.join();
+    shared.reset();
     // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
     // for later; handed back now, it does not pile up over many loads.
     malloc_trim(0);
 
     BandOutcome outcome;
     for (std::size_t b = 0; b < count; ++b) {
-        if (b > 0 && sources[b - 1]->readFailed) outcome.readFailed = true;
+        if ((b > 0 ? sources[b - 1]->readFailed : first.readFailed)) outcome.readFailed = true;
         if (!decoded[b] && !outcome.failed) {
             outcome.failed = true;
             outcome.code = (b == 0 ? decompressor : *decompressors[b - 1]).errors.pub.msg_code;
@@ -797,7 +966,7 @@ void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int 
             const std::unique_ptr<RowWriter> writer = sink.NewWriter();
             decoded = ReadAllRows(decompressor, *writer);
         } else {
-            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, descriptor, sink);
+            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, file, start, sink);
             decoded = !outcome.failed;
         }
     }

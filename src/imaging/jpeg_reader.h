@@ -40,7 +40,7 @@ ColourOutput ColourOutputForScreen(int bitsPerPixel);
 //   allocated.
 //
 // Speed: a baseline colour file in one interleaved scan, read from a regular file, of a megapixel
-// or more, decodes in bands of rows on as many threads as there are usable cores, each band
+// or more, decodes in bands of rows on up to as many threads as there are usable cores, each band
 // exactly as the decoding of the whole picture gives it. Other files take one pass.
 Bitmap ReadJpeg(std::FILE* file, ColourOutput colours = ColourOutput::TrueColour);
 

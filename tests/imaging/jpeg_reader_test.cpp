@@ -230,7 +230,8 @@ std::string BandedOutcome(const std::string& path, int bands, Bitmap& picture) {
 
 // Damaged files give in bands what they give in one pass, the same pixels or the same error: a
 // restart marker numbered out of turn or missing, a file cut inside the data, and a second frame
-// after the data, which only the end of the decoding meets.
+// after the data, which only the end of the decoding meets. A file with a long tail after its
+// end-of-image marker, read by each band on its own instead of once for all, decodes whole.
 TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
     ScratchFolder folder;
     const Pnm texture = testing::TexturedPicture(120, 160);
@@ -259,12 +260,18 @@ TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
         bytes.insert(bytes.end(), {0xFF, 0xD9});
         return bytes;
     };
+    auto longTail = [&](Bytes jpeg) {
+        jpeg.resize(jpeg.size() + texture.width * texture.height * 3, 0x55);
+        return jpeg;
+    };
     for (const auto& [name, bytes] :
          std::map<std::string, Bytes>{{"misnumbered", misnumbered},
                                       {"missing", missing},
                                       {"cut", cut},
                                       {"second frame, restarts", secondFrame(whole)},
-                                      {"second frame", secondFrame(plainWhole)}}) {
+                                      {"second frame", secondFrame(plainWhole)},
+                                      {"long tail, restarts", longTail(whole)},
+                                      {"long tail", longTail(plainWhole)}}) {
         SCOPED_TRACE(name);
         const std::string path = folder.File("damaged.jpg");
         testing::WriteBytes(path, bytes);

@@ -32,7 +32,8 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ "$(field Section)" == science ]] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends="$(field Depends)"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins \
+    libheif1; do
     [[ "$depends" == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 description="$(field Description)"

@@ -1,6 +1,7 @@
 // The window's own parts: the picture view, the cutting of far strokes, the progress bar
-// adapter and the modal error box.
+// adapter, the modal error box and the start-up's font thread.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 #include "app/error_box.h"
+#include "app/font_warm_up.h"
 #include "app/picture_view.h"
 #include "app/progress_bar.h"
 #include "app/progress_bar_sink.h"
@@ -265,6 +267,18 @@ class WindowPartsTest : public QObject {
         // A quoted field text such as "<b>5</b>" shows as typed.
         QCOMPARE(format, Qt::PlainText);
         QVERIFY(modal);
+    }
+
+    // The start-up's font thread ends whether the application became ready or not (a start that
+    // ends early never tells it), and ending it twice is harmless: none of these waits forever.
+    void TheFontWarmUpEndsWithAndWithoutTheApplication() {
+        { FontWarmUp neverReady; }
+        FontWarmUp warmUp;
+        warmUp.ApplicationReady();
+        warmUp.ApplicationReady();
+        warmUp.Finish();
+        warmUp.Finish();
+        QVERIFY(!QFontDatabase::families().isEmpty());
     }
 };
 
