@@ -104,6 +104,10 @@ std::vector<QImage> BuiltInIconPictures() {
         reader.setAutoDetectImageFormat(false);
         pictures.push_back(reader.read());
     }
+    // The style reads the pictures of its frames leaving the format to the reader, which then
+    // loads every picture plugin of the toolkit to ask it first; one such read here loads them
+    // while the window is made, and the style's own read in the first frame finds them loaded.
+    QImageReader(QStringLiteral(":/icons/16x16/%1.png").arg(kApplicationId)).read();
     return pictures;
 }
 
