@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,14 +184,6 @@ std::string ErrorOf(Load load) {
 }
 
 // The offset of the first segment with marker `code`, found by walking the segments.
-std::size_t SegmentOffset(const Bytes& jpeg, std::uint8_t code) {
-    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
-        if (jpeg[at + 1] == code) return at;
-        at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
-    }
-    throw std::runtime_error("no such segment");
-}
-
 // Damaged files, and names that hold no picture, fail with the text that loading them gives, in
 // one pass and in bands, or give the same body: among them a misnumbered restart marker, which
 // the decoder resynchronises at, and a second frame after the data, which only the end of the
@@ -208,16 +199,11 @@ TEST(MaskSink, DamagedFilesGiveTheOutcomeOfLoading) {
     };
     Bytes misnumbered = jpeg;
     std::size_t restarts = 0;
-    for (std::size_t i = SegmentOffset(jpeg, 0xDA); i + 1 < jpeg.size(); ++i) {
+    for (std::size_t i = testing::MarkerOffset(jpeg, 0xDA); i + 1 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7 && ++restarts == 4)
             misnumbered[i + 1] = static_cast<std::uint8_t>(0xD0 + ((jpeg[i + 1] - 0xD0 + 3) & 7));
     }
-    const std::size_t frame = SegmentOffset(jpeg, 0xC0);
-    const std::size_t frameLength = (std::size_t{jpeg[frame + 2]} << 8 | jpeg[frame + 3]) + 2;
-    Bytes secondFrame(jpeg.begin(), jpeg.end() - 2);
-    secondFrame.insert(secondFrame.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(frame),
-                       jpeg.begin() + static_cast<std::ptrdiff_t>(frame + frameLength));
-    secondFrame.insert(secondFrame.end(), {0xFF, 0xD9});
+    const Bytes secondFrame = testing::WithSecondFrame(jpeg);
     const std::string twoComponents = folder.File("two.jpg");
     testing::WriteWithCompressor(twoComponents, {8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, false, 90,
                                                  [](int, int, int) { return std::uint8_t{7}; }});

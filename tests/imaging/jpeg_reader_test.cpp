@@ -22,6 +22,7 @@ namespace wirolit {
 namespace {
 
 using testing::Bytes;
+using testing::MarkerOffset;
 using testing::Pnm;
 using testing::ScratchFolder;
 
@@ -82,13 +83,6 @@ std::map<std::size_t, std::uint8_t> HeaderMarkers(const Bytes& jpeg) {
         at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
     }
     return markers;
-}
-
-std::size_t MarkerOffset(const Bytes& jpeg, std::uint8_t marker) {
-    for (const auto& [offset, code] : HeaderMarkers(jpeg)) {
-        if (code == marker) return offset;
-    }
-    throw std::runtime_error("marker not found");
 }
 
 struct ReferenceCase {
@@ -250,16 +244,6 @@ TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
     missing.insert(missing.end(), whole.begin() + static_cast<std::ptrdiff_t>(restarts[3]) + 2,
                    whole.end());
     const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
-    // The frame header copied in again before the end-of-image marker.
-    auto secondFrame = [](const Bytes& jpeg) {
-        const std::size_t frame = MarkerOffset(jpeg, 0xC0);
-        const std::size_t length = (std::size_t{jpeg[frame + 2]} << 8 | jpeg[frame + 3]) + 2;
-        Bytes bytes(jpeg.begin(), jpeg.end() - 2);
-        bytes.insert(bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(frame),
-                     jpeg.begin() + static_cast<std::ptrdiff_t>(frame + length));
-        bytes.insert(bytes.end(), {0xFF, 0xD9});
-        return bytes;
-    };
     auto longTail = [&](Bytes jpeg) {
         jpeg.resize(jpeg.size() + texture.width * texture.height * 3, 0x55);
         return jpeg;
@@ -268,8 +252,8 @@ TEST(JpegReader, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
          std::map<std::string, Bytes>{{"misnumbered", misnumbered},
                                       {"missing", missing},
                                       {"cut", cut},
-                                      {"second frame, restarts", secondFrame(whole)},
-                                      {"second frame", secondFrame(plainWhole)},
+                                      {"second frame, restarts", testing::WithSecondFrame(whole)},
+                                      {"second frame", testing::WithSecondFrame(plainWhole)},
                                       {"long tail, restarts", longTail(whole)},
                                       {"long tail", longTail(plainWhole)}}) {
         SCOPED_TRACE(name);

@@ -26,6 +26,29 @@ namespace wirolit::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The offset of the first marker segment with `code` among those before the first scan's data
+// (0xDA finds that scan's header).
+inline std::size_t MarkerOffset(const Bytes& jpeg, std::uint8_t code) {
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        if (jpeg[at + 1] == code) return at;
+        if (jpeg[at + 1] == 0xDA) break;
+        at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    }
+    throw std::runtime_error("marker not found");
+}
+
+// The file with its frame header copied in again before the end-of-image marker: a second frame
+// after the data, which only the end of the decoding meets.
+inline Bytes WithSecondFrame(const Bytes& jpeg) {
+    const std::size_t frame = MarkerOffset(jpeg, 0xC0);
+    const std::size_t length = (std::size_t{jpeg[frame + 2]} << 8 | jpeg[frame + 3]) + 2;
+    Bytes bytes(jpeg.begin(), jpeg.end() - 2);
+    bytes.insert(bytes.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(frame),
+                 jpeg.begin() + static_cast<std::ptrdiff_t>(frame + length));
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+}
+
 // A fresh folder, removed with everything in it when the object goes.
 class ScratchFolder {
   public:
