@@ -9,12 +9,6 @@
 
 namespace wirolit::bench {
 
-// A bar that nobody watches.
-class NoProgress : public ProgressSink {
-  public:
-    void SetPosition(std::int64_t) override {}
-};
-
 struct PictureFiles {
     std::string colourJpeg;
     std::string colourJpegRestarts;  // the same with a restart marker at every MCU row

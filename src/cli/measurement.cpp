@@ -12,16 +12,12 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/progress.h"
 #include "properties/plate_scale.h"
 
 namespace wirolit::cli {
 
 namespace {
-
-class NoProgress : public ProgressSink {
-  public:
-    void SetPosition(std::int64_t) override {}
-};
 
 // A picture that cannot be measured with the options given.
 class PictureFault : public Exception {

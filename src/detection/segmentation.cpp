@@ -338,11 +338,6 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
     return found;
 }
 
-class NoProgress final : public ProgressSink {
-  public:
-    void SetPosition(std::int64_t) override {}
-};
-
 // The object pixel counts of rows 1..H-1 (`found`, indexed by row, or empty when there are none)
 // into the numbers and the bar, row by row in order.
 void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::int32_t height,

@@ -12,4 +12,10 @@ class ProgressSink {
     virtual void SetPosition(std::int64_t position) = 0;
 };
 
+// For work that nobody watches.
+class NoProgress final : public ProgressSink {
+  public:
+    void SetPosition(std::int64_t) override {}
+};
+
 }  // namespace wirolit
