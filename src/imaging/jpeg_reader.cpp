@@ -577,15 +577,13 @@ constexpr double kPlannedShareOfEstimate = 0.7;
 
 // The share of a row's decoding time that its Huffman codes take, which jpeg_skip_scanlines
 // still spends on the rows it passes over.
-double HuffmanShare(int descriptor, off_t start, const jpeg_decompress_struct& cinfo) {
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || info.st_size <= start) return 0.5;
+double HuffmanShare(std::uint64_t codedBytes, const jpeg_decompress_struct& cinfo) {
     double blocks = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
         blocks += static_cast<double>(cinfo.comp_info[c].width_in_blocks) *
                   cinfo.comp_info[c].height_in_blocks;
     }
-    const double huffman = kHuffmanNsPerByte * static_cast<double>(info.st_size - start);
+    const double huffman = kHuffmanNsPerByte * static_cast<double>(codedBytes);
     const double rest =
         kInverseDctNsPerBlock * blocks +
         kOutputNsPerPixel * cinfo.image_width * static_cast<double>(cinfo.image_height);
@@ -701,13 +699,13 @@ std::optional<std::vector<off_t>> RestartOffsets(int descriptor, off_t dataStart
 // The bands for a file whose header the decompressor has read, or none when the file's layout
 // does not decode in bands. `rows` iMCU rows of `mcusPerRow` MCUs each.
 std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor, off_t start,
-                            int wanted, JDIMENSION rowsPerImcu) {
+                            std::uint64_t codedBytes, int wanted, JDIMENSION rowsPerImcu) {
     const JDIMENSION rows = (cinfo.image_height + rowsPerImcu - 1) / rowsPerImcu;
     const JDIMENSION mcusPerRow = (cinfo.image_width + cinfo.max_h_samp_factor * DCTSIZE - 1) /
                                   (cinfo.max_h_samp_factor * DCTSIZE);
     const int count = std::min<int>(wanted, static_cast<int>(rows / 2));
     if (count < 2) return {};
-    const double huffmanShare = HuffmanShare(descriptor, start, cinfo);
+    const double huffmanShare = HuffmanShare(codedBytes, cinfo);
 
     // markerAt[r]: index of the restart marker that begins iMCU row r, or -1.
     std::vector<std::int64_t> markerAt(rows, -1);
@@ -785,12 +783,20 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
     return bands;
 }
 
-// A baseline three-component file in one interleaved scan, decoded to its colours, from a
-// regular file that other readers may reach by pread.
-bool DecodesInBands(const jpeg_decompress_struct& cinfo, int descriptor) {
+// The bytes of a regular file from `start` (where the picture begins) to its end, which other
+// readers may reach by pread; none for anything else.
+std::optional<std::uint64_t> CodedBytes(int descriptor, off_t start) {
     struct stat info {};
-    return descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-           cinfo.num_components == 3 && cinfo.out_color_space == JCS_EXT_BGR &&
+    if (descriptor < 0 || start < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= start) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size - start);
+}
+
+// A baseline three-component file in one interleaved scan, decoded to its colours.
+bool DecodesInBands(const jpeg_decompress_struct& cinfo) {
+    return cinfo.num_components == 3 && cinfo.out_color_space == JCS_EXT_BGR &&
            !cinfo.quantize_colors && !cinfo.progressive_mode && !cinfo.arith_code &&
            !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo));
 }
@@ -806,15 +812,13 @@ struct BandOutcome {
 // beside the picture. None when a band starts at a restart marker, since it would wait for the
 // bytes before its own, when the reader would take a band's core, or when the file is large or
 // the memory cannot be had: the bands then read the file by pread.
-std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int descriptor,
-                                           off_t start, const jpeg_decompress_struct& cinfo) {
+std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, off_t start,
+                                           std::uint64_t size,
+                                           const jpeg_decompress_struct& cinfo) {
     if (static_cast<int>(bands.size()) >= UsableCores()) return nullptr;
     for (const Band& band : bands) {
         if (band.from != 0) return nullptr;
     }
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0 || info.st_size <= start) return nullptr;
-    const auto size = static_cast<std::uint64_t>(info.st_size - start);
     const std::uint64_t pictureBytes = std::uint64_t{cinfo.image_width} * cinfo.image_height * 3;
     if (size > pictureBytes / 2) return nullptr;
     // A large file in huge pages, since the page faults of filling small ones would cost more
@@ -848,11 +852,11 @@ std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, int d
 // here after band 0.
 BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
                         ColourOutput colours, JDIMENSION rowsPerImcu, std::FILE* file, off_t start,
-                        PictureSink& sink) {
+                        std::uint64_t codedBytes, PictureSink& sink) {
     const std::size_t count = bands.size();
     const int descriptor = fileno(file);
     std::unique_ptr<SharedFile> shared =
-        MakeSharedFile(bands, descriptor, start, decompressor.cinfo);
+        MakeSharedFile(bands, start, codedBytes, decompressor.cinfo);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     std::vector<std::unique_ptr<RowWriter>> writers;
@@ -958,15 +962,17 @@ void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int 
             bands > 0 ? bands
                       : (pixels >= kPixelsForBands ? std::min(UsableCores(), kMaxBands) : 1);
         const auto rowsPerImcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
+        const std::optional<std::uint64_t> codedBytes =
+            wanted > 1 && DecodesInBands(cinfo) ? CodedBytes(descriptor, start) : std::nullopt;
         const std::vector<Band> plan =
-            wanted > 1 && start >= 0 && DecodesInBands(cinfo, descriptor)
-                ? PlanBands(cinfo, descriptor, start, wanted, rowsPerImcu)
-                : std::vector<Band>();
+            codedBytes ? PlanBands(cinfo, descriptor, start, *codedBytes, wanted, rowsPerImcu)
+                       : std::vector<Band>();
         if (plan.empty()) {
             const std::unique_ptr<RowWriter> writer = sink.NewWriter();
             decoded = ReadAllRows(decompressor, *writer);
         } else {
-            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, file, start, sink);
+            outcome = ReadInBands(decompressor, plan, colours, rowsPerImcu, file, start,
+                                  *codedBytes, sink);
             decoded = !outcome.failed;
         }
     }
