@@ -16,5 +16,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!wirolit::samples::WriteCoinsPhoto(argv[1])) {
+        std::fprintf(stderr, "cannot write %s/coins.jpg\n", argv[1]);
+        return 1;
+    }
     return 0;
 }

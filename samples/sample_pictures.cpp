@@ -1,5 +1,7 @@
 #include "sample_pictures.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -67,7 +69,10 @@ bool WriteBmp(const std::string& path, const Shape& inside) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WriteJpeg(const std::string& path, const Shape& inside) {
+// The red, green and blue of pixel (x, y), bytes 0 to 2 of the result.
+using Colour = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
+
+bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct cinfo;
@@ -75,18 +80,20 @@ bool WriteJpeg(const std::string& path, const Shape& inside) {
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 92, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(kWidth * 3);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint8_t v = inside(x, y) ? kBodyGray : kBackgroundGray;
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto [r, g, b] = colour(x, y);
+            row[3 * x] = r;
+            row[3 * x + 1] = g;
+            row[3 * x + 2] = b;
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
@@ -120,7 +127,44 @@ const std::vector<SamplePicture>& SamplePictures() {
 
 bool WriteSampleFiles(const std::string& folder, const SamplePicture& sample) {
     const std::string base = folder + "/" + sample.name;
-    return WriteBmp(base + ".bmp", sample.inside) && WriteJpeg(base + ".jpg", sample.inside);
+    const Shape& inside = sample.inside;
+    const auto gray = [&inside](int x, int y) {
+        const std::uint8_t v = inside(x, y) ? kBodyGray : kBackgroundGray;
+        return std::array<std::uint8_t, 3>{v, v, v};
+    };
+    return WriteBmp(base + ".bmp", inside) && WriteJpeg(base + ".jpg", kWidth, kHeight, gray);
+}
+
+const std::vector<Coin>& Coins() {
+    static const std::vector<Coin> coins = {
+        {470, 120, 86}, {180, 150, 74}, {660, 300, 93}, {300, 400, 96}, {560, 480, 106},
+    };
+    return coins;
+}
+
+bool WriteCoinsPhoto(const std::string& folder) {
+    const auto colour = [](int x, int y) {
+        // The light falls off from left to right; a fixed pattern of noise stands for the
+        // cloth's weave.
+        const double light = 1.0 - 0.55 * x / kCoinsWidth;
+        const int weave =
+            static_cast<int>((static_cast<unsigned>(x * 7919 + y * 104729) >> 3) % 17) - 8;
+        for (const Coin& coin : Coins()) {
+            if (InDisc(x, y, coin.cx, coin.cy, coin.radius)) {
+                const auto shade = [&](int v) {
+                    return static_cast<std::uint8_t>(
+                        std::clamp(static_cast<int>(v * (0.6 + 0.4 * light)) + weave / 2, 0, 255));
+                };
+                return std::array<std::uint8_t, 3>{shade(225), shade(200), shade(150)};
+            }
+        }
+        const auto cloth = [&](int v) {
+            return static_cast<std::uint8_t>(
+                std::clamp(static_cast<int>(v * light) + weave, 0, 255));
+        };
+        return std::array<std::uint8_t, 3>{cloth(40), cloth(48), cloth(85)};
+    };
+    return WriteJpeg(folder + "/coins.jpg", kCoinsWidth, kCoinsHeight, colour);
 }
 
 }  // namespace wirolit::samples

@@ -35,4 +35,23 @@ const std::vector<SamplePicture>& SamplePictures();
 // Writes <folder>/<name>.bmp (24-bit) and <folder>/<name>.jpg (quality 92); false on failure.
 bool WriteSampleFiles(const std::string& folder, const SamplePicture& sample);
 
+// A photo of light coins on a dark cloth, lit from the left so that the cloth darkens toward
+// the right, at 0.25 mm a pixel: several light bodies, for --body light, an automatic threshold
+// and --bodies each.
+inline constexpr int kCoinsWidth = 800;
+inline constexpr int kCoinsHeight = 600;
+inline constexpr double kCoinsPixelSize = 0.00025;
+
+struct Coin {
+    int cx = 0;  // centre, picture pixels
+    int cy = 0;
+    int radius = 0;  // pixels
+};
+
+// The coins in the order of their first (topmost, then leftmost) pixel.
+const std::vector<Coin>& Coins();
+
+// Writes <folder>/coins.jpg (quality 92); false on failure.
+bool WriteCoinsPhoto(const std::string& folder);
+
 }  // namespace wirolit::samples
