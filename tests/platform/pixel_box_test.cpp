@@ -1,0 +1,57 @@
+#include "platform/pixel_box.h"
+
+#include <gtest/gtest.h>
+
+namespace wirolit {
+namespace {
+
+TEST(Clip, KeepsThePartInsideAndNothingOfARectangleOutside) {
+    const PixelBox picture{1, 1, 9, 7};
+    EXPECT_EQ(Clip(-5, 3, 8, 100, picture), (PixelBox{1, 3, 2, 5}));
+    EXPECT_EQ(Clip(2, 2, 3, 3, picture), (PixelBox{2, 2, 3, 3}));
+    EXPECT_FALSE(Clip(10, 1, 5, 5, picture));
+    EXPECT_FALSE(Clip(0, 0, 1, 1, picture));
+    EXPECT_EQ(Clip(INT32_MIN, INT32_MIN, std::int64_t{INT32_MAX} * 2, std::int64_t{INT32_MAX} * 2,
+                   picture),
+              picture);
+}
+
+TEST(TouchesBorder, IsAnyEdgeRowOrColumnOfTheBounds) {
+    const PixelBox bounds{1, 1, 9, 7};  // columns 1..9, rows 1..7
+    EXPECT_FALSE(TouchesBorder({2, 2, 7, 5}, bounds));
+    EXPECT_TRUE(TouchesBorder({1, 3, 2, 2}, bounds));
+    EXPECT_TRUE(TouchesBorder({3, 3, 7, 2}, bounds));
+    EXPECT_TRUE(TouchesBorder({3, 1, 1, 1}, bounds));
+    EXPECT_TRUE(TouchesBorder({3, 3, 1, 5}, bounds));
+}
+
+TEST(UprightBox, MapsTheCornersAndStoredBoxUndoesIt) {
+    const PixelBox stored{1, 2, 3, 1};  // columns 1..3 of row 2 in a 5 x 4 picture
+    const PixelBox expected[] = {
+        {1, 2, 3, 1}, {1, 2, 3, 1}, {1, 1, 3, 1}, {1, 1, 3, 1},
+        {2, 1, 1, 3}, {1, 1, 1, 3}, {1, 1, 1, 3}, {2, 1, 1, 3},
+    };
+    for (int tag = 1; tag <= 8; ++tag) {
+        const PixelTurn turn(*OrientationFromTag(tag), 5, 4);
+        const PixelBox upright = UprightBox(stored, turn);
+        EXPECT_EQ(upright, expected[tag - 1]) << tag;
+        EXPECT_EQ(StoredBox(upright, turn), stored) << tag;
+    }
+}
+
+TEST(BlackBox, BoundsTheBlackPixelsOfAMask) {
+    Bitmap mask = Bitmap::White(130, 6, PixelFormat::Mask1);
+    EXPECT_FALSE(BlackBox(mask));
+    mask.SetPixel(70, 2, clBlack);
+    EXPECT_EQ(BlackBox(mask), (PixelBox{70, 2, 1, 1}));
+    mask.SetPixel(3, 4, clBlack);
+    mask.SetPixel(129, 5, clBlack);
+    EXPECT_EQ(BlackBox(mask), (PixelBox{3, 2, 127, 4}));
+}
+
+TEST(Union, HoldsBothBoxes) {
+    EXPECT_EQ(Union({1, 1, 2, 2}, {5, 0, 1, 1}), (PixelBox{1, 0, 5, 3}));
+}
+
+}  // namespace
+}  // namespace wirolit
