@@ -155,13 +155,7 @@ constexpr const char* kInstalledCodes[] = {
 };
 static_assert(std::size(kInstalledCodes) == JMSG_LASTMSGCODE);
 
-using jpeg_internal::BandOutcome;
-using jpeg_internal::DecodeInBands;
-using jpeg_internal::Decompressor;
-using jpeg_internal::Guarded;
 using jpeg_internal::kRowsPerCall;
-using jpeg_internal::ReadRowsDirectly;
-using jpeg_internal::SetParameters;
 
 // The functions below run libjpeg calls, so a fatal error leaves them through longjmp: they hold
 // no objects with destructors.
@@ -206,6 +200,14 @@ std::optional<Resolution> JfifResolution(const jpeg_decompress_struct& cinfo) {
     if (perMetre == 0) return std::nullopt;
     return Resolution{cinfo.X_density * perMetre, cinfo.Y_density * perMetre};
 }
+
+// The decompressor and its settings, shared with the bands.
+using jpeg_internal::BandOutcome;
+using jpeg_internal::DecodeInBands;
+using jpeg_internal::Decompressor;
+using jpeg_internal::Guarded;
+using jpeg_internal::ReadRowsDirectly;
+using jpeg_internal::SetParameters;
 
 // Reads the header and starts the sink (which refuses a picture too large) before the library
 // allocates anything for the pixels; the decompressor is then started.
