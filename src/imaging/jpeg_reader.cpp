@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,7 @@
 // First inclusion: the message code enumeration.
 #include <jerror.h>
 
+#include "imaging/exif_orientation.h"
 #include "platform/cores.h"
 #include "platform/errors.h"
 
@@ -300,6 +302,19 @@ std::optional<Resolution> JfifResolution(const jpeg_decompress_struct& cinfo) {
     return Resolution{cinfo.X_density * perMetre, cinfo.Y_density * perMetre};
 }
 
+// The orientation of the first APP1 segment that holds EXIF, among the segments the library kept;
+// the segment's bytes are the library's, kept until the decompressor is released.
+Orientation ExifOrientation(const jpeg_decompress_struct& cinfo) {
+    constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kExifHeader &&
+            std::memcmp(m->data, kExifHeader, sizeof kExifHeader) == 0) {
+            return OrientationOfExif(std::span(m->data, m->data_length));
+        }
+    }
+    return Orientation::TopLeft;
+}
+
 // Runs `step` with the decompressor's fatal errors caught: false when the library raised one,
 // whose code is then in the error manager. `step` runs libjpeg calls, so it holds no objects
 // with destructors.
@@ -317,12 +332,15 @@ bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Pi
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
         jpeg_stdio_src(&cinfo, file);
+        // APP1 segments are kept whole (at most 65533 bytes each) for the EXIF orientation.
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
         SetParameters(cinfo, colours);
         sink.Start(static_cast<std::int32_t>(cinfo.image_width),
                    static_cast<std::int32_t>(cinfo.image_height),
                    cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
         sink.SetFileResolution(JfifResolution(cinfo));
+        sink.SetFileOrientation(ExifOrientation(cinfo));
         jpeg_start_decompress(&cinfo);
         if (cinfo.quantize_colors) {
             std::array<ColourValue, 256> palette{};
