@@ -1,0 +1,181 @@
+#include "imaging/exif_orientation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/picture_loading.h"
+#include "support/jpeg_fixtures.h"
+#include "support/png_writer.h"
+
+namespace wirolit {
+namespace {
+
+using testing::Bytes;
+using testing::ScratchFolder;
+
+const Bytes kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
+
+void Put(Bytes& out, std::uint32_t value, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// What an EXIF block holds: a TIFF header and a first image directory of one entry.
+struct BlockRecipe {
+    bool bigEndian = false;
+    std::uint32_t value = 6;
+    std::uint16_t type = 3;  // SHORT
+    std::uint32_t directoryOffset = 8;
+    std::uint16_t entries = 1;
+};
+
+// The block as PNG and WebP keep it, starting with the TIFF header.
+Bytes ExifBlock(const BlockRecipe& r) {
+    Bytes b = r.bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    Put(b, r.directoryOffset, 4, r.bigEndian);
+    Put(b, r.entries, 2, r.bigEndian);
+    Put(b, 0x0112, 2, r.bigEndian);
+    Put(b, r.type, 2, r.bigEndian);
+    Put(b, 1, 4, r.bigEndian);
+    if (r.type == 3) {
+        Put(b, r.value, 2, r.bigEndian);
+        Put(b, 0, 2, r.bigEndian);
+    } else {
+        Put(b, r.value, 4, r.bigEndian);
+    }
+    Put(b, 0, 4, r.bigEndian);  // no next directory
+    return b;
+}
+
+Bytes WithExifHeader(const Bytes& block) {
+    Bytes b = kExifHeader;
+    b.insert(b.end(), block.begin(), block.end());
+    return b;
+}
+
+TEST(OrientationOfExif, ReadsEveryTagInEitherByteOrderWithOrWithoutTheSegmentHeader) {
+    for (int tag = 1; tag <= 8; ++tag) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(tag) + (bigEndian ? " MM" : " II"));
+            const Bytes block = ExifBlock({.bigEndian = bigEndian, .value = std::uint32_t(tag)});
+            EXPECT_EQ(OrientationOfExif(block), *OrientationFromTag(tag));
+            EXPECT_EQ(OrientationOfExif(WithExifHeader(block)), *OrientationFromTag(tag));
+        }
+    }
+}
+
+// Each block is held in storage of exactly its size, so that a read past its end shows under
+// the address sanitizer.
+TEST(OrientationOfExif, DamagedOrAbsurdBlocksAreTakenAsStored) {
+    struct Case {
+        const char* what;
+        Bytes block;
+    };
+    Bytes wrongOrder = ExifBlock({.bigEndian = true});
+    wrongOrder[0] = 'X';
+    wrongOrder[1] = 'X';
+    Bytes mixedOrder = ExifBlock({.bigEndian = true});
+    mixedOrder[0] = 'I';
+    mixedOrder[1] = 'I';
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"segment header alone", kExifHeader},
+        {"wrong byte order marker", wrongOrder},
+        {"little-endian marker on big-endian data", mixedOrder},
+        {"orientation 0", ExifBlock({.value = 0})},
+        {"orientation 9", ExifBlock({.value = 9})},
+        {"orientation 65535", ExifBlock({.bigEndian = true, .value = 0xFFFF})},
+        {"orientation as a LONG", ExifBlock({.value = 6, .type = 4})},
+        {"directory past the end", ExifBlock({.directoryOffset = 27})},
+        {"directory far past the end",
+         ExifBlock({.bigEndian = true, .directoryOffset = 0xFFFFFFF0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OrientationOfExif(c.block), Orientation::TopLeft);
+        const Bytes segment = WithExifHeader(c.block);
+        EXPECT_EQ(OrientationOfExif(segment), Orientation::TopLeft);
+    }
+    // Cut anywhere before the entry is whole.
+    const Bytes whole = ExifBlock({.bigEndian = true, .value = 8});
+    for (std::size_t length = 0; length < 22; ++length) {
+        SCOPED_TRACE(length);
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_EQ(OrientationOfExif(cut), Orientation::TopLeft);
+        EXPECT_EQ(OrientationOfExif(WithExifHeader(cut)), Orientation::TopLeft);
+    }
+}
+
+TEST(OrientationOfExif, AWholeEntryIsReadWhereTheDirectoryAroundItIsCutShort) {
+    const Bytes whole = ExifBlock({.bigEndian = true, .value = 8});
+    for (std::size_t length = 22; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_EQ(OrientationOfExif(cut), Orientation::LeftBottom);
+    }
+    EXPECT_EQ(OrientationOfExif(ExifBlock({.entries = 0xFFFF})), Orientation::RightTop);
+}
+
+// A JPEG from cjpeg with APP1 segments put in after its start of image.
+std::string JpegWithSegments(const ScratchFolder& folder, const std::vector<Bytes>& payloads) {
+    const std::string plain =
+        testing::EncodeWithCjpeg(folder, "plain", testing::TexturedPicture(9, 6), "-quality 90");
+    const Bytes bytes = testing::ReadBytes(plain);
+    Bytes out(bytes.begin(), bytes.begin() + 2);
+    for (const Bytes& payload : payloads) {
+        out.insert(out.end(), {0xFF, 0xE1});
+        Put(out, static_cast<std::uint32_t>(payload.size() + 2), 2, true);
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    out.insert(out.end(), bytes.begin() + 2, bytes.end());
+    const std::string path = folder.File("segments.jpg");
+    testing::WriteBytes(path, out);
+    return path;
+}
+
+TEST(JpegOrientation, ComesFromTheApp1SegmentThatHoldsExif) {
+    const ScratchFolder folder;
+    const std::string xmpText = "http://ns.adobe.com/xap/1.0/";
+    Bytes xmp(xmpText.begin(), xmpText.end());
+    xmp.push_back(0);
+    xmp.insert(xmp.end(), {'<', 'x', '/', '>'});
+    const Bytes exif = WithExifHeader(ExifBlock({.bigEndian = true, .value = 6}));
+    EXPECT_EQ(LoadPicture(JpegWithSegments(folder, {xmp, exif})).FileOrientation(),
+              Orientation::RightTop);
+    // A damaged block does not stop the picture.
+    const Bytes absurd = WithExifHeader(ExifBlock({.value = 9}));
+    const Bitmap picture = LoadPicture(JpegWithSegments(folder, {absurd}));
+    EXPECT_EQ(picture.FileOrientation(), Orientation::TopLeft);
+    EXPECT_EQ(picture.Width(), 9);
+}
+
+// A PNG whose eXIf chunk comes before the image data or after it, as the format allows both.
+std::string PngWithExif(const ScratchFolder& folder, const Bytes& exif, bool afterImage) {
+    testing::PngRecipe r;
+    r.samples = testing::PngPatternSamples(r);
+    std::vector<testing::PngChunk> chunks = testing::PngChunks(r);
+    chunks.insert(afterImage ? chunks.end() - 1 : chunks.begin() + 1, {"eXIf", exif});
+    const std::string path = folder.File("exif.png");
+    testing::WriteBytes(path, testing::EncodePng(chunks));
+    return path;
+}
+
+TEST(PngOrientation, ComesFromTheExifChunkBeforeOrAfterTheImage) {
+    const ScratchFolder folder;
+    for (const bool afterImage : {false, true}) {
+        SCOPED_TRACE(afterImage ? "after" : "before");
+        const Bytes exif = ExifBlock({.value = 8});
+        EXPECT_EQ(LoadPicture(PngWithExif(folder, exif, afterImage)).FileOrientation(),
+                  Orientation::LeftBottom);
+        const Bitmap absurd = LoadPicture(PngWithExif(folder, ExifBlock({.value = 0}), afterImage));
+        EXPECT_EQ(absurd.FileOrientation(), Orientation::TopLeft);
+    }
+}
+
+}  // namespace
+}  // namespace wirolit
