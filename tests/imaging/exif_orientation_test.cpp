@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/picture_loading.h"
+#include "support/exif_block.h"
 #include "support/jpeg_fixtures.h"
 #include "support/png_writer.h"
 
@@ -16,47 +17,10 @@ namespace {
 using testing::Bytes;
 using testing::ScratchFolder;
 
+using testing::ExifBlock;
+using testing::WithExifHeader;
+
 const Bytes kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
-
-void Put(Bytes& out, std::uint32_t value, int bytes, bool bigEndian) {
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-// What an EXIF block holds: a TIFF header and a first image directory of one entry.
-struct BlockRecipe {
-    bool bigEndian = false;
-    std::uint32_t value = 6;
-    std::uint16_t type = 3;  // SHORT
-    std::uint32_t directoryOffset = 8;
-    std::uint16_t entries = 1;
-};
-
-// The block as PNG and WebP keep it, starting with the TIFF header.
-Bytes ExifBlock(const BlockRecipe& r) {
-    Bytes b = r.bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
-    Put(b, r.directoryOffset, 4, r.bigEndian);
-    Put(b, r.entries, 2, r.bigEndian);
-    Put(b, 0x0112, 2, r.bigEndian);
-    Put(b, r.type, 2, r.bigEndian);
-    Put(b, 1, 4, r.bigEndian);
-    if (r.type == 3) {
-        Put(b, r.value, 2, r.bigEndian);
-        Put(b, 0, 2, r.bigEndian);
-    } else {
-        Put(b, r.value, 4, r.bigEndian);
-    }
-    Put(b, 0, 4, r.bigEndian);  // no next directory
-    return b;
-}
-
-Bytes WithExifHeader(const Bytes& block) {
-    Bytes b = kExifHeader;
-    b.insert(b.end(), block.begin(), block.end());
-    return b;
-}
 
 TEST(OrientationOfExif, ReadsEveryTagInEitherByteOrderWithOrWithoutTheSegmentHeader) {
     for (int tag = 1; tag <= 8; ++tag) {
@@ -65,6 +29,9 @@ TEST(OrientationOfExif, ReadsEveryTagInEitherByteOrderWithOrWithoutTheSegmentHea
             const Bytes block = ExifBlock({.bigEndian = bigEndian, .value = std::uint32_t(tag)});
             EXPECT_EQ(OrientationOfExif(block), *OrientationFromTag(tag));
             EXPECT_EQ(OrientationOfExif(WithExifHeader(block)), *OrientationFromTag(tag));
+            const Bytes camera = ExifBlock(
+                {.bigEndian = bigEndian, .value = std::uint32_t(tag), .cameraFields = true});
+            EXPECT_EQ(OrientationOfExif(camera), *OrientationFromTag(tag));
         }
     }
 }
@@ -118,7 +85,7 @@ TEST(OrientationOfExif, AWholeEntryIsReadWhereTheDirectoryAroundItIsCutShort) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(OrientationOfExif(cut), Orientation::LeftBottom);
     }
-    EXPECT_EQ(OrientationOfExif(ExifBlock({.entries = 0xFFFF})), Orientation::RightTop);
+    EXPECT_EQ(OrientationOfExif(ExifBlock({.claimedEntries = 0xFFFF})), Orientation::RightTop);
 }
 
 // A JPEG from cjpeg with APP1 segments put in after its start of image.
@@ -129,7 +96,7 @@ std::string JpegWithSegments(const ScratchFolder& folder, const std::vector<Byte
     Bytes out(bytes.begin(), bytes.begin() + 2);
     for (const Bytes& payload : payloads) {
         out.insert(out.end(), {0xFF, 0xE1});
-        Put(out, static_cast<std::uint32_t>(payload.size() + 2), 2, true);
+        testing::PutExifValue(out, static_cast<std::uint32_t>(payload.size() + 2), 2, true);
         out.insert(out.end(), payload.begin(), payload.end());
     }
     out.insert(out.end(), bytes.begin() + 2, bytes.end());
