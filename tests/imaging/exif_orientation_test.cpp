@@ -36,8 +36,8 @@ TEST(OrientationOfExif, ReadsEveryTagInEitherByteOrderWithOrWithoutTheSegmentHea
     }
 }
 
-// Each block is held in storage of exactly its size, so that a read past its end shows under
-// the address sanitizer.
+// Each block is held in storage of exactly its size, so that a read past its end leaves the
+// allocation, where a memory checker such as valgrind reports it.
 TEST(OrientationOfExif, DamagedOrAbsurdBlocksAreTakenAsStored) {
     struct Case {
         const char* what;
