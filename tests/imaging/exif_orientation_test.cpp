@@ -141,6 +141,11 @@ TEST(PngOrientation, ComesFromTheExifChunkBeforeOrAfterTheImage) {
                   Orientation::LeftBottom);
         const Bitmap absurd = LoadPicture(PngWithExif(folder, ExifBlock({.value = 0}), afterImage));
         EXPECT_EQ(absurd.FileOrientation(), Orientation::TopLeft);
+        Bytes damaged = ExifBlock({.value = 8});
+        damaged[0] = 'X';
+        const Bitmap picture = LoadPicture(PngWithExif(folder, damaged, afterImage));
+        EXPECT_EQ(picture.FileOrientation(), Orientation::TopLeft);
+        EXPECT_EQ(picture.Width(), 4);
     }
 }
 
