@@ -20,6 +20,7 @@
 #include <webp/mux.h>
 
 #include "support/bmp_writer.h"
+#include "support/exif_block.h"
 #include "support/png_writer.h"
 #include "support/tiff_fixtures.h"
 
@@ -162,7 +163,13 @@ struct JpegVariant {
     int restartRows = 0;
     bool adobe = true;
     bool optimise = false;
+    bool exif = false;  // an APP1 segment with EXIF, the orientation among camera fields
 };
+
+// The EXIF block of the seeds that carry one.
+Bytes SeedExif() {
+    return t::ExifBlock({.bigEndian = true, .value = 6, .cameraFields = true});
+}
 
 Bytes Compress(const JpegVariant& v, int width, int height) {
     jpeg_compress_struct cinfo{};
@@ -189,6 +196,11 @@ Bytes Compress(const JpegVariant& v, int width, int height) {
     jpeg_set_quality(&cinfo, 75, TRUE);
     if (v.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (v.exif) {
+        const Bytes segment = t::WithExifHeader(SeedExif());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, segment.data(),
+                          static_cast<unsigned int>(segment.size()));
+    }
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * v.components);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -228,6 +240,7 @@ std::vector<Seed> JpegSeeds() {
     variants.push_back({.name = "baseline_444", .horizontal = 1, .vertical = 1});
     variants.push_back({.name = "baseline_422", .vertical = 1});
     variants.push_back({.name = "optimised", .optimise = true});
+    variants.push_back({.name = "exif", .exif = true});
     variants.push_back({.name = "progressive", .progressive = true});
     variants.push_back(
         {.name = "progressive_444", .horizontal = 1, .vertical = 1, .progressive = true});
@@ -334,6 +347,8 @@ std::vector<Seed> PngSeeds() {
         r.beforeImage = {
             {"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}},
             {"zTXt", {'C', 0, 0, 0x78, 0x9C, 0x4B, 0x04, 0x00, 0x00, 0x62, 0x00, 0x62}}};
+        if (v.colourType == 2 && v.depth == 8 && !v.interlaced)
+            r.beforeImage.push_back({"eXIf", SeedExif()});
         r.idatBytes = 16;
         seeds.push_back({std::string("png_") + v.name, t::EncodePng(r)});
     }
@@ -370,6 +385,7 @@ std::vector<Seed> WebpSeeds() {
          WebPEncodeRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, 75, &out));
     keep("webp_lossless", out,
          WebPEncodeLosslessRGB(rgb.data(), kWidth, kHeight, kWidth * 3, &out));
+    const Bytes lossless = seeds.back().bytes;
     keep("webp_lossless_alpha", out,
          WebPEncodeLosslessRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, &out));
 
@@ -399,6 +415,22 @@ std::vector<Seed> WebpSeeds() {
     if (!encoded) throw std::runtime_error("WebP animation encoding failed");
     seeds.push_back({"webp_animation", Bytes(data.bytes, data.bytes + data.size)});
     WebPDataClear(&data);
+
+    // The lossless picture with an EXIF chunk.
+    const WebPData image{lossless.data(), lossless.size()};
+    const Bytes exif = SeedExif();
+    const WebPData exifData{exif.data(), exif.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    const bool muxed = mux != nullptr &&
+                       WebPMuxSetChunk(mux, "EXIF", &exifData, 1) == WEBP_MUX_OK &&
+                       WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    if (!muxed) throw std::runtime_error("WebP EXIF chunk could not be added");
+    seeds.push_back(
+        {"webp_lossless_exif", Bytes(assembled.bytes, assembled.bytes + assembled.size)});
+    WebPDataClear(&assembled);
     return seeds;
 }
 

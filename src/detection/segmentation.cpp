@@ -435,6 +435,10 @@ void MaskSink::SetFileResolution(std::optional<Resolution> resolution) {
     body_.fileResolution = resolution;
 }
 
+void MaskSink::SetFileOrientation(Orientation orientation) {
+    body_.orientation = orientation;
+}
+
 std::unique_ptr<RowWriter> MaskSink::NewWriter() {
     return std::make_unique<Writer>(*this);
 }
@@ -443,6 +447,7 @@ void MaskSink::Take(Bitmap picture) {
     body_.width = picture.Width();
     body_.height = picture.Height();
     body_.fileResolution = picture.FileResolution();
+    body_.orientation = picture.FileOrientation();
     body_.mask = BlankMask(body_.width, body_.height);
     NoProgress bar;
     DetectObject(picture, body_.mask, threshold_, body_.objectPixelCount, body_.firstObjectRow,

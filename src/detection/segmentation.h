@@ -31,6 +31,8 @@ struct DetectedBody {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::optional<Resolution> fileResolution;
+    // The turn that makes the picture upright; the mask is as stored.
+    Orientation orientation = Orientation::TopLeft;
     Bitmap mask;
     std::int32_t objectPixelCount = 0;
     std::int32_t firstObjectRow = 0;
@@ -48,6 +50,7 @@ class MaskSink final : public PictureSink {
     void Start(std::int32_t width, std::int32_t height, PixelFormat format) override;
     void SetPalette(std::span<const ColourValue> colours) override;
     void SetFileResolution(std::optional<Resolution> resolution) override;
+    void SetFileOrientation(Orientation orientation) override;
     std::unique_ptr<RowWriter> NewWriter() override;
     void Take(Bitmap picture) override;
 

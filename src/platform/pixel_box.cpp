@@ -1,24 +1,10 @@
 #include "platform/pixel_box.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/black_runs.h"
 
 namespace wirolit {
-
-namespace {
-
-// The box of the two corner pixels (x0, y0) and (x1, y1), in either order.
-PixelBox BoxOfCorners(std::array<std::int64_t, 2> a, std::array<std::int64_t, 2> b) {
-    const std::int64_t left = std::min(a[0], b[0]);
-    const std::int64_t top = std::min(a[1], b[1]);
-    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-            static_cast<std::int32_t>(std::max(a[0], b[0]) - left + 1),
-            static_cast<std::int32_t>(std::max(a[1], b[1]) - top + 1)};
-}
-
-}  // namespace
 
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
     const std::int32_t left = std::min(a.x, b.x);
@@ -44,18 +30,6 @@ std::optional<PixelBox> Clip(std::int64_t x, std::int64_t y, std::int64_t width,
 bool TouchesBorder(const PixelBox& box, const PixelBox& bounds) {
     return box.x <= bounds.x || box.y <= bounds.y || box.x + box.width >= bounds.x + bounds.width ||
            box.y + box.height >= bounds.y + bounds.height;
-}
-
-PixelBox UprightBox(const PixelBox& stored, const PixelTurn& turn) {
-    return BoxOfCorners(turn.Upright(stored.x, stored.y),
-                        turn.Upright(std::int64_t{stored.x} + stored.width - 1,
-                                     std::int64_t{stored.y} + stored.height - 1));
-}
-
-PixelBox StoredBox(const PixelBox& upright, const PixelTurn& turn) {
-    return BoxOfCorners(turn.Stored(upright.x, upright.y),
-                        turn.Stored(std::int64_t{upright.x} + upright.width - 1,
-                                    std::int64_t{upright.y} + upright.height - 1));
 }
 
 std::optional<PixelBox> BlackBox(const Bitmap& mask) {

@@ -25,20 +25,6 @@ TEST(TouchesBorder, IsAnyEdgeRowOrColumnOfTheBounds) {
     EXPECT_TRUE(TouchesBorder({3, 3, 1, 5}, bounds));
 }
 
-TEST(UprightBox, MapsTheCornersAndStoredBoxUndoesIt) {
-    const PixelBox stored{1, 2, 3, 1};  // columns 1..3 of row 2 in a 5 x 4 picture
-    const PixelBox expected[] = {
-        {1, 2, 3, 1}, {1, 2, 3, 1}, {1, 1, 3, 1}, {1, 1, 3, 1},
-        {2, 1, 1, 3}, {1, 1, 1, 3}, {1, 1, 1, 3}, {2, 1, 1, 3},
-    };
-    for (int tag = 1; tag <= 8; ++tag) {
-        const PixelTurn turn(*OrientationFromTag(tag), 5, 4);
-        const PixelBox upright = UprightBox(stored, turn);
-        EXPECT_EQ(upright, expected[tag - 1]) << tag;
-        EXPECT_EQ(StoredBox(upright, turn), stored) << tag;
-    }
-}
-
 TEST(BlackBox, BoundsTheBlackPixelsOfAMask) {
     Bitmap mask = Bitmap::White(130, 6, PixelFormat::Mask1);
     EXPECT_FALSE(BlackBox(mask));
