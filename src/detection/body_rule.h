@@ -1,0 +1,53 @@
+// Which pixels of a picture are body: the tone of the body against its background, how the
+// threshold on R + G + B is chosen, and the part of the picture the body may lie in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace wirolit {
+
+// A dark body has R + G + B at most the threshold; a light body has R + G + B above it.
+enum class BodyTone { Dark, Light };
+
+// A threshold given as a number, or picked from the histogram of R + G + B of the pixels that can
+// be body, by Otsu's method or by the triangle method.
+enum class ThresholdMethod { Fixed, Otsu, Triangle };
+
+// A rectangle of stored picture pixels: columns [x, x + width), rows [y, y + height).
+struct PixelRegion {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+struct BodyRule {
+    BodyTone tone = BodyTone::Dark;
+    ThresholdMethod method = ThresholdMethod::Fixed;
+    // The threshold of ThresholdMethod::Fixed.
+    std::int32_t threshold = 0;
+    // Only pixels inside it can be body; the caller clips it to the picture.
+    std::optional<PixelRegion> region;
+};
+
+// The pixels that can be body under a rule in a picture of width x height: the region, less row 0
+// and column 0, which are never body.
+struct CandidateArea {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;   // one past the last column
+    std::int32_t bottom = 0;  // one past the last row
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    bool HasRow(std::int32_t y) const { return y >= top && y < bottom && left < right; }
+};
+
+CandidateArea CandidateAreaOf(const BodyRule& rule, std::int32_t width, std::int32_t height);
+
+// True when a pixel that can be body, of R + G + B `sum`, is body at `threshold`.
+constexpr bool IsBodySum(BodyTone tone, std::int32_t sum, std::int32_t threshold) {
+    return tone == BodyTone::Dark ? sum <= threshold : sum > threshold;
+}
+
+}  // namespace wirolit
