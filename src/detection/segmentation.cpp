@@ -305,27 +305,24 @@ class RowClassifier {
 constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
 constexpr std::int32_t kMaxBands = 4;
 
-std::int32_t BandCount(const Bitmap& source, const RowClassifier& classifier) {
-    if (!classifier.Whole()) return 1;
-    const std::int64_t visited = std::int64_t{source.Height() - 1} * (source.Width() - 1);
+// The number of bands for classifying `visited` pixels.
+std::int32_t BandCount(std::int64_t visited) {
     const std::int64_t cores = UsableCores();
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         visited / kPixelsPerBand, 1, std::min<std::int64_t>(kMaxBands, cores)));
 }
 
-// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
-std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
-                                          std::int32_t threshold) {
-    const std::int32_t height = source.Height();
-    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
-    const RowClassifier classifier(source, mask, threshold);
-    const std::int32_t bands = BandCount(source, classifier);
-    // Band b takes rows [1 + (H - 1) b / bands, 1 + (H - 1) (b + 1) / bands).
+// Rows [top, bottom) in `bands` bands, band b taking rows [top + n b / bands, top + n (b + 1) /
+// bands) for n rows: classifyRows(begin, end) for each band, band 0 on the calling thread and
+// the others on helper threads where they can be had.
+template <typename ClassifyRows>
+void ClassifyInBands(std::int32_t top, std::int32_t bottom, std::int32_t bands,
+                     const ClassifyRows& classifyRows) {
     auto classifyBand = [&](std::int32_t band) {
         auto start = [&](std::int32_t b) {
-            return 1 + static_cast<std::int32_t>(std::int64_t{height - 1} * b / bands);
+            return top + static_cast<std::int32_t>(std::int64_t{bottom - top} * b / bands);
         };
-        classifier.Classify(start(band), start(band + 1), found.data());
+        classifyRows(start(band), start(band + 1));
     };
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(bands));
@@ -339,6 +336,20 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
     for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
     classifyBand(0);
     for (std::thread& helper : helpers) helper.join();
+}
+
+// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
+std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
+                                          std::int32_t threshold) {
+    const std::int32_t height = source.Height();
+    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
+    const RowClassifier classifier(source, mask, threshold);
+    const std::int32_t bands =
+        classifier.Whole() ? BandCount(std::int64_t{source.Height() - 1} * (source.Width() - 1))
+                           : 1;
+    ClassifyInBands(1, height, bands, [&](std::int32_t begin, std::int32_t end) {
+        classifier.Classify(begin, end, found.data());
+    });
     return found;
 }
 
@@ -616,13 +627,18 @@ DetectedBody MaskSink::Finish() {
             body_.threshold = ThresholdOf(histogram);
             body_.mask = BlankMask(body_.width, body_.height);
             Bitmap& mask = body_.mask;
-            std::vector<std::uint64_t> words(mask.Stride() / 8 + 1);
-            for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
-                std::fill(words.begin(), words.end(), 0);
-                found_[static_cast<std::size_t>(y)] =
-                    store_->Classify(y, area_.left, rule_.tone, body_.threshold, words.data());
-                std::memcpy(mask.Row(y), words.data(), mask.Stride());
-            }
+            const std::int64_t visited =
+                std::int64_t{area_.bottom - area_.top} * (area_.right - area_.left);
+            ClassifyInBands(area_.top, area_.bottom, BandCount(visited),
+                            [&](std::int32_t begin, std::int32_t end) {
+                                std::vector<std::uint64_t> words(mask.Stride() / 8 + 1);
+                                for (std::int32_t y = begin; y < end; ++y) {
+                                    std::fill(words.begin(), words.end(), 0);
+                                    found_[static_cast<std::size_t>(y)] = store_->Classify(
+                                        y, area_.left, rule_.tone, body_.threshold, words.data());
+                                    std::memcpy(mask.Row(y), words.data(), mask.Stride());
+                                }
+                            });
             store_.reset();
         }
         // Rows the classification skips (all of them in a picture one pixel wide or high) kept

@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/errors.h"
 
@@ -16,21 +18,63 @@ constexpr std::int32_t kBlock = 32;
 constexpr int kBaseBits = 10;
 // Pages are taken from the system a few hundred rows at a time.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// Whole 32-bit words of differences are written, and read, a few bytes past a row's last block.
-constexpr std::size_t kSlack = 8;
+constexpr int kMaxWidth = 10;
 
 // The most bytes a row of `count` sums takes.
 std::size_t MostBytes(std::int32_t count) {
     const auto n = static_cast<std::size_t>(count);
-    return (n + kBlock - 1) / kBlock * 2 + (n * 10 + 7) / 8 + kSlack;
+    return (n + kBlock - 1) / kBlock * 2 + (n * kMaxWidth + 7) / 8;
 }
 
-// The body bits of `count` sums (bit i for sum i) at `threshold`, for a dark body.
-std::uint32_t DarkBits(const std::uint16_t* sums, std::int32_t count, std::int32_t threshold) {
+// The bytes of the differences of a block of n sums, kWidth bits each.
+std::size_t PackedBytes(std::int32_t n, int width) {
+    return (static_cast<std::size_t>(n) * static_cast<std::size_t>(width) + 7) / 8;
+}
+
+// Difference i of a block goes to bits [i kWidth, (i + 1) kWidth) of its bytes, of which the
+// first `bytes` are written. The block holds 32 sums (a short last block is padded with `low`).
+// Each width has its own unrolled code, so that every shift is a constant.
+template <int kWidth>
+void PackBlock(const std::uint16_t* block, std::uint16_t low, std::uint8_t* out,
+               std::size_t bytes) {
+    std::uint64_t packed[(kBlock * kMaxWidth + 63) / 64] = {};
+#pragma GCC unroll 32
+    for (int i = 0; i < kBlock; ++i) {
+        const int bit = i * kWidth;
+        const auto difference = static_cast<std::uint64_t>(block[i] - low);
+        packed[bit / 64] |= difference << (bit % 64);
+        if (bit % 64 + kWidth > 64) packed[bit / 64 + 1] |= (difference >> 1) >> (63 - bit % 64);
+    }
+    std::memcpy(out, packed, bytes);
+}
+
+// Bit i set for each difference i of a block's `bytes` bytes (32 differences, as PackBlock
+// wrote them) at most `limit`.
+template <int kWidth>
+std::uint32_t DifferencesAtMost(const std::uint8_t* in, std::size_t bytes, std::uint64_t limit) {
+    std::uint64_t packed[(kBlock * kMaxWidth + 63) / 64] = {};
+    std::memcpy(packed, in, bytes);
     std::uint32_t bits = 0;
-    for (std::int32_t i = 0; i < count; ++i) bits |= std::uint32_t{sums[i] <= threshold} << i;
+#pragma GCC unroll 32
+    for (int i = 0; i < kBlock; ++i) {
+        const int bit = i * kWidth;
+        std::uint64_t difference = packed[bit / 64] >> (bit % 64);
+        if (bit % 64 + kWidth > 64) difference |= (packed[bit / 64 + 1] << 1) << (63 - bit % 64);
+        bits |= std::uint32_t{(difference & ((std::uint64_t{1} << kWidth) - 1)) <= limit} << i;
+    }
     return bits;
 }
+
+template <int... kWidths>
+constexpr auto PackTable(std::integer_sequence<int, kWidths...>) {
+    return std::array{&PackBlock<kWidths>...};
+}
+template <int... kWidths>
+constexpr auto CompareTable(std::integer_sequence<int, kWidths...>) {
+    return std::array{&DifferencesAtMost<kWidths>...};
+}
+constexpr auto kPack = PackTable(std::make_integer_sequence<int, kMaxWidth + 1>{});
+constexpr auto kCompare = CompareTable(std::make_integer_sequence<int, kMaxWidth + 1>{});
 
 // ORs `bits` into `words` from bit `at` on; `words` reaches one word past the last bit set.
 void OrBits(std::uint64_t* words, std::int64_t at, std::uint32_t bits) {
@@ -81,31 +125,26 @@ void SumStore::Appender::Add(std::int32_t y, const std::uint16_t* sums, std::int
     for (std::int32_t from = 0; from < count; from += kBlock) {
         const std::int32_t n = std::min(kBlock, count - from);
         const std::uint16_t* block = sums + from;
-        std::uint16_t low = block[0], high = block[0];
+        // Sums are at most 765, so the signed 16-bit minimum and maximum of the vector units hold.
+        std::int16_t low = static_cast<std::int16_t>(block[0]), high = low;
         for (std::int32_t i = 1; i < n; ++i) {
-            low = std::min(low, block[i]);
-            high = std::max(high, block[i]);
+            low = std::min(low, static_cast<std::int16_t>(block[i]));
+            high = std::max(high, static_cast<std::int16_t>(block[i]));
         }
         const int width = std::bit_width(static_cast<unsigned>(high - low));
         const auto header = static_cast<std::uint16_t>(low | (width << kBaseBits));
         std::memcpy(out, &header, 2);
         out += 2;
-        std::uint64_t pending = 0;
-        int bits = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            pending |= std::uint64_t(block[i] - low) << bits;
-            bits += width;
-            if (bits >= 32) {
-                const auto word = static_cast<std::uint32_t>(pending);
-                std::memcpy(out, &word, 4);
-                out += 4;
-                pending >>= 32;
-                bits -= 32;
-            }
+        const std::size_t bytes = PackedBytes(n, width);
+        if (n == kBlock) {
+            kPack[width](block, static_cast<std::uint16_t>(low), out, bytes);
+        } else {
+            std::uint16_t padded[kBlock];
+            std::fill(std::copy(block, block + n, padded), padded + kBlock,
+                      static_cast<std::uint16_t>(low));
+            kPack[width](padded, static_cast<std::uint16_t>(low), out, bytes);
         }
-        const auto word = static_cast<std::uint32_t>(pending);
-        std::memcpy(out, &word, 4);
-        out += (bits + 7) / 8;
+        out += bytes;
     }
     Row& row = store_.rows_[static_cast<std::size_t>(y)];
     row.bytes = start;
@@ -121,7 +160,6 @@ std::int32_t SumStore::Classify(std::int32_t y, std::int32_t from, BodyTone tone
     if (!row.bytes) return 0;
     const std::uint8_t* in = row.bytes;
     std::int32_t found = 0;
-    std::uint16_t sums[kBlock];
     for (std::int32_t at = 0; at < row.count; at += kBlock) {
         const std::int32_t n = std::min(kBlock, row.count - at);
         const std::uint32_t all = n == kBlock ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
@@ -131,8 +169,7 @@ std::int32_t SumStore::Classify(std::int32_t y, std::int32_t from, BodyTone tone
         const std::int32_t low = header & ((1 << kBaseBits) - 1);
         const int width = header >> kBaseBits;
         const std::int32_t high = low + (1 << width) - 1;
-        const std::uint8_t* const next =
-            in + (static_cast<std::size_t>(n) * static_cast<std::size_t>(width) + 7) / 8;
+        const std::size_t bytes = PackedBytes(n, width);
         std::uint32_t dark;
         // Most blocks lie wholly on one side of the threshold and are not unpacked.
         if (low > threshold) {
@@ -140,24 +177,9 @@ std::int32_t SumStore::Classify(std::int32_t y, std::int32_t from, BodyTone tone
         } else if (high <= threshold) {
             dark = all;
         } else {
-            std::uint64_t pending = 0;
-            int bits = 0;
-            const std::uint64_t keep = (std::uint64_t{1} << width) - 1;
-            for (std::int32_t i = 0; i < n; ++i) {
-                if (bits < width) {
-                    std::uint32_t word;
-                    std::memcpy(&word, in, 4);
-                    in += 4;
-                    pending |= std::uint64_t{word} << bits;
-                    bits += 32;
-                }
-                sums[i] = static_cast<std::uint16_t>(low + (pending & keep));
-                pending >>= width;
-                bits -= width;
-            }
-            dark = DarkBits(sums, n, threshold);
+            dark = kCompare[width](in, bytes, static_cast<std::uint64_t>(threshold - low)) & all;
         }
-        in = next;
+        in += bytes;
         const std::uint32_t body = tone == BodyTone::Dark ? dark : ~dark & all;
         found += std::popcount(body);
         if (body) OrBits(words, std::int64_t{from} + at, body);
