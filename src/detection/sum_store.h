@@ -2,10 +2,11 @@
 // decoded, until the threshold that classifies them is known.
 //
 // Each row is kept as blocks of 32 sums: the block's smallest sum and the bit width of its
-// largest difference from it (two bytes), then each difference in that many bits. A photograph's
-// neighbouring pixels differ little, so most blocks take 4 to 8 bits a pixel and none more
-// than 10. The rows live in pages taken from the system in large chunks, and each chunk is given
-// back as soon as the last of its rows is classified.
+// largest difference from it (two bytes), then each difference in that many bits. Neighbouring
+// pixels of a photograph differ little, so a block takes well under the 10 bits a pixel that a
+// sum needs (7.5 on average in the benchmark's photograph), and never more than 10.5. The rows
+// live in pages taken from the system a megabyte at a time, and each such chunk is given back as
+// soon as the last of its rows is classified.
 #pragma once
 
 #include <atomic>
@@ -44,8 +45,8 @@ class SumStore {
     // Once every row is added: the pixels of row y that are body at `threshold` set bits
     // [from, from + count) of `words` (which are not cleared first), count being the row's
     // number of sums; returns how many were set. The row's storage may be given back afterwards:
-    // each row is classified at most once. Rows of different chunks may be classified at the
-    // same time. A row never added sets nothing.
+    // each row is classified at most once. Different rows may be classified at the same time.
+    // A row never added sets nothing.
     std::int32_t Classify(std::int32_t y, std::int32_t from, BodyTone tone, std::int32_t threshold,
                           std::uint64_t* words);
 
