@@ -3,6 +3,9 @@
 //   wirolit_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] [benchmark flags]
 //   wirolit_bench --measure-once=PICTURE   one whole measurement; prints the peak resident
 //                                          bytes and the moment
+//   wirolit_bench --detect-once=RULE:PICTURE   the picture decoded into a mask sink under RULE
+//                                          (fixed, otsu or triangle); prints the peak resident
+//                                          bytes and the body's pixel count
 //   wirolit_bench --size=WIDTHxHEIGHT --write-bmp=FILE   writes only the 24-bit BMP
 //   wirolit_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] --pairs=N   each case against its
 //                                          floor in N interleaved pairs (paired_timing.h)
@@ -226,6 +229,62 @@ void DetectObjectPicture(benchmark::State& state) {
     state.counters["object_pixels"] = count;
 }
 
+// The rules of the mask sink cases, by the name --detect-once takes.
+BodyRule SinkRule(const std::string& name) {
+    BodyRule rule;
+    rule.threshold = kThreshold;
+    if (name == "otsu") rule.method = ThresholdMethod::Otsu;
+    if (name == "triangle") rule.method = ThresholdMethod::Triangle;
+    return rule;
+}
+
+constexpr const char* kSinkRules[] = {"fixed", "otsu", "triangle"};
+
+DetectedBody DetectWhileLoading(const std::string& picture, const BodyRule& rule) {
+    MaskSink sink(rule);
+    LoadPictureInto(picture, sink);
+    return sink.Finish();
+}
+
+// The colour JPEG detected while it is decoded, as wirolit-measure detects it, at the fixed
+// threshold and at the automatic ones, whose sums are kept until the last row.
+void MaskSinkJpeg(benchmark::State& state) {
+    const BodyRule rule = SinkRule(kSinkRules[state.range(0)]);
+    std::int32_t count = 0;
+    for (auto _ : state) count = DetectWhileLoading(Files().colourJpeg, rule).objectPixelCount;
+    state.SetLabel(kSinkRules[state.range(0)]);
+    state.counters["object_pixels"] = count;
+}
+
+// The peak resident memory of the same in a fresh process of its own.
+void MaskSinkJpegMemory(benchmark::State& state) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find the benchmark program");
+        return;
+    }
+    self[n] = 0;
+    std::string command = "'";
+    command.append(self)
+        .append("' '--detect-once=")
+        .append(kSinkRules[state.range(0)])
+        .append(":")
+        .append(Files().colourJpeg)
+        .append("'");
+    double peak = 0;
+    for (auto _ : state) {
+        std::FILE* child = popen(command.c_str(), "r");
+        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the detection process failed");
+            return;
+        }
+    }
+    state.SetLabel(kSinkRules[state.range(0)]);
+    state.counters["peak_rss_bytes"] = peak;
+    state.counters["pixels"] = double(Files().width) * Files().height;
+}
+
 void ComputeMomentKind(benchmark::State& state) {
     const AxisPlacement axis = AxisAtCentre(static_cast<TAxisKind>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Moment(Measured(), axis));
@@ -351,6 +410,17 @@ BENCHMARK(SpngFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadPngColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ShowScaledPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DetectObjectPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MaskSinkJpeg)
+    ->ArgName("rule")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(MaskSinkJpegMemory)
+    ->ArgName("rule")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(ComputeMomentKind)
     ->ArgName("kind")
     ->DenseRange(akPerpendicular, akOblique)
@@ -368,6 +438,13 @@ int main(int argc, char** argv) {
         const double moment = WholeMeasurement(*picture);
         std::printf("%.0f %.17g\n", PeakResidentBytes(), moment);
         return moment > 0 ? 0 : 1;
+    }
+    if (auto detect = TakeFlag(argc, argv, "--detect-once=")) {
+        const std::size_t colon = detect->find(':');
+        const wirolit::DetectedBody body =
+            DetectWhileLoading(detect->substr(colon + 1), SinkRule(detect->substr(0, colon)));
+        std::printf("%.0f %d\n", PeakResidentBytes(), body.objectPixelCount);
+        return body.objectPixelCount > 0 ? 0 : 1;
     }
     int width = 6000, height = 4000;
     if (auto size = TakeFlag(argc, argv, "--size=")) {

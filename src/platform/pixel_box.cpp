@@ -1,10 +1,34 @@
 #include "platform/pixel_box.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/black_runs.h"
 
 namespace wirolit {
+
+namespace {
+
+// The box the forms carry `box` to: along each new axis the old axis it reads, forwards or
+// backwards.
+PixelBox Carry(const PixelBox& box, const std::array<AffineCoordinate, 2>& forms) {
+    std::array<std::int64_t, 2> start{};
+    std::array<std::int64_t, 2> length{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const AffineCoordinate& f = forms[i];
+        const bool fromX = f.alongX != 0;
+        const std::int64_t from = fromX ? box.x : box.y;
+        length[i] = fromX ? box.width : box.height;
+        const std::int64_t sign = fromX ? f.alongX : f.alongY;
+        // Backwards, the old box's last pixel is the new box's first.
+        start[i] = sign > 0 ? f.offset + from : f.offset - (from + length[i] - 1);
+    }
+    // A box of a picture's pixels stays within the picture's 32-bit sides.
+    return {static_cast<std::int32_t>(start[0]), static_cast<std::int32_t>(start[1]),
+            static_cast<std::int32_t>(length[0]), static_cast<std::int32_t>(length[1])};
+}
+
+}  // namespace
 
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
     const std::int32_t left = std::min(a.x, b.x);
@@ -30,6 +54,14 @@ std::optional<PixelBox> Clip(std::int64_t x, std::int64_t y, std::int64_t width,
 bool TouchesBorder(const PixelBox& box, const PixelBox& bounds) {
     return box.x <= bounds.x || box.y <= bounds.y || box.x + box.width >= bounds.x + bounds.width ||
            box.y + box.height >= bounds.y + bounds.height;
+}
+
+PixelBox UprightBox(const PixelBox& stored, const PixelTurn& turn) {
+    return Carry(stored, turn.UprightForms());
+}
+
+PixelBox StoredBox(const PixelBox& upright, const PixelTurn& turn) {
+    return Carry(upright, turn.StoredForms());
 }
 
 std::optional<PixelBox> BlackBox(const Bitmap& mask) {

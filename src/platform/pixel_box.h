@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/bitmap.h"
+#include "platform/orientation.h"
 
 namespace wirolit {
 
@@ -28,6 +29,12 @@ std::optional<PixelBox> Clip(std::int64_t x, std::int64_t y, std::int64_t width,
 
 // True when `box` reaches the first or last row or column of `bounds`.
 bool TouchesBorder(const PixelBox& box, const PixelBox& bounds);
+
+// The box that holds the same pixels in the upright picture as `stored` does in the stored one,
+// and back. A box partly or wholly outside the picture maps by the same rule; an empty box stays
+// empty.
+PixelBox UprightBox(const PixelBox& stored, const PixelTurn& turn);
+PixelBox StoredBox(const PixelBox& upright, const PixelTurn& turn);
 
 // The bounding box of the black pixels of a one-bit mask, read a word at a time; none when no
 // pixel is black.

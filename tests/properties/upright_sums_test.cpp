@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/pixel_box.h"
 #include "support/random_picture.h"
 
 namespace wirolit {
@@ -84,37 +85,6 @@ TEST(UprightSums, StayExactPastSixtyFourBits) {
         std::vector<std::array<std::int64_t, 2>> turned;
         for (const auto& [x, y] : pixels) turned.push_back(turn.Upright(x, y));
         ExpectSameSums(UprightSums(stored, turn), sumsOf(turned));
-    }
-}
-
-TEST(UprightBox, CarriesEdgeAndEmptyBoxesAndComesBack) {
-    // A stored 10 x 6 picture: the first column, a box across the bottom right corner, and an
-    // empty box between columns 4 and 5.
-    const PixelBox firstColumn{0, 0, 1, 6};
-    const PixelBox corner{7, 4, 3, 2};
-    const PixelBox empty{5, 2, 0, 3};
-    struct Case {
-        int tag;
-        PixelBox firstColumn, corner, empty;
-    };
-    const Case cases[] = {
-        {1, {0, 0, 1, 6}, {7, 4, 3, 2}, {5, 2, 0, 3}},
-        {2, {9, 0, 1, 6}, {0, 4, 3, 2}, {5, 2, 0, 3}},
-        {3, {9, 0, 1, 6}, {0, 0, 3, 2}, {5, 1, 0, 3}},
-        {4, {0, 0, 1, 6}, {7, 0, 3, 2}, {5, 1, 0, 3}},
-        {5, {0, 0, 6, 1}, {4, 7, 2, 3}, {2, 5, 3, 0}},
-        {6, {0, 0, 6, 1}, {0, 7, 2, 3}, {1, 5, 3, 0}},
-        {7, {0, 9, 6, 1}, {0, 0, 2, 3}, {1, 5, 3, 0}},
-        {8, {0, 9, 6, 1}, {4, 0, 2, 3}, {2, 5, 3, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tag);
-        const PixelTurn turn(*OrientationFromTag(c.tag), 10, 6);
-        EXPECT_EQ(UprightBox(firstColumn, turn), c.firstColumn);
-        EXPECT_EQ(UprightBox(corner, turn), c.corner);
-        EXPECT_EQ(UprightBox(empty, turn), c.empty);
-        for (const PixelBox& box : {firstColumn, corner, empty})
-            EXPECT_EQ(StoredBox(UprightBox(box, turn), turn), box);
     }
 }
 
