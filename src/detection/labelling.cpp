@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -513,6 +514,8 @@ class HoleFiller {
 }  // namespace
 
 std::vector<LabelledBody> LabelBodies(const Bitmap& mask, const LabellingOptions& options) {
+    if (mask.Format() != PixelFormat::Mask1)
+        throw std::invalid_argument("bodies are labelled in a one-bit mask");
     const Area area = ClipBounds(mask, options.bounds);
     if (area.Empty()) return {};
     if (!options.fillHoles) return RunLabeller(mask, options, area).Label();

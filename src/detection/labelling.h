@@ -62,8 +62,9 @@ class TooManyBodies : public Exception {
     std::int64_t limit_;
 };
 
-// The bodies of `mask` (black is body; only the pixels inside the bounds are read) that pass the
-// filters, in the order of their first pixel in the upright picture's rows.
+// The bodies of `mask`, a PixelFormat::Mask1 picture (black is body; only the pixels inside the
+// bounds are read), that pass the filters, in the order of their first pixel in the upright
+// picture's rows. Throws std::invalid_argument for a mask in another storage.
 std::vector<LabelledBody> LabelBodies(const Bitmap& mask, const LabellingOptions& options);
 
 }  // namespace wirolit
