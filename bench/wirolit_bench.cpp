@@ -9,6 +9,9 @@
 //   wirolit_bench --size=WIDTHxHEIGHT --write-bmp=FILE   writes only the 24-bit BMP
 //   wirolit_bench [--size=WIDTHxHEIGHT] [--pictures=FOLDER] --pairs=N   each case against its
 //                                          floor in N interleaved pairs (paired_timing.h)
+//   wirolit_bench --label-checkerboard-once=0|1   labels a checkerboard of 2^28 pixels (1: with
+//                                          its holes filled); prints the peak resident bytes
+//                                          beyond the board's
 //
 // The default picture is 6000 x 4000 (24 megapixels). `DjpegFloor` times the reference decoder
 // on the same colour JPEG, `SpngFloor` libspng's own decode of the same PNG. With --pairs each
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +41,7 @@
 
 #include "bench_flags.h"
 #include "bench_pictures.h"
+#include "detection/labelling.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
 #include "imaging/jpeg_reader.h"
@@ -291,6 +296,101 @@ void ComputeMomentKind(benchmark::State& state) {
     state.counters["object_pixels"] = Measured().count;
 }
 
+// The bounds the measurement labels in: the picture without its row 0 and column 0.
+LabellingOptions LabellingOf(const Bitmap& mask) {
+    LabellingOptions options;
+    options.bounds = {1, 1, mask.Width() - 1, mask.Height() - 1};
+    return options;
+}
+
+// The bodies of the measured picture's mask; with the argument 1 its holes filled first.
+void LabelBodiesPicture(benchmark::State& state) {
+    const Bitmap& mask = Measured().mask;
+    LabellingOptions options = LabellingOf(mask);
+    options.fillHoles = state.range(0) != 0;
+    std::size_t bodies = 0;
+    for (auto _ : state) bodies = LabelBodies(mask, options).size();
+    state.counters["bodies"] = static_cast<double>(bodies);
+}
+
+// One body every fourth column of every sixth row: a million at 24 megapixels.
+void LabelBodiesDots(benchmark::State& state) {
+    static const Bitmap mask = [] {
+        Bitmap dots(Files().width, Files().height, PixelFormat::Mask1);
+        for (std::int32_t y = 1; y < dots.Height(); y += 6)
+            for (std::int32_t x = 1; x < dots.Width(); x += 4) dots.SetPixel(x, y, clBlack);
+        return dots;
+    }();
+    LabellingOptions options = LabellingOf(mask);
+    options.maxBodies = std::numeric_limits<std::int64_t>::max();
+    std::size_t bodies = 0;
+    for (auto _ : state) bodies = LabelBodies(mask, options).size();
+    state.counters["bodies"] = static_cast<double>(bodies);
+}
+
+// 2^28 pixels of alternate black and white: 2^27 bodies by four neighbours.
+Bitmap Checkerboard() {
+    Bitmap board(16384, 16384, PixelFormat::Mask1);
+    for (std::int32_t y = 0; y < board.Height(); ++y)
+        std::memset(board.Row(y), (y % 2) ? 0xAA : 0x55, board.Stride());
+    return board;
+}
+
+// Labels the checkerboard by four neighbours against the default limit of bodies, its holes
+// filled first when asked; false if the limit is not reached.
+bool LabelCheckerboard(const Bitmap& board, bool fillHoles) {
+    LabellingOptions options = LabellingOf(board);
+    options.connectivity = Connectivity::Four;
+    options.fillHoles = fillHoles;
+    try {
+        LabelBodies(board, options);
+    } catch (const TooManyBodies&) {
+        return true;
+    }
+    return false;
+}
+
+// With the argument 1 the holes are filled first.
+void LabelBodiesCheckerboard(benchmark::State& state) {
+    static const Bitmap board = Checkerboard();
+    for (auto _ : state) {
+        if (!LabelCheckerboard(board, state.range(0) != 0))
+            state.SkipWithError("the limit of bodies was not reached");
+    }
+}
+
+// The peak resident memory of labelling the checkerboard beyond the board itself, in a fresh
+// process of its own.
+void LabelBodiesCheckerboardMemory(benchmark::State& state) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find the benchmark program");
+        return;
+    }
+    self[n] = 0;
+    std::string command = "'";
+    command.append(self).append("' --label-checkerboard-once=");
+    command.append(state.range(0) != 0 ? "1" : "0");
+    double peak = 0;
+    for (auto _ : state) {
+        std::FILE* child = popen(command.c_str(), "r");
+        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the labelling process failed");
+            return;
+        }
+    }
+    state.counters["peak_beyond_board_bytes"] = peak;
+}
+
+// Sets the peak resident memory of the process to what is resident now.
+bool ResetPeakResident() {
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool written = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && written;
+}
+
 double WholeMeasurement(const std::string& picture) {
     Detected d = Detect(LoadPicture(picture));
     AxisPlacement axis;
@@ -426,6 +526,27 @@ BENCHMARK(ComputeMomentKind)
     ->DenseRange(akPerpendicular, akOblique)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(LabelBodiesPicture)
+    ->Name("LabelBodies")
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LabelBodiesDots)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LabelBodiesCheckerboard)
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(LabelBodiesCheckerboardMemory)
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(WholeMeasurementTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeMeasurementMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -445,6 +566,14 @@ int main(int argc, char** argv) {
             DetectWhileLoading(detect->substr(colon + 1), SinkRule(detect->substr(0, colon)));
         std::printf("%.0f %d\n", PeakResidentBytes(), body.objectPixelCount);
         return body.objectPixelCount > 0 ? 0 : 1;
+    }
+    if (auto fill = TakeFlag(argc, argv, "--label-checkerboard-once=")) {
+        const wirolit::Bitmap board = Checkerboard();
+        if (!ResetPeakResident()) return 1;
+        const double before = PeakResidentBytes();
+        if (!LabelCheckerboard(board, *fill == "1")) return 1;
+        std::printf("%.0f\n", PeakResidentBytes() - before);
+        return 0;
     }
     int width = 6000, height = 4000;
     if (auto size = TakeFlag(argc, argv, "--size=")) {

@@ -732,6 +732,57 @@ std::vector<Seed> TextSeeds() {
     return seeds;
 }
 
+// --- Labelling ------------------------------------------------------------------------------
+
+// The bytes of a labelling input: the size, the choices, the filters, the bounds, then the
+// pixels a bit each ('#' body), row by row.
+Bytes LabellingInput(const std::vector<std::string>& rows, std::uint8_t choices,
+                     std::uint8_t filters) {
+    const auto width = static_cast<std::uint8_t>(rows[0].size());
+    const auto height = static_cast<std::uint8_t>(rows.size());
+    Bytes bytes{static_cast<std::uint8_t>(width - 1),
+                static_cast<std::uint8_t>(height - 1),
+                choices,
+                filters,
+                1,
+                1,
+                static_cast<std::uint8_t>(width - 2),
+                static_cast<std::uint8_t>(height - 2)};
+    std::size_t bit = 0;
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            if (bit % 8 == 0) bytes.push_back(0);
+            if (c == '#') bytes.back() |= static_cast<std::uint8_t>(1 << (bit % 8));
+            ++bit;
+        }
+    }
+    return bytes;
+}
+
+std::vector<Seed> LabellingSeeds() {
+    const std::vector<std::string> ring = {"..........", ".########.", ".#......#.",
+                                           ".#.####.#.", ".#.#..#.#.", ".#.#.##.#.",
+                                           ".#......#.", ".########.", "#........#"};
+    std::vector<std::string> board(12, std::string(70, '.'));
+    for (std::size_t y = 0; y < board.size(); ++y)
+        for (std::size_t x = (y % 2); x < board[y].size(); x += 2) board[y][x] = '#';
+    std::vector<std::string> noise(30, std::string(80, '.'));
+    std::uint32_t state = 12345;
+    for (std::string& row : noise) {
+        for (char& c : row) {
+            state = state * 1103515245 + 12345;
+            if ((state >> 16) % 100 < 55) c = '#';
+        }
+    }
+    // Choices: bit 0 four neighbours, bit 1 fill holes, bits 2-4 the turn less one.
+    return {{"ring-eight-filled", LabellingInput(ring, 0b00010, 0x21)},
+            {"ring-four", LabellingInput(ring, 0b10101, 0x0a)},
+            {"checkerboard-four", LabellingInput(board, 0b00001, 0x30)},
+            {"checkerboard-eight-filled", LabellingInput(board, 0b01110, 0xf8)},
+            {"noise-eight", LabellingInput(noise, 0b11000, 0x52)},
+            {"noise-four-filled", LabellingInput(noise, 0b00111, 0xf1)}};
+}
+
 void WriteAll(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
     std::filesystem::create_directories(folder);
     for (const Seed& seed : seeds) {
@@ -780,9 +831,11 @@ int main(int argc, char** argv) {
             mixed.push_back({"name_" + name, Bytes(name.begin(), name.end())});
         WriteAll(root / "reader_choice", mixed);
         WriteAll(root / "text_to_number", TextSeeds());
+        WriteAll(root / "labelling", LabellingSeeds());
         std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
                   << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
-                  << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts\n";
+                  << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts, "
+                  << LabellingSeeds().size() << " masks\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
