@@ -44,9 +44,10 @@ Area ClipBounds(const Bitmap& mask, const PixelBox& box) {
 // coordinates are affine in the stored ones, and so is the place.
 class UprightOrder {
   public:
-    UprightOrder(Orientation orientation, std::int32_t width, std::int32_t height) {
-        const PixelTurn turn(orientation, width, height);
-        const std::int64_t uprightWidth = turn.UprightSize()[0];
+    UprightOrder(Orientation orientation, std::int32_t width, std::int32_t height)
+        : turn_(orientation, width, height), uprightWidth_(turn_.UprightSize()[0]) {
+        const PixelTurn& turn = turn_;
+        const std::int64_t uprightWidth = uprightWidth_;
         const auto place = [&](std::int64_t x, std::int64_t y) {
             const std::array<std::int64_t, 2> upright = turn.Upright(x, y);
             return upright[1] * uprightWidth + upright[0];
@@ -62,7 +63,15 @@ class UprightOrder {
         return base_ + perColumn_ * column + perRow_ * row;
     }
 
+    // The stored pixel at a place.
+    std::array<std::int32_t, 2> StoredPixel(std::int64_t place) const {
+        const auto [x, y] = turn_.Stored(place % uprightWidth_, place / uprightWidth_);
+        return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    }
+
   private:
+    PixelTurn turn_;
+    std::int64_t uprightWidth_;
     std::int64_t base_ = 0;
     std::int64_t perColumn_ = 0;
     std::int64_t perRow_ = 0;
@@ -217,7 +226,7 @@ class RunLabeller {
         kept_.push_back(
             {body.sums,
              PixelBox{body.left, body.top, body.right - body.left + 1, body.bottom - body.top + 1},
-             touchesEdge});
+             touchesEdge, order_.StoredPixel(body.first)});
         keptFirst_.push_back(body.first);
     }
 
@@ -521,6 +530,14 @@ std::vector<LabelledBody> LabelBodies(const Bitmap& mask, const LabellingOptions
     if (!options.fillHoles) return RunLabeller(mask, options, area).Label();
     const Bitmap filled = HoleFiller(mask, area, options.connectivity).Filled();
     return RunLabeller(filled, options, area).Label();
+}
+
+Bitmap FilledHoles(const Bitmap& mask, const PixelBox& bounds, Connectivity connectivity) {
+    if (mask.Format() != PixelFormat::Mask1)
+        throw std::invalid_argument("holes are filled in a one-bit mask");
+    const Area area = ClipBounds(mask, bounds);
+    if (area.Empty()) return mask.Clone();
+    return HoleFiller(mask, area, connectivity).Filled();
 }
 
 }  // namespace wirolit

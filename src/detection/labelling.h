@@ -8,6 +8,7 @@
 // stack of at most 2^20 runs (12 MiB).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct LabelledBody {
     MaskSums sums;  // stored coordinates
     PixelBox box;   // the smallest rectangle that holds the body
     bool touchesEdge = false;
+    std::array<std::int32_t, 2> firstPixel{};  // stored coordinates of its first upright pixel
 };
 
 // A mask with more bodies than the limit. The labelling stops at the first body past it.
@@ -54,6 +56,11 @@ class TooManyBodies : public Exception {
   private:
     std::int64_t limit_;
 };
+
+// `mask` with every hole of its bodies filled, as LabelBodies fills them with `fillHoles`: the
+// background inside `bounds` that does not reach the border of `bounds` by the other
+// connectivity than the bodies' becomes body. The pixels outside `bounds` are background.
+Bitmap FilledHoles(const Bitmap& mask, const PixelBox& bounds, Connectivity connectivity);
 
 // The bodies of `mask`, a PixelFormat::Mask1 picture (black is body; only the pixels inside the
 // bounds are read), that pass the filters, in the order of their first pixel in the upright
