@@ -261,32 +261,40 @@ void MaskSinkJpeg(benchmark::State& state) {
     state.counters["object_pixels"] = count;
 }
 
-// The peak resident memory of the same in a fresh process of its own.
-void MaskSinkJpegMemory(benchmark::State& state) {
+// Runs this program again, with `flag` (quoted for the shell), once per iteration of `state`,
+// and gives the first number that run printed; none, with the error set on `state`, when the
+// program cannot be found or the run fails.
+std::optional<double> NumberOfFreshRun(benchmark::State& state, const std::string& flag,
+                                       const char* failure) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
         state.SkipWithError("cannot find the benchmark program");
-        return;
+        return std::nullopt;
     }
     self[n] = 0;
+    // Appended piece by piece: GCC 12 warns of an overlap that cannot be in a chain of +.
     std::string command = "'";
-    command.append(self)
-        .append("' '--detect-once=")
-        .append(kSinkRules[state.range(0)])
-        .append(":")
-        .append(Files().colourJpeg)
-        .append("'");
-    double peak = 0;
+    command.append(self).append("' '").append(flag).append("'");
+    double number = 0;
     for (auto _ : state) {
         std::FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
-            state.SkipWithError("the detection process failed");
-            return;
+        if (!child || std::fscanf(child, "%lf", &number) != 1 || pclose(child) != 0) {
+            state.SkipWithError(failure);
+            return std::nullopt;
         }
     }
-    state.SetLabel(kSinkRules[state.range(0)]);
-    state.counters["peak_rss_bytes"] = peak;
+    return number;
+}
+
+// The peak resident memory of the same in a fresh process of its own.
+void MaskSinkJpegMemory(benchmark::State& state) {
+    const std::string rule = kSinkRules[state.range(0)];
+    const std::optional<double> peak = NumberOfFreshRun(
+        state, "--detect-once=" + rule + ":" + Files().colourJpeg, "the detection process failed");
+    if (!peak) return;
+    state.SetLabel(rule);
+    state.counters["peak_rss_bytes"] = *peak;
     state.counters["pixels"] = double(Files().width) * Files().height;
 }
 
@@ -362,25 +370,10 @@ void LabelBodiesCheckerboard(benchmark::State& state) {
 // The peak resident memory of labelling the checkerboard beyond the board itself, in a fresh
 // process of its own.
 void LabelBodiesCheckerboardMemory(benchmark::State& state) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        state.SkipWithError("cannot find the benchmark program");
-        return;
-    }
-    self[n] = 0;
-    std::string command = "'";
-    command.append(self).append("' --label-checkerboard-once=");
-    command.append(state.range(0) != 0 ? "1" : "0");
-    double peak = 0;
-    for (auto _ : state) {
-        std::FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
-            state.SkipWithError("the labelling process failed");
-            return;
-        }
-    }
-    state.counters["peak_beyond_board_bytes"] = peak;
+    const std::optional<double> peak = NumberOfFreshRun(
+        state, std::string("--label-checkerboard-once=") + (state.range(0) != 0 ? "1" : "0"),
+        "the labelling process failed");
+    if (peak) state.counters["peak_beyond_board_bytes"] = *peak;
 }
 
 // Sets the peak resident memory of the process to what is resident now.
@@ -407,24 +400,10 @@ void WholeMeasurementTime(benchmark::State& state) {
 
 // The peak resident memory of one whole measurement, in a fresh process of its own.
 void WholeMeasurementMemory(benchmark::State& state) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        state.SkipWithError("cannot find the benchmark program");
-        return;
-    }
-    self[n] = 0;
-    std::string command = "'";
-    command.append(self).append("' '--measure-once=").append(Files().colourJpeg).append("'");
-    double peak = 0;
-    for (auto _ : state) {
-        std::FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%lf", &peak) != 1 || pclose(child) != 0) {
-            state.SkipWithError("the measurement process failed");
-            return;
-        }
-    }
-    state.counters["peak_rss_bytes"] = peak;
+    const std::optional<double> peak = NumberOfFreshRun(
+        state, "--measure-once=" + Files().colourJpeg, "the measurement process failed");
+    if (!peak) return;
+    state.counters["peak_rss_bytes"] = *peak;
     state.counters["pixels"] = double(Files().width) * Files().height;
 }
 

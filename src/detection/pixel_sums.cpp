@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "detection/pixel_codes.h"
+
 namespace wirolit {
 
 namespace {
@@ -51,22 +53,6 @@ template <typename CodeOf>
 void CodeSums(const std::uint8_t* row, std::int32_t from, std::int32_t to,
               const std::uint16_t* table, std::uint16_t* out, CodeOf codeOf) {
     for (std::int32_t x = from; x < to; ++x) *out++ = table[codeOf(row, x)];
-}
-
-std::uint32_t ByteCode(const std::uint8_t* row, std::int32_t x) {
-    return row[x];
-}
-std::uint32_t Word16Code(const std::uint8_t* row, std::int32_t x) {
-    return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
-}
-std::uint32_t NibbleCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-}
-std::uint32_t BitCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-std::uint32_t MaskBitCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 3] >> (x & 7)) & 1;
 }
 
 }  // namespace

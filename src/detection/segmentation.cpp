@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "detection/pixel_codes.h"
 #include "detection/pixel_sums.h"
 #include "detection/sum_store.h"
 #include "platform/cores.h"
@@ -140,22 +141,6 @@ std::int32_t ClassifyCodes(const std::uint8_t* row, std::int32_t width, const st
         count += m == kObject;
     }
     return count;
-}
-
-std::uint32_t ByteCode(const std::uint8_t* row, std::int32_t x) {
-    return row[x];
-}
-std::uint32_t Word16Code(const std::uint8_t* row, std::int32_t x) {
-    return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
-}
-std::uint32_t NibbleCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-}
-std::uint32_t BitCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
-}
-std::uint32_t MaskBitCode(const std::uint8_t* row, std::int32_t x) {
-    return (row[x >> 3] >> (x & 7)) & 1;
 }
 
 std::uint8_t MaskByte(ColourValue c, std::int32_t threshold) {
