@@ -1,0 +1,26 @@
+// Mass properties of a mask measured in the sheet's plane.
+//
+// Each pixel is a uniform square in the picture, and the run of body pixels [b, e) of row y the
+// rectangle [b - 0.5, e - 0.5] x [y - 0.5, y + 0.5]. A homography maps lines to lines, so the
+// rectangle's image on the sheet is exactly a quadrilateral, whose area and first and second
+// moments have closed forms (the polygon moment formulas from Green's theorem). Their sums over
+// every run are the body's area integrals on the sheet: no resampling of the picture and no
+// approximation beyond the rounding of extended arithmetic.
+#pragma once
+
+#include "platform/bitmap.h"
+#include "properties/mass_properties.h"
+#include "sheet/homography.h"
+
+namespace wirolit {
+
+// The area integrals (sheet metres) of every black pixel of `mask` under `pictureToSheet`, which
+// must keep the whole picture on one side of its horizon (as FitSheet ensures).
+AreaMoments SumMaskOnSheet(const Bitmap& mask, const Homography& pictureToSheet);
+
+// The mass properties in the sheet's plane of the body in `mask`, with its centroid also in
+// picture pixels (the centroid on the sheet seen through the fit). Throws std::invalid_argument
+// when the mask has no black pixel.
+MassProperties MeasureOnSheet(const Bitmap& mask, const SheetFit& fit, double mass);
+
+}  // namespace wirolit
