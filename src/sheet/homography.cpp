@@ -1,12 +1,8 @@
 #include "sheet/homography.h"
 
-#include <apriltag/common/matd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <span>
 #include <string>
 
@@ -53,45 +49,6 @@ Normaliser NormaliserOf(std::span<const PlanePoint> points) {
     return n;
 }
 
-struct MatdDeleter {
-    void operator()(matd_t* m) const { matd_destroy(m); }
-};
-using MatdPointer = std::unique_ptr<matd_t, MatdDeleter>;
-
-// The direct linear transform: the null vector of the 2n x 9 system, by the AprilTag library's
-// singular value decomposition. None when the null space is not a single line.
-std::optional<Homography> DirectLinear(std::span<const PlanePoint> from,
-                                       std::span<const PlanePoint> to) {
-    const int n = static_cast<int>(from.size());
-    MatdPointer a(matd_create(2 * n, 9));
-    if (!a) throw std::bad_alloc();
-    for (int i = 0; i < n; ++i) {
-        const double x = from[static_cast<std::size_t>(i)].x;
-        const double y = from[static_cast<std::size_t>(i)].y;
-        const double u = to[static_cast<std::size_t>(i)].x;
-        const double v = to[static_cast<std::size_t>(i)].y;
-        const std::array<double, 18> rows{x, y, 1, 0, 0, 0, -u * x, -u * y, -u,
-                                          0, 0, 0, x, y, 1, -v * x, -v * y, -v};
-        for (int c = 0; c < 9; ++c) {
-            MATD_EL(a.get(), 2 * i, c) = rows[static_cast<std::size_t>(c)];
-            MATD_EL(a.get(), 2 * i + 1, c) = rows[static_cast<std::size_t>(9 + c)];
-        }
-    }
-    const matd_svd_t svd = matd_svd_flags(a.get(), MATD_SVD_NO_WARNINGS);
-    MatdPointer u(svd.U), s(svd.S), v(svd.V);
-    std::array<double, 9> sigma{};
-    for (int c = 0; c < 9; ++c) sigma[static_cast<std::size_t>(c)] = MATD_EL(s.get(), c, c);
-    std::array<int, 9> order{0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::sort(order.begin(), order.end(), [&](int l, int r) {
-        return sigma[static_cast<std::size_t>(l)] < sigma[static_cast<std::size_t>(r)];
-    });
-    const double largest = sigma[static_cast<std::size_t>(order[8])];
-    if (!(sigma[static_cast<std::size_t>(order[1])] > 1e-9 * largest)) return std::nullopt;
-    Homography h;
-    for (int r = 0; r < 9; ++r) h.m[static_cast<std::size_t>(r)] = MATD_EL(v.get(), r, order[0]);
-    return h;
-}
-
 // Whether w keeps one sign over `points`, clear of zero.
 bool OffHorizon(const Homography& h, std::span<const PlanePoint> points) {
     double least = INFINITY;
@@ -105,14 +62,16 @@ bool OffHorizon(const Homography& h, std::span<const PlanePoint> points) {
 }
 
 // Solves the n x n system `a` x = `b` in place by elimination with partial pivoting; false when
-// it is singular.
+// it is singular, or so nearly that a pivot falls below 1e-12 of the largest diagonal entry.
 template <std::size_t N>
 bool Solve(std::array<std::array<long double, N>, N>& a, std::array<long double, N>& b) {
+    long double largest = 0;
+    for (std::size_t c = 0; c < N; ++c) largest = std::max(largest, std::abs(a[c][c]));
     for (std::size_t c = 0; c < N; ++c) {
         std::size_t pivot = c;
         for (std::size_t r = c + 1; r < N; ++r)
             if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
-        if (a[pivot][c] == 0) return false;
+        if (!(std::abs(a[pivot][c]) > 1e-12L * largest)) return false;
         std::swap(a[c], a[pivot]);
         std::swap(b[c], b[pivot]);
         for (std::size_t r = c + 1; r < N; ++r) {
@@ -126,6 +85,32 @@ bool Solve(std::array<std::array<long double, N>, N>& a, std::array<long double,
         b[c] /= a[c][c];
     }
     return true;
+}
+
+// The direct linear transform with the last entry held at 1, which the normalised points allow:
+// their centroid, the origin, lies in view and so off the horizon. Least squares through the
+// normal equations; none when they do not fix the eight entries.
+std::optional<Homography> DirectLinear(std::span<const PlanePoint> from,
+                                       std::span<const PlanePoint> to) {
+    std::array<std::array<long double, 8>, 8> normal{};
+    std::array<long double, 8> right{};
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const long double x = from[i].x, y = from[i].y, u = to[i].x, v = to[i].y;
+        const std::array<std::array<long double, 8>, 2> rows{
+            {{x, y, 1, 0, 0, 0, -u * x, -u * y}, {0, 0, 0, x, y, 1, -v * x, -v * y}}};
+        const std::array<long double, 2> values{u, v};
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (std::size_t r = 0; r < 8; ++r) {
+                right[r] += rows[k][r] * values[k];
+                for (std::size_t c = 0; c < 8; ++c) normal[r][c] += rows[k][r] * rows[k][c];
+            }
+        }
+    }
+    if (!Solve(normal, right)) return std::nullopt;
+    Homography h;
+    for (std::size_t r = 0; r < 8; ++r) h.m[r] = static_cast<double>(right[r]);
+    h.m[8] = 1;
+    return h;
 }
 
 long double SquaredError(const Homography& h, std::span<const PlanePoint> from,

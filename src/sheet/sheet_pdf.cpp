@@ -43,9 +43,9 @@ struct FamilyDeleter {
     void operator()(apriltag_family_t* f) const { tag36h11_destroy(f); }
 };
 
-// The black cells of the marker as one outline, so that neighbouring cells print without seams:
-// the square of width_at_border cells is black but for the data bits that are set, each at
-// (bit_x, bit_y) cells from the square's corner, the code's first bit its highest.
+// The black cells of the marker: the square of width_at_border cells is black but for the data bits
+// that are set, each at (bit_x, bit_y) cells from the square's corner, the code's first bit its
+// highest.
 QPainterPath MarkerPath(const apriltag_family_t& family, const SheetMarker& marker) {
     const auto cells = static_cast<std::uint32_t>(family.width_at_border);
     const std::uint64_t code = family.codes[marker.id];
@@ -55,21 +55,31 @@ QPainterPath MarkerPath(const apriltag_family_t& family, const SheetMarker& mark
             white[family.bit_y[i] * cells + family.bit_x[i]] = true;
     }
     const double cell = marker.sideMm / cells;
+    // Each row's runs of black cells as rectangles of one path filled as a whole, so that the
+    // edges they share leave no seam.
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     for (std::uint32_t y = 0; y < cells; ++y) {
-        for (std::uint32_t x = 0; x < cells; ++x) {
-            if (white[y * cells + x]) continue;
+        for (std::uint32_t x = 0; x < cells;) {
+            if (white[y * cells + x]) {
+                ++x;
+                continue;
+            }
+            std::uint32_t end = x;
+            while (end < cells && !white[y * cells + end]) ++end;
             path.addRect(QRectF(Units(marker.leftMm + x * cell), Units(marker.topMm + y * cell),
-                                Units(cell), Units(cell)));
+                                Units((end - x) * cell), Units(cell)));
+            x = end;
         }
     }
-    return path.simplified();
+    return path;
 }
 
 QFont FontOf(double heightMm) {
     QFont font("DejaVu Sans");
     font.setPixelSize(static_cast<int>(Units(heightMm)));
+    // Spaced letters are never joined into ligatures, so that the text reads back as typed.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, Units(0.01));
     return font;
 }
 

@@ -24,15 +24,11 @@ void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
 
 }  // namespace
 
-void KeepWorkingArea(Bitmap& mask, const SheetFit& fit, const SheetLayout& layout) {
+void KeepInside(Bitmap& mask, const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomRight) {
     if (mask.Format() != PixelFormat::Mask1)
-        throw std::invalid_argument("the working area is kept in a one-bit mask");
-    const double inset = layout.bodyInsetMm / 1000;
-    const std::array<PlanePoint, 4> area = layout.WorkingArea();
-    const std::array<PlanePoint, 4> inner{PlanePoint{area[0].x + inset, area[0].y + inset},
-                                          PlanePoint{area[1].x - inset, area[1].y + inset},
-                                          PlanePoint{area[2].x - inset, area[2].y - inset},
-                                          PlanePoint{area[3].x + inset, area[3].y - inset}};
+        throw std::invalid_argument("a part of the sheet is kept in a one-bit mask");
+    const std::array<PlanePoint, 4> inner{topLeft, PlanePoint{bottomRight.x, topLeft.y},
+                                          bottomRight, PlanePoint{topLeft.x, bottomRight.y}};
     // The image of a convex quadrilateral off the horizon is a convex quadrilateral: each row
     // crosses it in one span.
     std::array<PlanePoint, 4> seen{};
@@ -62,6 +58,13 @@ void KeepWorkingArea(Bitmap& mask, const SheetFit& fit, const SheetLayout& layou
         ClearColumns(mask.Row(y), 0, keepBegin);
         ClearColumns(mask.Row(y), keepEnd, width);
     }
+}
+
+void KeepWorkingArea(Bitmap& mask, const SheetFit& fit, const SheetLayout& layout) {
+    const double inset = layout.bodyInsetMm / 1000;
+    const std::array<PlanePoint, 4> area = layout.WorkingArea();
+    KeepInside(mask, fit, {area[0].x + inset, area[0].y + inset},
+               {area[2].x - inset, area[2].y - inset});
 }
 
 }  // namespace wirolit

@@ -8,6 +8,10 @@
 
 namespace wirolit {
 
+// Turns white every pixel of the one-bit `mask` whose centre does not lie inside the sheet's
+// rectangle from `topLeft` to `bottomRight` (sheet metres), seen through `fit`.
+void KeepInside(Bitmap& mask, const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomRight);
+
 // Turns white every pixel of the one-bit `mask` whose centre does not lie inside the working
 // area drawn in by the layout's body inset, seen through `fit`.
 void KeepWorkingArea(Bitmap& mask, const SheetFit& fit, const SheetLayout& layout);
