@@ -7,16 +7,15 @@
 // LZW-compressed RGB TIFF in strips, as a HEIC of quality 90 and as a lossy WebP of quality 90.
 // Each plain loop decodes the whole picture into memory of its own, as the reader does into its
 // bitmap. Each repetition times the reader and the plain loop one after the other, so that both
-// meet the same load on the machine; prints one line "format <case> <reader ms> <plain ms> <median
-// ratio of the pairs>" a case.
+// meet the same load on the machine (paired_timing.h); prints one line "format <case> <reader ms>
+// <plain loop> <plain ms> <median ratio of the pairs> <plain lowest ms> <plain highest ms>" a
+// case, "whole" in place of "format" for the window's whole measurement of the file.
 #include <libheif/heif.h>
 #include <spng.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -33,6 +32,7 @@
 #include "imaging/picture_loading.h"
 #include "imaging/tiff_reader.h"
 #include "inertia/moment.h"
+#include "paired_timing.h"
 
 namespace wirolit::bench {
 namespace {
@@ -184,31 +184,9 @@ void WholeMeasurement(const std::string& path) {
     (void)moment;
 }
 
-double Milliseconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void Compare(const char* tag, const char* name, int repetitions,
+void Compare(const char* tag, const char* name, const char* plainName, int repetitions,
              const std::function<void()>& reader, const std::function<void()>& plain) {
-    std::vector<double> readerMs, plainMs, ratios;
-    reader();  // the first run pays for the page cache and the library's set-up
-    plain();
-    for (int i = 0; i < repetitions; ++i) {
-        readerMs.push_back(Milliseconds(reader));
-        plainMs.push_back(Milliseconds(plain));
-        ratios.push_back(readerMs.back() / plainMs.back());
-    }
-    std::printf("%s %s %.2f %.2f %.3f\n", tag, name, Median(readerMs), Median(plainMs),
-                Median(ratios));
-    std::fflush(stdout);
+    PrintPairs(tag, name, plainName, TimePairs(repetitions, reader, plain));
 }
 
 }  // namespace
@@ -241,26 +219,26 @@ int main(int argc, char** argv) {
             WriteWebp(webp, picture);
         }
         Compare(
-            "format", "LoadTiffLzw", repetitions, [&] { (void)wirolit::LoadPicture(tiff); },
-            [&] { PlainTiffDecode(tiff); });
+            "format", "LoadTiffLzw", "TIFFReadScanline", repetitions,
+            [&] { (void)wirolit::LoadPicture(tiff); }, [&] { PlainTiffDecode(tiff); });
         Compare(
-            "format", "LoadHeic", repetitions, [&] { (void)wirolit::LoadPicture(heic); },
-            [&] { PlainHeifDecode(heic); });
+            "format", "LoadHeic", "heif_decode_image", repetitions,
+            [&] { (void)wirolit::LoadPicture(heic); }, [&] { PlainHeifDecode(heic); });
         Compare(
-            "format", "LoadWebp", repetitions, [&] { (void)wirolit::LoadPicture(webp); },
-            [&] { PlainWebpDecode(webp); });
+            "format", "LoadWebp", "WebPDecodeRGB", repetitions,
+            [&] { (void)wirolit::LoadPicture(webp); }, [&] { PlainWebpDecode(webp); });
         const std::string& png = files.png24;
         Compare(
-            "whole", "PNG", repetitions, [&] { WholeMeasurement(png); },
+            "whole", "PNG", "spng_decode_image", repetitions, [&] { WholeMeasurement(png); },
             [&] { PlainPngDecode(png); });
         Compare(
-            "whole", "TIFF", repetitions, [&] { WholeMeasurement(tiff); },
+            "whole", "TIFF", "TIFFReadScanline", repetitions, [&] { WholeMeasurement(tiff); },
             [&] { PlainTiffDecode(tiff); });
         Compare(
-            "whole", "HEIC", repetitions, [&] { WholeMeasurement(heic); },
+            "whole", "HEIC", "heif_decode_image", repetitions, [&] { WholeMeasurement(heic); },
             [&] { PlainHeifDecode(heic); });
         Compare(
-            "whole", "WebP", repetitions, [&] { WholeMeasurement(webp); },
+            "whole", "WebP", "WebPDecodeRGB", repetitions, [&] { WholeMeasurement(webp); },
             [&] { PlainWebpDecode(webp); });
         heif_deinit();
     } catch (const std::exception& e) {

@@ -1,15 +1,18 @@
 // Times programs from exec to their first window on the X display, side by side.
 //
-//   wirolit_startup_timer ROUNDS PROGRAM FLOOR
+//   wirolit_startup_timer ROUNDS PROGRAM FLOOR [FLOOR...]
 //
-// Each round starts PROGRAM, then FLOOR (each with no arguments), and times each from the fork
-// until its top-level window is mapped ("shown") and until the window's corner pixel has been
-// painted ("drawn": no longer the black of a server started with -br); the program is then ended.
-// Prints
-//   startup <program shown ms> <floor shown ms> <shown ratio> <program drawn ms>
-//           <floor drawn ms> <drawn ratio> <width>x<height>
-// on one line, each ratio the median of the rounds' ratios. Fails when a window does not appear
-// within ten seconds or the two windows differ in size.
+// Each round starts PROGRAM and each FLOOR (each with no arguments), the first of them turning
+// from round to round so that none always follows another, and times each from the fork until
+// its top-level window is mapped ("shown") and until the window's corner pixel has been painted
+// ("drawn": no longer the black of a server started with -br); the program is then ended. Prints
+//   startup <program shown ms> <program drawn ms> <width>x<height>
+// and for each floor, in the order given,
+//   floor <floor shown ms> <shown ratio> <floor drawn ms> <drawn ratio> <floor drawn lowest ms>
+//         <floor drawn highest ms>
+// each time the median over the rounds, each ratio the median of the rounds' ratios of PROGRAM
+// to that floor. Fails when a window does not appear within ten seconds or the windows differ in
+// size.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -101,11 +104,12 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s ROUNDS PROGRAM FLOOR\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s ROUNDS PROGRAM FLOOR [FLOOR...]\n", argv[0]);
         return 2;
     }
     const int rounds = std::max(1, std::atoi(argv[1]));
+    const int programs = argc - 2;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "no X display\n");
@@ -113,34 +117,43 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(IgnoreErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    std::vector<double> shown[2], drawn[2], shownRatio, drawnRatio;
-    Timing last[2];
+    std::vector<std::vector<double>> shown(programs), drawn(programs), shownRatio(programs),
+        drawnRatio(programs);
+    std::vector<Timing> last(programs);
     for (int round = -1; round < rounds; ++round) {  // round -1 warms the file cache
-        std::optional<Timing> t[2];
-        for (int p = 0; p < 2; ++p) {
-            t[p] = TimeStart(display, argv[2 + p]);
-            if (!t[p]) {
+        std::vector<Timing> t(programs);
+        for (int i = 0; i < programs; ++i) {
+            const int p = (i + std::max(round, 0)) % programs;
+            const std::optional<Timing> timing = TimeStart(display, argv[2 + p]);
+            if (!timing) {
                 std::fprintf(stderr, "%s showed no window\n", argv[2 + p]);
                 return 1;
             }
-            last[p] = *t[p];
+            t[p] = last[p] = *timing;
         }
         if (round < 0) continue;
-        for (int p = 0; p < 2; ++p) {
-            shown[p].push_back(t[p]->shown);
-            drawn[p].push_back(t[p]->drawn);
+        for (int p = 0; p < programs; ++p) {
+            shown[p].push_back(t[p].shown);
+            drawn[p].push_back(t[p].drawn);
+            shownRatio[p].push_back(t[0].shown / t[p].shown);
+            drawnRatio[p].push_back(t[0].drawn / t[p].drawn);
         }
-        shownRatio.push_back(t[0]->shown / t[1]->shown);
-        drawnRatio.push_back(t[0]->drawn / t[1]->drawn);
     }
     XCloseDisplay(display);
-    if (last[0].width != last[1].width || last[0].height != last[1].height) {
-        std::fprintf(stderr, "the windows differ in size: %dx%d and %dx%d\n", last[0].width,
-                     last[0].height, last[1].width, last[1].height);
-        return 1;
+    for (int p = 1; p < programs; ++p) {
+        if (last[0].width != last[p].width || last[0].height != last[p].height) {
+            std::fprintf(stderr, "the windows differ in size: %dx%d and %dx%d\n", last[0].width,
+                         last[0].height, last[p].width, last[p].height);
+            return 1;
+        }
     }
-    std::printf("startup %.2f %.2f %.3f %.2f %.2f %.3f %dx%d\n", Median(shown[0]), Median(shown[1]),
-                Median(shownRatio), Median(drawn[0]), Median(drawn[1]), Median(drawnRatio),
-                last[0].width, last[0].height);
+    std::printf("startup %.2f %.2f %dx%d\n", Median(shown[0]), Median(drawn[0]), last[0].width,
+                last[0].height);
+    for (int p = 1; p < programs; ++p) {
+        const auto [lowest, highest] = std::minmax_element(drawn[p].begin(), drawn[p].end());
+        std::printf("floor %.2f %.3f %.2f %.3f %.2f %.2f\n", Median(shown[p]),
+                    Median(shownRatio[p]), Median(drawn[p]), Median(drawnRatio[p]), *lowest,
+                    *highest);
+    }
     return 0;
 }

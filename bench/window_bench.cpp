@@ -9,7 +9,8 @@
 // on the same picture, and Button3Click against ComputeMoment about the perpendicular axis that
 // a press on the picture placed, each call of the handler followed by one of its core operation.
 // Each line printed is
-//   window <handler> <handler median ms> <core> <core median ms> <ratio>
+//   window <handler> <handler median ms> <core> <core median ms> <ratio> <core lowest ms>
+//          <core highest ms>
 // where the ratio is the median of the ratios of the pairs of calls.
 // With --memory the program instead makes one whole measurement through the window (load,
 // detect, place, compute) and prints "memory <peak resident bytes> <picture pixels>".
@@ -46,6 +47,8 @@ struct Medians {
     double handler;
     double core;
     double ratio;  // the median of the ratios of calls made one after the other
+    double coreLowest;
+    double coreHighest;
 };
 
 // The median wall times, in milliseconds, of `repetitions` calls of a handler and of its core
@@ -81,7 +84,9 @@ Medians AlternatingMedians(QWidget& window, int repetitions, const std::function
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    return {median(handlerTimes), median(coreTimes), median(ratios)};
+    const auto [lowest, highest] = std::minmax_element(coreTimes.begin(), coreTimes.end());
+    const double coreLowest = *lowest, coreHighest = *highest;
+    return {median(handlerTimes), median(coreTimes), median(ratios), coreLowest, coreHighest};
 }
 
 // Answers the window's file dialog with `path` once it is open, the way a user would: the name
@@ -184,10 +189,10 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("window Button2Click %.3f DetectObject %.3f %.3f\n", detect.handler, detect.core,
-                detect.ratio);
-    std::printf("window Button3Click %.3f ComputeMoment %.3f %.3f\n", moment.handler, moment.core,
-                moment.handler / moment.core);
+    std::printf("window Button2Click %.3f DetectObject %.3f %.3f %.3f %.3f\n", detect.handler,
+                detect.core, detect.ratio, detect.coreLowest, detect.coreHighest);
+    std::printf("window Button3Click %.3f ComputeMoment %.3f %.3f %.3f %.3f\n", moment.handler,
+                moment.core, moment.ratio, moment.coreLowest, moment.coreHighest);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <webp/mux.h>
 
 #include "support/bmp_writer.h"
+#include "support/exif_block.h"
 #include "support/png_writer.h"
 #include "support/tiff_fixtures.h"
 
@@ -162,7 +163,13 @@ struct JpegVariant {
     int restartRows = 0;
     bool adobe = true;
     bool optimise = false;
+    bool exif = false;  // an APP1 segment with EXIF, the orientation among camera fields
 };
+
+// The EXIF block of the seeds that carry one.
+Bytes SeedExif() {
+    return t::ExifBlock({.bigEndian = true, .value = 6, .cameraFields = true});
+}
 
 Bytes Compress(const JpegVariant& v, int width, int height) {
     jpeg_compress_struct cinfo{};
@@ -189,6 +196,11 @@ Bytes Compress(const JpegVariant& v, int width, int height) {
     jpeg_set_quality(&cinfo, 75, TRUE);
     if (v.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (v.exif) {
+        const Bytes segment = t::WithExifHeader(SeedExif());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, segment.data(),
+                          static_cast<unsigned int>(segment.size()));
+    }
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * v.components);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -228,6 +240,7 @@ std::vector<Seed> JpegSeeds() {
     variants.push_back({.name = "baseline_444", .horizontal = 1, .vertical = 1});
     variants.push_back({.name = "baseline_422", .vertical = 1});
     variants.push_back({.name = "optimised", .optimise = true});
+    variants.push_back({.name = "exif", .exif = true});
     variants.push_back({.name = "progressive", .progressive = true});
     variants.push_back(
         {.name = "progressive_444", .horizontal = 1, .vertical = 1, .progressive = true});
@@ -334,6 +347,8 @@ std::vector<Seed> PngSeeds() {
         r.beforeImage = {
             {"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}},
             {"zTXt", {'C', 0, 0, 0x78, 0x9C, 0x4B, 0x04, 0x00, 0x00, 0x62, 0x00, 0x62}}};
+        if (v.colourType == 2 && v.depth == 8 && !v.interlaced)
+            r.beforeImage.push_back({"eXIf", SeedExif()});
         r.idatBytes = 16;
         seeds.push_back({std::string("png_") + v.name, t::EncodePng(r)});
     }
@@ -370,6 +385,7 @@ std::vector<Seed> WebpSeeds() {
          WebPEncodeRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, 75, &out));
     keep("webp_lossless", out,
          WebPEncodeLosslessRGB(rgb.data(), kWidth, kHeight, kWidth * 3, &out));
+    const Bytes lossless = seeds.back().bytes;
     keep("webp_lossless_alpha", out,
          WebPEncodeLosslessRGBA(rgba.data(), kWidth, kHeight, kWidth * 4, &out));
 
@@ -399,6 +415,22 @@ std::vector<Seed> WebpSeeds() {
     if (!encoded) throw std::runtime_error("WebP animation encoding failed");
     seeds.push_back({"webp_animation", Bytes(data.bytes, data.bytes + data.size)});
     WebPDataClear(&data);
+
+    // The lossless picture with an EXIF chunk.
+    const WebPData image{lossless.data(), lossless.size()};
+    const Bytes exif = SeedExif();
+    const WebPData exifData{exif.data(), exif.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    const bool muxed = mux != nullptr &&
+                       WebPMuxSetChunk(mux, "EXIF", &exifData, 1) == WEBP_MUX_OK &&
+                       WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    if (!muxed) throw std::runtime_error("WebP EXIF chunk could not be added");
+    seeds.push_back(
+        {"webp_lossless_exif", Bytes(assembled.bytes, assembled.bytes + assembled.size)});
+    WebPDataClear(&assembled);
     return seeds;
 }
 
@@ -700,6 +732,57 @@ std::vector<Seed> TextSeeds() {
     return seeds;
 }
 
+// --- Labelling ------------------------------------------------------------------------------
+
+// The bytes of a labelling input: the size, the choices, the filters, the bounds, then the
+// pixels a bit each ('#' body), row by row.
+Bytes LabellingInput(const std::vector<std::string>& rows, std::uint8_t choices,
+                     std::uint8_t filters) {
+    const auto width = static_cast<std::uint8_t>(rows[0].size());
+    const auto height = static_cast<std::uint8_t>(rows.size());
+    Bytes bytes{static_cast<std::uint8_t>(width - 1),
+                static_cast<std::uint8_t>(height - 1),
+                choices,
+                filters,
+                1,
+                1,
+                static_cast<std::uint8_t>(width - 2),
+                static_cast<std::uint8_t>(height - 2)};
+    std::size_t bit = 0;
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            if (bit % 8 == 0) bytes.push_back(0);
+            if (c == '#') bytes.back() |= static_cast<std::uint8_t>(1 << (bit % 8));
+            ++bit;
+        }
+    }
+    return bytes;
+}
+
+std::vector<Seed> LabellingSeeds() {
+    const std::vector<std::string> ring = {"..........", ".########.", ".#......#.",
+                                           ".#.####.#.", ".#.#..#.#.", ".#.#.##.#.",
+                                           ".#......#.", ".########.", "#........#"};
+    std::vector<std::string> board(12, std::string(70, '.'));
+    for (std::size_t y = 0; y < board.size(); ++y)
+        for (std::size_t x = (y % 2); x < board[y].size(); x += 2) board[y][x] = '#';
+    std::vector<std::string> noise(30, std::string(80, '.'));
+    std::uint32_t state = 12345;
+    for (std::string& row : noise) {
+        for (char& c : row) {
+            state = state * 1103515245 + 12345;
+            if ((state >> 16) % 100 < 55) c = '#';
+        }
+    }
+    // Choices: bit 0 four neighbours, bit 1 fill holes, bits 2-4 the turn less one.
+    return {{"ring-eight-filled", LabellingInput(ring, 0b00010, 0x21)},
+            {"ring-four", LabellingInput(ring, 0b10101, 0x0a)},
+            {"checkerboard-four", LabellingInput(board, 0b00001, 0x30)},
+            {"checkerboard-eight-filled", LabellingInput(board, 0b01110, 0xf8)},
+            {"noise-eight", LabellingInput(noise, 0b11000, 0x52)},
+            {"noise-four-filled", LabellingInput(noise, 0b00111, 0xf1)}};
+}
+
 void WriteAll(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
     std::filesystem::create_directories(folder);
     for (const Seed& seed : seeds) {
@@ -748,9 +831,11 @@ int main(int argc, char** argv) {
             mixed.push_back({"name_" + name, Bytes(name.begin(), name.end())});
         WriteAll(root / "reader_choice", mixed);
         WriteAll(root / "text_to_number", TextSeeds());
+        WriteAll(root / "labelling", LabellingSeeds());
         std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
                   << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
-                  << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts\n";
+                  << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts, "
+                  << LabellingSeeds().size() << " masks\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

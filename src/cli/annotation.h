@@ -1,11 +1,16 @@
-// The annotated picture of a measurement: the mask with the centroid, the principal axes and
-// the requested axis drawn on it, written as PNG.
+// The annotated picture of a measurement: the mask with each body's centroid, principal axes and
+// requested axis drawn on it, written as PNG.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "detection/labelling.h"
 #include "platform/bitmap.h"
+#include "platform/orientation.h"
+#include "platform/pixel_box.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit {
@@ -13,13 +18,24 @@ namespace wirolit {
 // The longest side of an annotated picture; larger masks are shrunk to it.
 inline constexpr std::int32_t kAnnotationLongSide = 2048;
 
-// Writes `mask` (black body on white, shown in gray so that the marks stand out), shrunk so
-// that its long side is at most kAnnotationLongSide, with a red cross at the centroid, the axis
-// of the least principal moment in blue and of the largest in orange, and `axis` in green (a
-// cross and a circle for a perpendicular axis, a line otherwise). A body pixel keeps at least one
-// gray pixel however far the picture shrinks. Throws Exception with "Cannot write file <path>"
-// when the file cannot be written.
-void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask,
-                           const MassProperties& properties, const AxisLine& axis);
+// One body as the annotated picture shows it, in the upright picture's pixels.
+struct AnnotatedBody {
+    std::int32_t number = 0;             // 1, 2, ...; 0 for the one body of every body pixel
+    std::array<std::int32_t, 2> seed{};  // a pixel of the body in the stored mask
+    PixelBox box;
+    MassProperties properties;
+    AxisLine axis;
+};
+
+// Writes `mask` (black body on white, shown in gray so that the marks stand out), turned
+// upright by `turn` and shrunk so that its long side is at most kAnnotationLongSide, with a red
+// cross at each body's centroid, the axis of its least principal moment in blue and of its
+// largest in orange, and its `axis` in green (a cross and a circle for a perpendicular axis, a
+// line otherwise). Numbered bodies (connected by `connectivity`) are each filled with a colour
+// of their own and carry their number; their lines are drawn across their own box. A body pixel
+// keeps at least one pixel however far the picture shrinks. Throws Exception with "Cannot write
+// file <path>" when the file cannot be written.
+void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask, const PixelTurn& turn,
+                           Connectivity connectivity, const std::vector<AnnotatedBody>& bodies);
 
 }  // namespace wirolit

@@ -1,10 +1,12 @@
 #include "cli/measurement.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "axis/placement.h"
 #include "cli/annotation.h"
+#include "detection/labelling.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
@@ -12,8 +14,11 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/orientation.h"
+#include "platform/pixel_box.h"
 #include "platform/progress.h"
 #include "properties/plate_scale.h"
+#include "properties/upright_sums.h"
 
 namespace wirolit::cli {
 
@@ -102,41 +107,150 @@ WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const 
     return result;
 }
 
+// Labelling is needed to tell bodies apart, and to fill or filter them.
+bool NeedsLabelling(const Options& options) {
+    return options.bodies != BodiesMode::One || options.fillHoles || options.minPixels > 1 ||
+           options.excludeEdgeBodies;
+}
+
+std::string NoBodyText(const Options& options, std::int32_t threshold) {
+    std::string text = "no body found: no pixel ";
+    text += options.tone == BodyTone::Light ? "above" : "at or below";
+    text += " the threshold " + std::to_string(threshold);
+    if (options.region) text += " in the region";
+    return text;
+}
+
+BodyRule RuleOf(const Options& options) {
+    BodyRule rule;
+    rule.tone = options.tone;
+    rule.method = options.thresholdMethod;
+    rule.threshold = options.threshold;
+    rule.region = options.region;
+    rule.regionUpright = !options.stored;
+    return rule;
+}
+
+struct NumberedBody {
+    std::int32_t number = 0;  // 0: the one body of every body pixel
+    LabelledBody body;
+};
+
+// The bodies of the stored mask as the options ask for them, in the order of their numbers.
+std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& body,
+                                       Orientation turn) {
+    if (!NeedsLabelling(options)) {
+        LabelledBody whole;
+        whole.sums = SumMask(body.mask);
+        whole.box = *BlackBox(body.mask);
+        whole.touchesEdge = TouchesBorder(whole.box, body.candidates);
+        return {{0, whole}};
+    }
+    // Holes are filled in the mask itself, so that the annotated picture shows them as body.
+    if (options.fillHoles)
+        body.mask = FilledHoles(body.mask, body.candidates, options.connectivity);
+    LabellingOptions labelling;
+    labelling.connectivity = options.connectivity;
+    labelling.bounds = body.candidates;
+    labelling.minPixels = options.minPixels;
+    labelling.excludeEdgeBodies = options.excludeEdgeBodies;
+    labelling.maxBodies = options.maxBodies;
+    labelling.order = turn;
+    std::vector<LabelledBody> bodies;
+    try {
+        bodies = LabelBodies(body.mask, labelling);
+    } catch (const TooManyBodies&) {
+        throw PictureFault("more than " + std::to_string(options.maxBodies) +
+                           " bodies: drop small ones with --min-pixels, or allow more with "
+                           "--max-bodies");
+    }
+    if (bodies.empty()) {
+        throw PictureFault(
+            "no body found: every body was dropped by --min-pixels or "
+            "--exclude-edge-bodies");
+    }
+    if (options.bodies == BodiesMode::Largest) {
+        // The first of the largest, in the order of the numbers.
+        const auto largest = std::max_element(bodies.begin(), bodies.end(),
+                                              [](const LabelledBody& a, const LabelledBody& b) {
+                                                  return a.sums.count < b.sums.count;
+                                              });
+        return {{static_cast<std::int32_t>(largest - bodies.begin() + 1), *largest}};
+    }
+    if (options.bodies == BodiesMode::One) {
+        LabelledBody all = bodies.front();
+        for (std::size_t i = 1; i < bodies.size(); ++i) {
+            all.sums += bodies[i].sums;
+            all.box = Union(all.box, bodies[i].box);
+            all.touchesEdge = all.touchesEdge || bodies[i].touchesEdge;
+        }
+        return {{0, all}};
+    }
+    std::vector<NumberedBody> numbered;
+    numbered.reserve(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        numbered.push_back({static_cast<std::int32_t>(i + 1), bodies[i]});
+    return numbered;
+}
+
+BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
+                            const Options& options, const DetectedBody& body) {
+    BodyMeasurement result;
+    result.box = UprightBox(stored.box, turn);
+    result.firstRow = result.box.y;
+    result.lastRow = result.box.y + result.box.height - 1;
+    result.touchesEdge = stored.touchesEdge;
+    const double pixelSize =
+        PixelSize(options, body.fileResolution, result.firstRow, result.lastRow);
+    const MaskSums sums = UprightSums(stored.sums, turn);
+    result.properties =
+        ComputeMassProperties(sums, pixelSize, Mass(options, sums.count, pixelSize));
+    result.axis.kind = options.axisKind;
+    result.axis.throughPx = options.through.value_or(result.properties.centroidPx);
+    result.axis.angleDeg = options.angle;
+    result.axisMoment = MomentAbout(result.properties, result.axis);
+    if (options.massSource == MassSource::Density)
+        result.tensor = PlateTensor(result.properties, options.thickness);
+    return result;
+}
+
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
              std::optional<int> helperThreads, const std::string& annotationPath) {
     // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
     // picture is never stored whole.
-    MaskSink sink(options.threshold);
+    MaskSink sink(RuleOf(options));
     LoadPictureInto(record.file, sink);
-    const DetectedBody body = sink.Finish();
-    const Bitmap& mask = body.mask;
-    const std::int32_t count = body.objectPixelCount;
-    record.width = body.width;
-    record.height = body.height;
-    record.firstRow = body.firstObjectRow;
-    record.lastRow = body.lastObjectRow;
-    if (count == 0) {
-        throw PictureFault("no body found: no pixel at or below the threshold " +
-                           std::to_string(options.threshold));
-    }
-    const double pixelSize =
-        PixelSize(options, body.fileResolution, record.firstRow, record.lastRow);
+    DetectedBody body = sink.Finish();
+    record.orientation = body.orientation;
+    record.threshold = body.threshold;
+    record.thresholdMethod = body.thresholdMethod;
+    const Orientation turn = options.stored ? Orientation::TopLeft : body.orientation;
+    const PixelTurn map(turn, body.width, body.height);
+    const auto [width, height] = map.UprightSize();
+    record.width = width;
+    record.height = height;
+    if (body.objectPixelCount == 0) throw PictureFault(NoBodyText(options, body.threshold));
 
-    const MaskSums sums = SumMask(mask);
     record.pixelUnits = options.scale == ScaleSource::PixelUnits;
-    record.properties =
-        ComputeMassProperties(sums, pixelSize, Mass(options, sums.count, pixelSize));
-    record.axis.kind = options.axisKind;
-    record.axis.throughPx = options.through.value_or(record.properties.centroidPx);
-    record.axis.angleDeg = options.angle;
-    record.axisMoment = MomentAbout(record.properties, record.axis);
-    if (options.massSource == MassSource::Density)
-        record.tensor = PlateTensor(record.properties, options.thickness);
-    if (!annotationPath.empty())
-        WriteAnnotatedPicture(annotationPath, mask, record.properties, record.axis);
+    const std::vector<NumberedBody> stored = StoredBodies(options, body, turn);
+    record.bodies.reserve(stored.size());
+    for (const NumberedBody& b : stored) {
+        record.bodies.push_back(MeasureBody(b.body, map, options, body));
+        record.bodies.back().number = b.number;
+    }
+    if (!annotationPath.empty()) {
+        std::vector<AnnotatedBody> drawn;
+        drawn.reserve(stored.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const BodyMeasurement& b = record.bodies[i];
+            drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
+        }
+        WriteAnnotatedPicture(annotationPath, body.mask, map, options.connectivity, drawn);
+    }
     if (options.window) {
-        record.window = WindowMoment(*options.window, options.axisKind, mask, count,
-                                     record.firstRow, record.lastRow, decimalMark, helperThreads);
+        record.window =
+            WindowMoment(*options.window, options.axisKind, body.mask, body.objectPixelCount,
+                         body.firstObjectRow, body.lastObjectRow, decimalMark, helperThreads);
     }
 }
 

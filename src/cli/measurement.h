@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "detection/labelling.h"
+#include "platform/orientation.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit::cli {
@@ -18,22 +20,32 @@ struct WindowResult {
     std::string text;  // the result field's text under the decimal mark in use
 };
 
+// One body of a picture, in the picture as measured (upright unless the stored layout is asked).
+struct BodyMeasurement {
+    std::int32_t number = 0;  // 1, 2, ... with --bodies each or largest; 0 for the one body
+    std::int32_t firstRow = 0;
+    std::int32_t lastRow = 0;
+    PixelBox box;
+    bool touchesEdge = false;
+    MassProperties properties;
+    AxisLine axis;
+    double axisMoment = 0;
+    std::optional<std::array<std::array<double, 3>, 3>> tensor;
+};
+
 struct Measurement {
     std::string file;
     bool ok = false;
     std::string error;  // when not ok: the message as the window's error box shows it
 
-    std::int32_t width = 0;
+    std::int32_t width = 0;  // of the picture as measured
     std::int32_t height = 0;
+    Orientation orientation = Orientation::TopLeft;  // as the file records it
     std::int32_t threshold = 0;
-    std::int32_t firstRow = 0;
-    std::int32_t lastRow = 0;
+    ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
     bool pixelUnits = false;  // no scale given: a pixel is 1 m
-    MassProperties properties;
-    AxisLine axis;
-    double axisMoment = 0;
+    std::vector<BodyMeasurement> bodies;
     std::optional<WindowResult> window;
-    std::optional<std::array<std::array<double, 3>, 3>> tensor;
 };
 
 // Measures one picture. Every failure ends in a record that is not ok; nothing is thrown.

@@ -118,6 +118,54 @@ AxisLine::Kind AxisKindOf(const std::string& text) {
                                    "oblique");
 }
 
+// "N", "auto", "auto:otsu" or "auto:triangle".
+void ReadThreshold(const std::string& text, Options& options) {
+    if (text == "auto" || text == "auto:otsu") {
+        options.thresholdMethod = ThresholdMethod::Otsu;
+    } else if (text == "auto:triangle") {
+        options.thresholdMethod = ThresholdMethod::Triangle;
+    } else if (text.starts_with("auto")) {
+        throw UsageFault("--threshold", "'" + text + "' is none of auto, auto:otsu, auto:triangle");
+    } else {
+        options.thresholdMethod = ThresholdMethod::Fixed;
+        options.threshold = static_cast<std::int32_t>(Integer("--threshold", text, 0, 765));
+    }
+}
+
+// "X,Y,W,H" in whole pixels; the rectangle must hold at least one pixel.
+PixelBox RegionOf(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t comma = text.find(','); comma != std::string::npos;
+         comma = text.find(',', begin)) {
+        parts.push_back(text.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    parts.push_back(text.substr(begin));
+    if (parts.size() != 4) throw UsageFault("--region", "'" + text + "' is not X,Y,W,H");
+    constexpr std::int64_t kLow = INT32_MIN;
+    constexpr std::int64_t kHigh = INT32_MAX;
+    std::array<std::int32_t, 4> numbers{};
+    for (std::size_t i = 0; i < 4; ++i)
+        numbers[i] = static_cast<std::int32_t>(Integer("--region", parts[i], kLow, kHigh));
+    if (numbers[2] < 1 || numbers[3] < 1)
+        throw UsageFault("--region", "'" + text + "' has a width or height less than 1");
+    return {numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+BodiesMode BodiesOf(const std::string& text) {
+    if (text == "one") return BodiesMode::One;
+    if (text == "each") return BodiesMode::Each;
+    if (text == "largest") return BodiesMode::Largest;
+    throw UsageFault("--bodies", "'" + text + "' is none of one, each, largest");
+}
+
+BodyTone ToneOf(const std::string& text) {
+    if (text == "dark") return BodyTone::Dark;
+    if (text == "light") return BodyTone::Light;
+    throw UsageFault("--body", "'" + text + "' is none of dark, light");
+}
+
 ReportFormat FormatOf(const std::string& text) {
     if (text == "text") return ReportFormat::Text;
     if (text == "json") return ReportFormat::Json;
@@ -173,7 +221,7 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view decimalMark,
                                    int cores) {
     CLI::App app(
-        "Measures the mass properties of the dark flat body in each picture: centroid, "
+        "Measures the mass properties of the flat bodies in each picture: centroid, "
         "moments about the centroid, principal axes and the moment about an axis.",
         "wirolit-measure");
     app.set_help_flag("-h,--help", "Print this help and leave");
@@ -182,13 +230,36 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
 
     std::string threshold, length, pixelSize, mass, arealDensity, density, thickness;
     std::string axis = "perpendicular", through, angle, windowPoint, format = "text", jobs;
+    std::string bodies = "one", tone = "dark", region, connectivity, minPixels, maxBodies;
+    std::string orientation = "upright";
     bool fileResolution = false;
     bool version = false;
     Options options;
 
     app.add_option("-t,--threshold", threshold,
-                   "Object pixels have R + G + B at or below N (0 to 765, default 260)")
+                   "Body pixels have R + G + B at or below N (0 to 765, default 260), or above "
+                   "it with --body light; auto (auto:otsu) or auto:triangle chooses N")
         ->type_name("N");
+    app.add_option("--body", tone, "dark (default) or light: the body's side of the threshold")
+        ->type_name("TONE");
+    app.add_option("--region", region, "Only these picture pixels can be body")
+        ->type_name("X,Y,W,H");
+    app.add_option("--bodies", bodies,
+                   "one (default: every body pixel), each (a record a connected body) or "
+                   "largest")
+        ->type_name("MODE");
+    app.add_option("--connectivity", connectivity, "8 (default) or 4: how body pixels connect")
+        ->type_name("N");
+    app.add_flag("--fill-holes", options.fillHoles, "Count the holes of a body as body");
+    app.add_option("--min-pixels", minPixels, "Drop bodies of fewer than N pixels")->type_name("N");
+    app.add_flag("--exclude-edge-bodies", options.excludeEdgeBodies,
+                 "Drop bodies that touch the picture's or the region's border");
+    app.add_option("--max-bodies", maxBodies,
+                   "A picture with more bodies is an error (default 10000)")
+        ->type_name("N");
+    app.add_option("--orientation", orientation,
+                   "upright (default: as the camera's orientation tag turns it) or stored")
+        ->type_name("LAYOUT");
     auto* lengthOption =
         app.add_option("--length", length, "Metres between the body's first and last rows")
             ->type_name("L");
@@ -269,13 +340,53 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
 
     try {
         const bool windowMode = !windowPoint.empty();
-        if (!threshold.empty())
-            options.threshold =
-                static_cast<std::int32_t>(Integer("--threshold", threshold, 0, 765));
+        if (!threshold.empty()) ReadThreshold(threshold, options);
+        options.tone = ToneOf(tone);
+        if (!region.empty()) options.region = RegionOf(region);
+        options.bodies = BodiesOf(bodies);
+        if (!connectivity.empty()) {
+            if (connectivity != "4" && connectivity != "8")
+                throw UsageFault("--connectivity", "'" + connectivity + "' is neither 4 nor 8");
+            options.connectivity = connectivity == "4" ? Connectivity::Four : Connectivity::Eight;
+        }
+        if (!minPixels.empty())
+            options.minPixels = Integer("--min-pixels", minPixels, 0, INT64_MAX);
+        if (!maxBodies.empty())
+            options.maxBodies = Integer("--max-bodies", maxBodies, 1, INT64_MAX);
+        if (orientation != "upright" && orientation != "stored") {
+            throw UsageFault("--orientation",
+                             "'" + orientation + "' is neither upright nor stored");
+        }
+        options.stored = orientation == "stored";
+        if (options.bodies == BodiesMode::Each) {
+            if (!mass.empty()) {
+                throw UsageFault("--mass",
+                                 "is one body's mass, and --bodies each measures many: give "
+                                 "--areal-density, or --density with --thickness");
+            }
+            if (!length.empty()) {
+                throw UsageFault("--length",
+                                 "is one body's extent, and --bodies each measures many: give "
+                                 "--pixel-size or --file-resolution");
+            }
+        }
         if (windowMode) {
+            // The window finds one dark body over the whole picture.
+            if (options.bodies != BodiesMode::One || options.tone != BodyTone::Dark ||
+                options.region || options.fillHoles || options.minPixels > 1 ||
+                options.excludeEdgeBodies) {
+                throw UsageFault("--window-point",
+                                 "the window measures every dark pixel as one body: it takes "
+                                 "none of --bodies each or largest, --body light, --region, "
+                                 "--fill-holes, --min-pixels, --exclude-edge-bodies");
+            }
             WindowPoint window;
             window.point = PixelPair("--window-point", windowPoint);
-            if (!mass.empty()) window.mass = WindowDouble("--mass", mass, decimalMark);
+            if (!mass.empty()) {
+                window.mass = WindowDouble("--mass", mass, decimalMark);
+                if (!(window.mass > 0))
+                    throw UsageFault("--mass", "'" + mass + "' is not greater than zero");
+            }
             if (!length.empty()) {
                 window.referenceLength = WindowDouble("--length", length, decimalMark);
                 if (!(window.referenceLength > 0))
@@ -290,7 +401,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
             options.angle = static_cast<double>(window.angle);
             options.window = window;
         } else {
-            if (!mass.empty()) options.mass = Number("--mass", mass, decimalMark);
+            if (!mass.empty()) options.mass = Positive("--mass", mass, decimalMark);
             if (!length.empty()) {
                 options.scale = ScaleSource::Length;
                 options.length = Positive("--length", length, decimalMark);
@@ -310,6 +421,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
             options.massSource = MassSource::Density;
             options.density = Positive("--density", density, decimalMark);
             options.thickness = Positive("--thickness", thickness, decimalMark);
+        }
+        if (options.bodies == BodiesMode::Each && options.massSource == MassSource::Mass) {
+            options.massSource = MassSource::ArealDensity;
+            options.arealDensity = 1;
+            options.perArealDensity = true;
         }
         options.axisKind = AxisKindOf(axis);
         if (options.axisKind == AxisLine::Kind::Oblique && angle.empty())

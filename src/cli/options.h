@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/body_rule.h"
+#include "detection/labelling.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit::cli {
@@ -16,6 +18,9 @@ namespace wirolit::cli {
 enum class ScaleSource { PixelUnits, Length, PixelSize, FileResolution };
 enum class MassSource { Mass, ArealDensity, Density };
 enum class ReportFormat { Text, Json, Csv };
+// One body of all the body pixels (the window's), a record for each connected body, or the
+// body with the most pixels.
+enum class BodiesMode { One, Each, Largest };
 
 // The window's own computation: the point pressed on the fitted picture and the numbers as the
 // window's fields would read them.
@@ -27,7 +32,18 @@ struct WindowPoint {
 };
 
 struct Options {
-    std::int32_t threshold = 260;
+    std::int32_t threshold = 260;  // with ThresholdMethod::Fixed
+    ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
+    BodyTone tone = BodyTone::Dark;
+    std::optional<PixelBox> region;  // in the picture as measured (upright unless `stored`)
+    bool stored = false;             // measure the stored layout, not the upright picture
+
+    BodiesMode bodies = BodiesMode::One;
+    Connectivity connectivity = Connectivity::Eight;
+    bool fillHoles = false;
+    std::int64_t minPixels = 1;
+    bool excludeEdgeBodies = false;
+    std::int64_t maxBodies = 10000;
 
     ScaleSource scale = ScaleSource::PixelUnits;
     double length = 0;     // metres between the first and the last object row
@@ -35,6 +51,7 @@ struct Options {
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;
+    bool perArealDensity = false;  // no mass given for several bodies: 1 kg/m^2
     double arealDensity = 0;
     double density = 0;
     double thickness = 0;

@@ -92,7 +92,28 @@ Json Optional(const std::optional<double>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-Json JsonRecord(const Measurement& r) {
+const char* MethodName(ThresholdMethod method) {
+    switch (method) {
+        case ThresholdMethod::Otsu:
+            return "otsu";
+        case ThresholdMethod::Triangle:
+            return "triangle";
+        case ThresholdMethod::Fixed:
+            break;
+    }
+    return "fixed";
+}
+
+int OrientationTag(Orientation orientation) {
+    return static_cast<int>(orientation);
+}
+
+// Records of --bodies each and largest name their body and where it lies.
+bool NamesBodies(const Options& options) {
+    return options.bodies != BodiesMode::One;
+}
+
+Json JsonRecord(const Measurement& r, const BodyMeasurement& b, const Options& options) {
     Json out;
     out["file"] = Utf8Name(r.file);
     out["ok"] = r.ok;
@@ -100,13 +121,21 @@ Json JsonRecord(const Measurement& r) {
         out["error"] = Utf8Name(r.error);
         return out;
     }
-    const MassProperties& p = r.properties;
+    const MassProperties& p = b.properties;
     out["width"] = r.width;
     out["height"] = r.height;
+    out["orientation"] = OrientationTag(r.orientation);
     out["threshold"] = r.threshold;
+    out["threshold_method"] = MethodName(r.thresholdMethod);
+    if (NamesBodies(options)) {
+        out["body"] = b.number;
+        out["bbox_px"] = {
+            {"x", b.box.x}, {"y", b.box.y}, {"width", b.box.width}, {"height", b.box.height}};
+        out["touches_edge"] = b.touchesEdge;
+    }
     out["pixels"] = p.pixels;
-    out["first_row"] = r.firstRow;
-    out["last_row"] = r.lastRow;
+    out["first_row"] = b.firstRow;
+    out["last_row"] = b.lastRow;
     out["pixel_size_m"] = p.pixelSizeM;
     out["area_m2"] = p.areaM2;
     out["mass_kg"] = p.massKg;
@@ -118,16 +147,16 @@ Json JsonRecord(const Measurement& r) {
     for (const PrincipalAxis& a : p.principal)
         principal.push_back({{"angle_deg", a.angleDeg}, {"moment_kgm2", a.momentKgm2}});
     out["principal_axes"] = principal;
-    out["axis"] = {{"kind", KindName(r.axis.kind)},
-                   {"through_px", Pair(r.axis.throughPx)},
-                   {"angle_deg", Optional(AxisAngle(r.axis))},
-                   {"moment_kgm2", r.axisMoment}};
+    out["axis"] = {{"kind", KindName(b.axis.kind)},
+                   {"through_px", Pair(b.axis.throughPx)},
+                   {"angle_deg", Optional(AxisAngle(b.axis))},
+                   {"moment_kgm2", b.axisMoment}};
     if (r.window) {
         out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},
                          {"moment_kgm2", r.window->moment},
                          {"text", r.window->text}};
     }
-    if (r.tensor) out["tensor_kgm2"] = *r.tensor;
+    if (b.tensor) out["tensor_kgm2"] = *b.tensor;
     return out;
 }
 
@@ -137,21 +166,34 @@ struct Column {
     std::string value;
 };
 
-std::vector<Column> CsvColumns(const Measurement& r, const Options& options) {
-    const MassProperties& p = r.properties;
+std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
+                               const Options& options) {
+    const MassProperties& p = b.properties;
     const auto number = [&](double v) { return r.ok ? NumberText(v) : std::string(); };
     const auto integer = [&](std::int64_t v) { return r.ok ? std::to_string(v) : std::string(); };
-    const std::optional<double> angle = AxisAngle(r.axis);
+    const std::optional<double> angle = AxisAngle(b.axis);
     std::vector<Column> columns = {
         {"file", r.file},
         {"ok", r.ok ? "true" : "false"},
         {"error", r.error},
         {"width", integer(r.width)},
         {"height", integer(r.height)},
+        {"orientation", integer(OrientationTag(r.orientation))},
         {"threshold", integer(r.threshold)},
+        {"threshold_method", r.ok ? MethodName(r.thresholdMethod) : ""},
+    };
+    if (NamesBodies(options)) {
+        columns.push_back({"body", integer(b.number)});
+        columns.push_back({"bbox_px.x", integer(b.box.x)});
+        columns.push_back({"bbox_px.y", integer(b.box.y)});
+        columns.push_back({"bbox_px.width", integer(b.box.width)});
+        columns.push_back({"bbox_px.height", integer(b.box.height)});
+        columns.push_back({"touches_edge", r.ok ? (b.touchesEdge ? "true" : "false") : ""});
+    }
+    const std::vector<Column> measured = {
         {"pixels", integer(p.pixels)},
-        {"first_row", integer(r.firstRow)},
-        {"last_row", integer(r.lastRow)},
+        {"first_row", integer(b.firstRow)},
+        {"last_row", integer(b.lastRow)},
         {"pixel_size_m", number(p.pixelSizeM)},
         {"area_m2", number(p.areaM2)},
         {"mass_kg", number(p.massKg)},
@@ -164,16 +206,17 @@ std::vector<Column> CsvColumns(const Measurement& r, const Options& options) {
         {"inertia_centroid_kgm2.xy", number(p.inertiaXY)},
         {"inertia_centroid_kgm2.polar", number(p.inertiaPolar)},
     };
+    columns.insert(columns.end(), measured.begin(), measured.end());
     for (std::size_t i = 0; i < p.principal.size(); ++i) {
         const std::string prefix = "principal_axes." + std::to_string(i) + ".";
         columns.push_back({prefix + "angle_deg", number(p.principal[i].angleDeg)});
         columns.push_back({prefix + "moment_kgm2", number(p.principal[i].momentKgm2)});
     }
-    columns.push_back({"axis.kind", r.ok ? KindName(r.axis.kind) : ""});
-    columns.push_back({"axis.through_px.x", number(r.axis.throughPx[0])});
-    columns.push_back({"axis.through_px.y", number(r.axis.throughPx[1])});
+    columns.push_back({"axis.kind", r.ok ? KindName(b.axis.kind) : ""});
+    columns.push_back({"axis.through_px.x", number(b.axis.throughPx[0])});
+    columns.push_back({"axis.through_px.y", number(b.axis.throughPx[1])});
     columns.push_back({"axis.angle_deg", angle ? number(*angle) : std::string()});
-    columns.push_back({"axis.moment_kgm2", number(r.axisMoment)});
+    columns.push_back({"axis.moment_kgm2", number(b.axisMoment)});
     if (options.window) {
         const bool known = r.window.has_value();
         columns.push_back({"window.point.x", known ? std::to_string(r.window->point[0]) : ""});
@@ -185,7 +228,7 @@ std::vector<Column> CsvColumns(const Measurement& r, const Options& options) {
         for (std::size_t i = 0; i < 3; ++i) {
             for (std::size_t j = 0; j < 3; ++j) {
                 columns.push_back({"tensor_kgm2." + std::to_string(i) + "." + std::to_string(j),
-                                   r.tensor ? NumberText((*r.tensor)[i][j]) : std::string()});
+                                   b.tensor ? NumberText((*b.tensor)[i][j]) : std::string()});
             }
         }
     }
@@ -212,22 +255,52 @@ std::string CsvLine(const std::vector<Column>& columns, bool names) {
     return line + "\n";
 }
 
-std::string TextBlock(const Measurement& r) {
-    const MassProperties& p = r.properties;
+// What the picture line says of how the body pixels were told from the rest, beyond the
+// threshold of a dark body that the window uses too.
+std::string RuleText(const Measurement& r, const Options& options) {
+    std::string text;
+    if (r.thresholdMethod != ThresholdMethod::Fixed)
+        text += std::string(" (") + MethodName(r.thresholdMethod) + ")";
+    if (options.tone == BodyTone::Light) text += ", light bodies";
+    if (r.orientation != Orientation::TopLeft) {
+        text += ", orientation " + std::to_string(OrientationTag(r.orientation));
+        text += options.stored ? " (measured as stored)" : " (measured upright)";
+    }
+    return text;
+}
+
+std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Options& options) {
+    const MassProperties& p = b.properties;
     const std::string length = r.pixelUnits ? "px" : "m";
     const std::string area = r.pixelUnits ? "px^2" : "m^2";
     const std::string moment = r.pixelUnits ? "kg px^2" : "kg m^2";
     const auto n = NumberText;
     const auto pair = [&](const std::array<double, 2>& v) { return n(v[0]) + ", " + n(v[1]); };
-    std::string text = r.file + "\n";
+    std::string text = r.file;
+    if (NamesBodies(options)) {
+        text += ", body " + std::to_string(b.number);
+        if (options.bodies == BodiesMode::Each) text += " of " + std::to_string(r.bodies.size());
+        if (options.bodies == BodiesMode::Largest) text += " (the largest)";
+    }
+    text += "\n";
     text += "  picture         " + std::to_string(r.width) + " x " + std::to_string(r.height) +
-            " px, threshold " + std::to_string(r.threshold) + "\n";
+            " px, threshold " + std::to_string(r.threshold) + RuleText(r, options) + "\n";
     text += "  body            " + std::to_string(p.pixels) + " px, rows " +
-            std::to_string(r.firstRow) + " to " + std::to_string(r.lastRow) + "\n";
+            std::to_string(b.firstRow) + " to " + std::to_string(b.lastRow);
+    if (NamesBodies(options)) {
+        text += ", box " + std::to_string(b.box.x) + ", " + std::to_string(b.box.y) + ", " +
+                std::to_string(b.box.width) + " x " + std::to_string(b.box.height) + " px";
+        if (b.touchesEdge) text += ", touches the edge";
+    }
+    text += "\n";
     text += r.pixelUnits ? "  pixel size      1 px (no scale given: lengths in pixels)\n"
                          : "  pixel size      " + n(p.pixelSizeM) + " m\n";
     text += "  area            " + n(p.areaM2) + " " + area + "\n";
-    text += "  mass            " + n(p.massKg) + " kg\n";
+    text += "  mass            " + n(p.massKg) + " kg";
+    if (options.perArealDensity) {
+        text += " (no mass given: masses and moments are per kg/" + area + " of areal density)";
+    }
+    text += "\n";
     text += "  centroid        " + pair(p.centroidPx) + " px";
     if (!r.pixelUnits) text += " = " + pair(p.centroidM) + " m";
     text += "\n";
@@ -236,16 +309,16 @@ std::string TextBlock(const Measurement& r) {
     text += "  principal axes  " + n(p.principal[0].angleDeg) +
             " deg: " + n(p.principal[0].momentKgm2) + ", " + n(p.principal[1].angleDeg) +
             " deg: " + n(p.principal[1].momentKgm2) + " " + moment + "\n";
-    text += std::string("  axis            ") + KindName(r.axis.kind);
-    if (r.axis.kind == AxisLine::Kind::Oblique) text += " at " + n(r.axis.angleDeg) + " deg";
-    text += " through " + pair(r.axis.throughPx) + " px: " + n(r.axisMoment) + " " + moment + "\n";
+    text += std::string("  axis            ") + KindName(b.axis.kind);
+    if (b.axis.kind == AxisLine::Kind::Oblique) text += " at " + n(b.axis.angleDeg) + " deg";
+    text += " through " + pair(b.axis.throughPx) + " px: " + n(b.axisMoment) + " " + moment + "\n";
     if (r.window) {
         text += "  window          press at " + std::to_string(r.window->point[0]) + ", " +
                 std::to_string(r.window->point[1]) + ": " + r.window->text + " kg*m^2\n";
     }
-    if (r.tensor) {
+    if (b.tensor) {
         text += "  tensor         ";
-        for (const auto& row : *r.tensor)
+        for (const auto& row : *b.tensor)
             text += " [" + n(row[0]) + ", " + n(row[1]) + ", " + n(row[2]) + "]";
         text += " " + moment + "\n";
     }
@@ -280,19 +353,29 @@ std::string Utf8Name(const std::string& name) {
 
 std::string ReportHeader(const Options& options) {
     if (options.format != ReportFormat::Csv) return {};
-    return CsvLine(CsvColumns(Measurement{}, options), true);
+    return CsvLine(CsvColumns(Measurement{}, BodyMeasurement{}, options), true);
 }
 
 std::string ReportRecord(const Measurement& record, const Options& options) {
-    switch (options.format) {
-        case ReportFormat::Json:
-            return JsonRecord(record).dump() + "\n";
-        case ReportFormat::Csv:
-            return CsvLine(CsvColumns(record, options), false);
-        case ReportFormat::Text:
-            break;
+    // A picture that failed has one record that says why, and none of its bodies.
+    static const BodyMeasurement kNone;
+    std::string text;
+    const std::size_t count = record.ok ? record.bodies.size() : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BodyMeasurement& body = record.ok ? record.bodies[i] : kNone;
+        switch (options.format) {
+            case ReportFormat::Json:
+                text += JsonRecord(record, body, options).dump() + "\n";
+                break;
+            case ReportFormat::Csv:
+                text += CsvLine(CsvColumns(record, body, options), false);
+                break;
+            case ReportFormat::Text:
+                if (record.ok) text += TextBlock(record, body, options);
+                break;
+        }
     }
-    return record.ok ? TextBlock(record) : std::string();
+    return text;
 }
 
 }  // namespace wirolit::cli

@@ -3,14 +3,21 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "detection/pixel_sums.h"
+#include "detection/sum_store.h"
 #include "platform/cores.h"
+#include "platform/errors.h"
 #include "platform/extended.h"
+#include "platform/orientation.h"
+#include "platform/pixel_box.h"
 
 namespace wirolit {
 
@@ -301,27 +308,24 @@ class RowClassifier {
 constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
 constexpr std::int32_t kMaxBands = 4;
 
-std::int32_t BandCount(const Bitmap& source, const RowClassifier& classifier) {
-    if (!classifier.Whole()) return 1;
-    const std::int64_t visited = std::int64_t{source.Height() - 1} * (source.Width() - 1);
+// The number of bands for classifying `visited` pixels.
+std::int32_t BandCount(std::int64_t visited) {
     const std::int64_t cores = UsableCores();
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         visited / kPixelsPerBand, 1, std::min<std::int64_t>(kMaxBands, cores)));
 }
 
-// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
-std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
-                                          std::int32_t threshold) {
-    const std::int32_t height = source.Height();
-    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
-    const RowClassifier classifier(source, mask, threshold);
-    const std::int32_t bands = BandCount(source, classifier);
-    // Band b takes rows [1 + (H - 1) b / bands, 1 + (H - 1) (b + 1) / bands).
+// Rows [top, bottom) in `bands` bands, band b taking rows [top + n b / bands, top + n (b + 1) /
+// bands) for n rows: classifyRows(begin, end) for each band, band 0 on the calling thread and
+// the others on helper threads where they can be had.
+template <typename ClassifyRows>
+void ClassifyInBands(std::int32_t top, std::int32_t bottom, std::int32_t bands,
+                     const ClassifyRows& classifyRows) {
     auto classifyBand = [&](std::int32_t band) {
         auto start = [&](std::int32_t b) {
-            return 1 + static_cast<std::int32_t>(std::int64_t{height - 1} * b / bands);
+            return top + static_cast<std::int32_t>(std::int64_t{bottom - top} * b / bands);
         };
-        classifier.Classify(start(band), start(band + 1), found.data());
+        classifyRows(start(band), start(band + 1));
     };
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(bands));
@@ -335,6 +339,20 @@ std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
     for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
     classifyBand(0);
     for (std::thread& helper : helpers) helper.join();
+}
+
+// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
+std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
+                                          std::int32_t threshold) {
+    const std::int32_t height = source.Height();
+    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
+    const RowClassifier classifier(source, mask, threshold);
+    const std::int32_t bands =
+        classifier.Whole() ? BandCount(std::int64_t{source.Height() - 1} * (source.Width() - 1))
+                           : 1;
+    ClassifyInBands(1, height, bands, [&](std::int32_t begin, std::int32_t end) {
+        classifier.Classify(begin, end, found.data());
+    });
     return found;
 }
 
@@ -367,6 +385,39 @@ void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::
     bar.SetPosition(0);
 }
 
+// A light body, or a region, changes what the classification at the threshold left in a row.
+bool RuleChangesRows(const BodyRule& rule) {
+    return rule.tone == BodyTone::Light || rule.region.has_value();
+}
+
+// The bits of columns [from, to) within the 64 columns from `first` on.
+std::uint64_t ColumnBits(std::int64_t first, std::int32_t from, std::int32_t to) {
+    const std::int64_t a = std::clamp<std::int64_t>(from - first, 0, 64);
+    const std::int64_t b = std::clamp<std::int64_t>(to - first, 0, 64);
+    if (a >= b) return 0;
+    const std::uint64_t below = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+    return below & ~((std::uint64_t{1} << a) - 1);
+}
+
+// Brings a mask row that the classification at the threshold wrote (a dark body's bits in
+// columns [1, width)) to the rule: a light body's bits are the others of the area's columns, and
+// no bit outside them stays. Returns the row's number of body pixels.
+std::int32_t ApplyRuleToRow(std::uint8_t* row, std::size_t words, const CandidateArea& area,
+                            BodyTone tone) {
+    std::int32_t found = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, row + 8 * w, 8);
+        const std::uint64_t inside =
+            ColumnBits(64 * static_cast<std::int64_t>(w), area.left, area.right);
+        if (tone == BodyTone::Light) word ^= inside;
+        word &= inside;
+        found += std::popcount(word);
+        std::memcpy(row + 8 * w, &word, 8);
+    }
+    return found;
+}
+
 }  // namespace
 
 Bitmap BlankMask(std::int32_t width, std::int32_t height) {
@@ -386,26 +437,34 @@ void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
     TallyRows(found, width, height, objectPixelCount, firstObjectRow, lastObjectRow, bar);
 }
 
-class MaskSink::Writer final : public RowWriter {
+// Classifies the rows of the candidate area at the fixed threshold as they are written.
+class MaskSink::FixedWriter final : public RowWriter {
   public:
-    explicit Writer(MaskSink& sink)
-        : found_(sink.found_),
+    explicit FixedWriter(MaskSink& sink)
+        : sink_(sink),
           rows_(RowsLike(sink)),
-          classifier_(rows_, sink.body_.mask, sink.threshold_),
-          buffer_(classifier_.NewBuffer()) {}
+          classifier_(rows_, sink.body_.mask, sink.rule_.threshold),
+          buffer_(classifier_.NewBuffer()),
+          changes_(RuleChangesRows(sink.rule_)) {}
 
     void Rows(std::int32_t, std::int32_t count, std::uint8_t** rows) override {
         for (std::int32_t i = 0; i < count; ++i) rows[i] = rows_.Row(i);
     }
     void Written(std::int32_t first, std::int32_t count) override {
-        // Row 0 is background and never visited.
-        for (std::int32_t i = first == 0 ? 1 : 0; i < count; ++i) {
-            found_[static_cast<std::size_t>(first + i)] =
-                classifier_.ClassifyInto(i, first + i, buffer_.data());
+        Bitmap& mask = sink_.body_.mask;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t y = first + i;
+            // Rows outside the area, row 0 among them, keep no body.
+            if (!sink_.area_.HasRow(y)) continue;
+            std::int32_t found = classifier_.ClassifyInto(i, y, buffer_.data());
+            if (changes_) {
+                found =
+                    ApplyRuleToRow(mask.Row(y), mask.Stride() / 8, sink_.area_, sink_.rule_.tone);
+            }
+            sink_.found_[static_cast<std::size_t>(y)] = found;
         }
     }
 
-  private:
     // The few rows that one write fills, in the picture's storage.
     static Bitmap RowsLike(const MaskSink& sink) {
         Bitmap rows(sink.body_.width, std::min(sink.body_.height, kMaxRowsPerWrite), sink.format_);
@@ -413,18 +472,77 @@ class MaskSink::Writer final : public RowWriter {
         return rows;
     }
 
-    std::vector<std::int32_t>& found_;
+  private:
+    MaskSink& sink_;
     Bitmap rows_;
     RowClassifier classifier_;
     std::vector<std::uint8_t> buffer_;
+    const bool changes_;
 };
 
+// Keeps the sums of the candidate area's pixels, and their histogram, as rows are written.
+class MaskSink::SumWriter final : public RowWriter {
+  public:
+    SumWriter(MaskSink& sink, SumHistogram& histogram)
+        : sink_(sink),
+          rows_(FixedWriter::RowsLike(sink)),
+          sumsOf_(rows_),
+          appender_(*sink.store_),
+          histogram_(histogram),
+          sums_(static_cast<std::size_t>(std::max(0, sink.area_.right - sink.area_.left))) {}
+
+    void Rows(std::int32_t, std::int32_t count, std::uint8_t** rows) override {
+        for (std::int32_t i = 0; i < count; ++i) rows[i] = rows_.Row(i);
+    }
+    void Written(std::int32_t first, std::int32_t count) override {
+        const CandidateArea& area = sink_.area_;
+        const std::int32_t n = area.right - area.left;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!area.HasRow(first + i)) continue;
+            sumsOf_(rows_.Row(i), area.left, area.right, sums_.data());
+            // Counts of 32 bits cannot overflow: a picture has at most 2^28 pixels.
+            for (const std::uint16_t sum : sums_) ++counts_[sum];
+            appender_.Add(first + i, sums_.data(), n);
+        }
+    }
+
+    ~SumWriter() override {
+        for (std::size_t v = 0; v < counts_.size(); ++v) histogram_[v] += counts_[v];
+    }
+
+  private:
+    MaskSink& sink_;
+    Bitmap rows_;
+    RowSums sumsOf_;
+    SumStore::Appender appender_;
+    SumHistogram& histogram_;
+    std::array<std::uint32_t, kMaxChannelSum + 1> counts_{};
+    std::vector<std::uint16_t> sums_;
+};
+
+MaskSink::MaskSink(const BodyRule& rule) : rule_(rule), typedRegion_(rule.region) {}
+
+MaskSink::MaskSink(std::int32_t threshold) {
+    rule_.threshold = threshold;
+}
+
+MaskSink::~MaskSink() = default;
+
 void MaskSink::Start(std::int32_t width, std::int32_t height, PixelFormat format) {
-    body_.mask = BlankMask(width, height);
     body_.width = width;
     body_.height = height;
+    area_ = CandidateAreaOf(rule_, width, height);
     format_ = format;
     found_.assign(static_cast<std::size_t>(height), 0);
+    if (rule_.method == ThresholdMethod::Fixed) {
+        body_.mask = BlankMask(width, height);
+    } else {
+        // The mask waits for the threshold, so that it and the sums are not held at once; the
+        // size is refused as the mask's bitmap would refuse it.
+        if (width < 0 || height < 0) throw EInvalidGraphic();
+        if (std::int64_t{width} * height > kMaxBitmapPixels) throw EOutOfMemory();
+        store_ = std::make_unique<SumStore>(height);
+    }
 }
 
 void MaskSink::SetPalette(std::span<const ColourValue> colours) {
@@ -435,23 +553,127 @@ void MaskSink::SetFileResolution(std::optional<Resolution> resolution) {
     body_.fileResolution = resolution;
 }
 
+void MaskSink::SetFileOrientation(Orientation orientation) {
+    body_.orientation = orientation;
+}
+
+void MaskSink::PlaceRegion() {
+    if (!rule_.region || !rule_.regionUpright) return;
+    const PixelTurn turn(body_.orientation, body_.width, body_.height);
+    const auto [width, height] = turn.UprightSize();
+    const PixelBox& r = *rule_.region;
+    const std::optional<PixelBox> inside = Clip(r.x, r.y, r.width, r.height, {0, 0, width, height});
+    rule_.region = inside ? StoredBox(*inside, turn) : PixelBox{};
+    rule_.regionUpright = false;
+    area_ = CandidateAreaOf(rule_, body_.width, body_.height);
+}
+
+void MaskSink::CheckRegion() const {
+    if (!typedRegion_ || !area_.Empty()) return;
+    const PixelBox& r = *typedRegion_;
+    throw Exception("the region " + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                    std::to_string(r.width) + "," + std::to_string(r.height) +
+                    " holds no pixel that can be body: it lies outside the picture, or in its "
+                    "first row or column, which are never body");
+}
+
 std::unique_ptr<RowWriter> MaskSink::NewWriter() {
-    return std::make_unique<Writer>(*this);
+    const std::lock_guard<std::mutex> lock(histogramsMutex_);
+    PlaceRegion();
+    if (!store_) return std::make_unique<FixedWriter>(*this);
+    histograms_.push_back(std::make_unique<SumHistogram>());
+    return std::make_unique<SumWriter>(*this, *histograms_.back());
+}
+
+void MaskSink::ApplyRule(std::vector<std::int32_t>& found) {
+    if (!RuleChangesRows(rule_)) return;
+    Bitmap& mask = body_.mask;
+    for (std::int32_t y = 1; y < body_.height; ++y) {
+        std::int32_t& rowFound = found[static_cast<std::size_t>(y)];
+        if (area_.HasRow(y)) {
+            rowFound = ApplyRuleToRow(mask.Row(y), mask.Stride() / 8, area_, rule_.tone);
+        } else {
+            std::memset(mask.Row(y), 0, mask.Stride());
+            rowFound = 0;
+        }
+    }
+}
+
+std::int32_t MaskSink::ThresholdOf(const SumHistogram& histogram) const {
+    if (const std::optional<std::int32_t> threshold = AutomaticThreshold(rule_.method, histogram))
+        return *threshold;
+    const auto value = std::find_if(histogram.begin(), histogram.end(),
+                                    [](std::uint64_t count) { return count > 0; });
+    if (value == histogram.end())
+        throw Exception("the automatic threshold separates nothing: no pixel can be body");
+    throw Exception(
+        "the automatic threshold separates nothing: every pixel that can be body has R + G + B "
+        "= " +
+        std::to_string(value - histogram.begin()));
 }
 
 void MaskSink::Take(Bitmap picture) {
     body_.width = picture.Width();
     body_.height = picture.Height();
     body_.fileResolution = picture.FileResolution();
+    body_.orientation = picture.FileOrientation();
+    area_ = CandidateAreaOf(rule_, body_.width, body_.height);
+    PlaceRegion();
+    CheckRegion();
+    std::int32_t threshold = rule_.threshold;
+    if (rule_.method != ThresholdMethod::Fixed) {
+        SumHistogram histogram{};
+        if (!area_.Empty()) {
+            const RowSums sumsOf(picture);
+            std::vector<std::uint16_t> sums(static_cast<std::size_t>(area_.right - area_.left));
+            for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
+                sumsOf(picture.Row(y), area_.left, area_.right, sums.data());
+                for (const std::uint16_t sum : sums) ++histogram[sum];
+            }
+        }
+        threshold = ThresholdOf(histogram);
+    }
+    body_.threshold = threshold;
+    body_.thresholdMethod = rule_.method;
     body_.mask = BlankMask(body_.width, body_.height);
+    std::vector<std::int32_t> found;
+    if (body_.height > 1 && body_.width > 1) {
+        found = ClassifyAllRows(picture, body_.mask, threshold);
+        ApplyRule(found);
+    }
     NoProgress bar;
-    DetectObject(picture, body_.mask, threshold_, body_.objectPixelCount, body_.firstObjectRow,
-                 body_.lastObjectRow, bar);
+    TallyRows(found, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
+              body_.lastObjectRow, bar);
     tallied_ = true;
 }
 
 DetectedBody MaskSink::Finish() {
     if (!tallied_) {
+        PlaceRegion();
+        CheckRegion();
+        body_.thresholdMethod = rule_.method;
+        body_.threshold = rule_.threshold;
+        if (store_) {
+            SumHistogram histogram{};
+            for (const std::unique_ptr<SumHistogram>& h : histograms_)
+                for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += (*h)[v];
+            body_.threshold = ThresholdOf(histogram);
+            body_.mask = BlankMask(body_.width, body_.height);
+            Bitmap& mask = body_.mask;
+            const std::int64_t visited =
+                std::int64_t{area_.bottom - area_.top} * (area_.right - area_.left);
+            ClassifyInBands(area_.top, area_.bottom, BandCount(visited),
+                            [&](std::int32_t begin, std::int32_t end) {
+                                std::vector<std::uint64_t> words(mask.Stride() / 8 + 1);
+                                for (std::int32_t y = begin; y < end; ++y) {
+                                    std::fill(words.begin(), words.end(), 0);
+                                    found_[static_cast<std::size_t>(y)] = store_->Classify(
+                                        y, area_.left, rule_.tone, body_.threshold, words.data());
+                                    std::memcpy(mask.Row(y), words.data(), mask.Stride());
+                                }
+                            });
+            store_.reset();
+        }
         // Rows the classification skips (all of them in a picture one pixel wide or high) kept
         // their count of 0, as DetectObject counts them.
         NoProgress bar;
@@ -459,6 +681,7 @@ DetectedBody MaskSink::Finish() {
                   body_.lastObjectRow, bar);
         tallied_ = true;
     }
+    body_.candidates = {area_.left, area_.top, area_.right - area_.left, area_.bottom - area_.top};
     return std::move(body_);
 }
 

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "detection/auto_threshold.h"
+#include "detection/body_rule.h"
 #include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 #include "platform/progress.h"
@@ -31,23 +34,45 @@ struct DetectedBody {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::optional<Resolution> fileResolution;
+    // The turn that makes the picture upright; the mask is as stored.
+    Orientation orientation = Orientation::TopLeft;
     Bitmap mask;
     std::int32_t objectPixelCount = 0;
     std::int32_t firstObjectRow = 0;
     std::int32_t lastObjectRow = 0;
+    // The threshold the pixels were classified at, and how it was chosen.
+    std::int32_t threshold = 0;
+    ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
+    // The stored pixels that could be body: the picture less row 0 and column 0, within the
+    // region when there is one.
+    PixelBox candidates;
 };
 
+class SumStore;
+
 // Detects the body in a picture's rows as a reader decodes them, so that the picture itself is
-// never stored: the same mask and numbers as BlankMask and DetectObject give on the whole
-// picture, since each row goes through the same classification. A picture handed over whole is
-// detected as it is.
+// never stored. Under a dark body's fixed threshold with no region this is the window's rule:
+// the same mask and numbers as BlankMask and DetectObject give on the whole picture, since each
+// row goes through the same classification; a light body takes the pixels that rule leaves, and
+// only pixels in the region can be body. A fixed threshold classifies each row as it comes. An
+// automatic one is known only once every row is in: until then the R + G + B of each pixel that
+// can be body is kept compactly (the mask is made only then), and the histogram of those sums
+// gives the threshold. A picture handed over whole is detected from the picture itself.
+//
+// Throws Exception when an automatic threshold separates nothing: no pixel can be body, or
+// every one has the same R + G + B; and when a region holds no pixel that can be body (from
+// Finish for a decoded picture, from Take for a whole one).
 class MaskSink final : public PictureSink {
   public:
-    explicit MaskSink(std::int32_t threshold) : threshold_(threshold) {}
+    explicit MaskSink(const BodyRule& rule);
+    // A dark body at a fixed threshold.
+    explicit MaskSink(std::int32_t threshold);
+    ~MaskSink() override;
 
     void Start(std::int32_t width, std::int32_t height, PixelFormat format) override;
     void SetPalette(std::span<const ColourValue> colours) override;
     void SetFileResolution(std::optional<Resolution> resolution) override;
+    void SetFileOrientation(Orientation orientation) override;
     std::unique_ptr<RowWriter> NewWriter() override;
     void Take(Bitmap picture) override;
 
@@ -55,12 +80,32 @@ class MaskSink final : public PictureSink {
     DetectedBody Finish();
 
   private:
-    class Writer;
+    class FixedWriter;
+    class SumWriter;
 
-    std::int32_t threshold_;
+    // Rows [1, height) of a mask that the classification at the threshold has written, brought
+    // to the rule: the tone applied and every pixel that cannot be body cleared.
+    void ApplyRule(std::vector<std::int32_t>& found);
+
+    // A region given upright, carried to the stored picture once the picture's size and
+    // orientation are known: before the first writer, or on a whole picture.
+    void PlaceRegion();
+    // The error of a region that leaves no pixel that can be body.
+    void CheckRegion() const;
+
+    // The threshold of the histogram, or the error that it separates nothing.
+    std::int32_t ThresholdOf(const SumHistogram& histogram) const;
+
+    BodyRule rule_;
+    std::optional<PixelBox> typedRegion_;  // as the rule gave it, for its error
+    CandidateArea area_;
     PixelFormat format_ = PixelFormat::Rgb24;
     std::vector<ColourValue> palette_;
     std::vector<std::int32_t> found_;  // object pixels of each row, written by the writers
+    // An automatic threshold's sums and the histograms of the writers.
+    std::unique_ptr<SumStore> store_;
+    std::mutex histogramsMutex_;
+    std::vector<std::unique_ptr<SumHistogram>> histograms_;
     bool tallied_ = false;
     DetectedBody body_;
 };

@@ -18,9 +18,9 @@ bool IsAvif(std::span<const std::uint8_t> start);
 
 // Reads the primary image of the HEIF file at the stream's current position (the start of the
 // file) and returns it as a new Rgb24 bitmap, with the rotation, mirroring and cropping that the
-// file states applied. Samples of more than 8 bits keep their top 8 bits; an alpha channel is
-// composed over white; colour profiles are not applied. A monochrome image is read with
-// R = G = B. AV1 images are decoded by libaom.
+// file states applied, so that the picture is upright (orientation TopLeft). Samples of more than 8
+// bits keep their top 8 bits; an alpha channel is composed over white; colour profiles are not
+// applied. A monochrome image is read with R = G = B. AV1 images are decoded by libaom.
 //
 // Errors:
 // - EInvalidGraphic: a file that the library cannot parse, with no primary image, with a

@@ -9,9 +9,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_bands.h"
 #include "imaging/jpeg_decompressor.h"
 #include "platform/errors.h"
@@ -209,6 +212,19 @@ using jpeg_internal::Guarded;
 using jpeg_internal::ReadRowsDirectly;
 using jpeg_internal::SetParameters;
 
+// The orientation of the first APP1 segment that holds EXIF, among the segments the library kept;
+// the segment's bytes are the library's, kept until the decompressor is released.
+Orientation ExifOrientation(const jpeg_decompress_struct& cinfo) {
+    constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kExifHeader &&
+            std::memcmp(m->data, kExifHeader, sizeof kExifHeader) == 0) {
+            return OrientationOfExif(std::span(m->data, m->data_length));
+        }
+    }
+    return Orientation::TopLeft;
+}
+
 // Reads the header and starts the sink (which refuses a picture too large) before the library
 // allocates anything for the pixels; the decompressor is then started.
 bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, PictureSink& sink) {
@@ -216,12 +232,15 @@ bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Pi
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
         jpeg_stdio_src(&cinfo, file);
+        // APP1 segments are kept whole (at most 65533 bytes each) for the EXIF orientation.
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
         SetParameters(cinfo, colours);
         sink.Start(static_cast<std::int32_t>(cinfo.image_width),
                    static_cast<std::int32_t>(cinfo.image_height),
                    cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
         sink.SetFileResolution(JfifResolution(cinfo));
+        sink.SetFileOrientation(ExifOrientation(cinfo));
         jpeg_start_decompress(&cinfo);
         if (cinfo.quantize_colors) {
             std::array<ColourValue, 256> palette{};

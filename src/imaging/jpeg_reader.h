@@ -30,6 +30,8 @@ ColourOutput ColourOutputForScreen(int bitsPerPixel);
 // file with an Adobe marker stores its values inverted (255 - ink), whatever the colour output (the
 // library quantises no ink).
 //
+// Orientation: that of the first APP1 segment holding EXIF (none: TopLeft); rows stay as stored.
+//
 // Errors:
 // - EJPEG: any fatal decoder error, with the library's message code as numbered in libjpeg
 //   release 6a (52 for a stream that does not start with 0xFF 0xD8, 41 for an empty one); a code

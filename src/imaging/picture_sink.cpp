@@ -33,6 +33,10 @@ void BitmapSink::SetFileResolution(std::optional<Resolution> resolution) {
     picture_.SetFileResolution(resolution);
 }
 
+void BitmapSink::SetFileOrientation(Orientation orientation) {
+    picture_.SetFileOrientation(orientation);
+}
+
 std::unique_ptr<RowWriter> BitmapSink::NewWriter() {
     return std::make_unique<BitmapRowWriter>(picture_);
 }

@@ -27,9 +27,9 @@ class RowWriter {
     virtual void Written(std::int32_t first, std::int32_t count) = 0;
 };
 
-// A reader that decodes row by row calls Start, then SetPalette and SetFileResolution as they
-// apply, then makes a writer for each band and writes every row once. A reader that decodes the
-// picture whole hands it to Take instead.
+// A reader that decodes row by row calls Start, then SetPalette, SetFileResolution and
+// SetFileOrientation as they apply, then makes a writer for each band and writes every row once. A
+// reader that decodes the picture whole hands it to Take instead.
 class PictureSink {
   public:
     virtual ~PictureSink() = default;
@@ -39,6 +39,8 @@ class PictureSink {
     // Palette formats: the colours, before the first writer is made.
     virtual void SetPalette(std::span<const ColourValue> colours) = 0;
     virtual void SetFileResolution(std::optional<Resolution> resolution) = 0;
+    // The turn the file records to make the picture upright; the rows are written as stored.
+    virtual void SetFileOrientation(Orientation orientation) = 0;
     virtual std::unique_ptr<RowWriter> NewWriter() = 0;
     // The whole picture, from a reader that decodes it whole.
     virtual void Take(Bitmap picture) = 0;
@@ -50,6 +52,7 @@ class BitmapSink final : public PictureSink {
     void Start(std::int32_t width, std::int32_t height, PixelFormat format) override;
     void SetPalette(std::span<const ColourValue> colours) override;
     void SetFileResolution(std::optional<Resolution> resolution) override;
+    void SetFileOrientation(Orientation orientation) override;
     std::unique_ptr<RowWriter> NewWriter() override;
     void Take(Bitmap picture) override;
 

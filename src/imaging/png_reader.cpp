@@ -9,8 +9,10 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
 
@@ -181,6 +183,14 @@ std::optional<Resolution> FileResolution(spng_ctx* context, std::FILE* file) {
     return Resolution{static_cast<double>(phys.ppu_x), static_cast<double>(phys.ppu_y)};
 }
 
+// The eXIf chunk's orientation, wherever the chunk lies: asked once every chunk has been read.
+Orientation FileOrientation(spng_ctx* context) {
+    spng_exif exif{};
+    if (spng_get_exif(context, &exif) != 0 || exif.data == nullptr) return Orientation::TopLeft;
+    return OrientationOfExif(
+        std::span(reinterpret_cast<const std::uint8_t*>(exif.data), exif.length));
+}
+
 Layout LayoutOf(const spng_ihdr& ihdr, bool transparent) {
     switch (ihdr.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE:
@@ -283,6 +293,7 @@ Bitmap ReadPng(std::FILE* file) {
     // The chunks after the image: the library stops reading image data once it has every row, so
     // only here are the checksums of the last image data chunks verified, and the end mark found.
     if (const int error = spng_decode_chunks(ctx); error != 0) Fail(error, file);
+    picture.SetFileOrientation(FileOrientation(ctx));
     return picture;
 }
 

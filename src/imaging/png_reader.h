@@ -19,7 +19,8 @@ inline constexpr std::uint32_t kMaxPngWidth = std::uint32_t{1} << 24;
 // pictures as Rgb24. 16-bit samples keep their top 8 bits. Transparency, from an alpha channel or
 // from the transparent colour of the file, is composed over white: a transparent background reads
 // as white background. Gamma, chromaticities and colour profiles are not applied: the stored
-// values are the picture. The resolution is the pHYs chunk's when it gives pixels per metre.
+// values are the picture. The resolution is the pHYs chunk's when it gives pixels per metre. The
+// orientation is the eXIf chunk's (none: TopLeft); the rows stay as stored.
 //
 // Errors:
 // - EInvalidGraphic: not a PNG signature, a header that is not valid, a chunk with a wrong

@@ -17,6 +17,7 @@
 #include "imaging/file_stretch.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
+#include "platform/orientation.h"
 
 namespace wirolit {
 
@@ -295,6 +296,13 @@ std::optional<Resolution> ResolutionOf(TIFF* tiff) {
     return Resolution{x * perMetre, y * perMetre};
 }
 
+// The library keeps the orientation tag only when it is one of the eight turns.
+Orientation OrientationOf(TIFF* tiff) {
+    std::uint16_t tag = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &tag) != 1) return Orientation::TopLeft;
+    return OrientationFromTag(tag).value_or(Orientation::TopLeft);
+}
+
 // How many decoded bytes one coded byte gives at most, for the compressions whose bound is
 // known: a picture that needs more than its coded bytes can give is refused before decoding.
 std::optional<std::uint64_t> LargestExpansion(std::uint16_t compression) {
@@ -539,6 +547,7 @@ Bitmap ReadTiff(std::FILE* file) {
                    static_cast<std::int32_t>(layout.height), StorageOf(layout));
     if (layout.model != Model::Rgb) picture.SetPalette(PaletteOf(tiff.get(), layout));
     picture.SetFileResolution(ResolutionOf(tiff.get()));
+    picture.SetFileOrientation(OrientationOf(tiff.get()));
     if (layout.tiled || layout.separatePlanes) {
         ReadBands(tiff.get(), source, layout, picture);
     } else {

@@ -23,8 +23,8 @@ namespace wirolit {
 //   Rgb24, 16-bit samples keeping their top 8 bits;
 // - an alpha sample (associated or not) is composed over white, and a gray picture with alpha
 //   stays gray (Indexed8); other extra samples are ignored.
-// Colour profiles are not applied, and the orientation tag is not looked at: row 0 is the first
-// row stored.
+// Colour profiles are not applied. Row 0 is the first row stored; the orientation tag is the
+// picture's orientation (missing or outside 1 to 8: TopLeft).
 //
 // Resolution: XResolution and YResolution (YResolution missing or 0: the same as X) in pixels per
 // metre, for a ResolutionUnit of inch (the default) or centimetre; none for unit "none".

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/over_white.h"
 #include "platform/errors.h"
 
@@ -138,6 +140,26 @@ void DecodeFirstFrame(const std::vector<std::uint8_t>& bytes, Bitmap& picture) {
                frame.width, frame.height);
 }
 
+struct ChunkIterator {
+    ChunkIterator() = default;
+    ~ChunkIterator() { WebPDemuxReleaseChunkIterator(&chunk); }
+    ChunkIterator(const ChunkIterator&) = delete;
+    ChunkIterator& operator=(const ChunkIterator&) = delete;
+
+    WebPChunkIterator chunk{};
+};
+
+// The orientation of the file's EXIF chunk; a file that the demuxer does not take whole records
+// none.
+Orientation FileOrientation(const std::vector<std::uint8_t>& bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
+    if (!demuxer) return Orientation::TopLeft;
+    ChunkIterator exif;
+    if (!WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &exif.chunk)) return Orientation::TopLeft;
+    return OrientationOfExif(std::span(exif.chunk.chunk.bytes, exif.chunk.chunk.size));
+}
+
 }  // namespace
 
 Bitmap ReadWebp(std::FILE* file) {
@@ -154,6 +176,7 @@ Bitmap ReadWebp(std::FILE* file) {
         } else {
             DecodeInto(bytes.data(), bytes.size(), picture, 0, 0, features.width, features.height);
         }
+        picture.SetFileOrientation(FileOrientation(bytes));
         return picture;
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();

@@ -13,7 +13,8 @@ namespace wirolit {
 // Storage: Rgb24 with the colours as the library decodes them (lossy pictures with its default
 // fancy upsampling). Transparency is composed over white, so a transparent background reads as
 // white background. An animation gives its first frame on the whole canvas. Colour profiles are
-// not applied. WebP has no resolution of its own, so the picture has none.
+// not applied. WebP has no resolution of its own, so the picture has none. The orientation is
+// that of the EXIF chunk (none: TopLeft); the rows stay as stored.
 //
 // Errors:
 // - EInvalidGraphic: not a RIFF WebP file, damaged image data, a feature the library does not

@@ -103,6 +103,7 @@ Bitmap Bitmap::Clone() const {
     copy.green_ = green_;
     copy.blue_ = blue_;
     copy.resolution_ = resolution_;
+    copy.orientation_ = orientation_;
     return copy;
 }
 

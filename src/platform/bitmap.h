@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/orientation.h"
+
 namespace wirolit {
 
 // 24-bit RGB colour in a 32-bit word: red in bits 0-7, green in 8-15, blue in 16-23.
@@ -141,6 +143,11 @@ class Bitmap {
     const std::optional<Resolution>& FileResolution() const { return resolution_; }
     void SetFileResolution(std::optional<Resolution> resolution) { resolution_ = resolution; }
 
+    // The turn that the file says makes the picture upright; the pixels stay as stored. A
+    // picture made in memory, or from a file that records none, is upright as stored.
+    Orientation FileOrientation() const { return orientation_; }
+    void SetFileOrientation(Orientation orientation) { orientation_ = orientation; }
+
     // The colour value of the pixel at (x, y), which must lie inside the picture. Palette indices
     // resolve to their colours; a mask pixel reads exactly 0 or 0xFFFFFF.
     ColourValue Pixel(std::int32_t x, std::int32_t y) const;
@@ -161,6 +168,7 @@ class Bitmap {
     std::vector<ColourValue> palette_;
     ChannelField red_, green_, blue_;
     std::optional<Resolution> resolution_;
+    Orientation orientation_ = Orientation::TopLeft;
 };
 
 }  // namespace wirolit

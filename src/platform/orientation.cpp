@@ -2,6 +2,23 @@
 
 namespace wirolit {
 
+namespace {
+
+// The two coordinates of `map` as affine forms, read off its values at three points.
+template <typename Map>
+std::array<AffineCoordinate, 2> AffineForms(Map map) {
+    const std::array<std::int64_t, 2> origin = map(0, 0);
+    const std::array<std::int64_t, 2> stepX = map(1, 0);
+    const std::array<std::int64_t, 2> stepY = map(0, 1);
+    std::array<AffineCoordinate, 2> forms;
+    for (std::size_t i = 0; i < 2; ++i) {
+        forms[i] = {stepX[i] - origin[i], stepY[i] - origin[i], origin[i]};
+    }
+    return forms;
+}
+
+}  // namespace
+
 std::optional<Orientation> OrientationFromTag(std::int64_t tag) {
     if (tag < 1 || tag > 8) return std::nullopt;
     return static_cast<Orientation>(tag);
@@ -59,6 +76,14 @@ std::array<std::int64_t, 2> PixelTurn::Stored(std::int64_t x, std::int64_t y) co
             return {lastX_ - y, x};
     }
     return {x, y};
+}
+
+std::array<AffineCoordinate, 2> PixelTurn::UprightForms() const {
+    return AffineForms([this](std::int64_t x, std::int64_t y) { return Upright(x, y); });
+}
+
+std::array<AffineCoordinate, 2> PixelTurn::StoredForms() const {
+    return AffineForms([this](std::int64_t x, std::int64_t y) { return Stored(x, y); });
 }
 
 }  // namespace wirolit

@@ -34,6 +34,14 @@ constexpr std::array<std::int32_t, 2> UprightSize(Orientation o, std::int32_t wi
     return SwapsAxes(o) ? std::array{height, width} : std::array{width, height};
 }
 
+// One coordinate of a turn as an affine form of the coordinates it comes from: alongX x +
+// alongY y + offset, with one of alongX and alongY 0 and the other 1 or -1.
+struct AffineCoordinate {
+    std::int64_t alongX = 0;
+    std::int64_t alongY = 0;
+    std::int64_t offset = 0;
+};
+
 // An exact map of pixel coordinates between the stored and the upright picture: each upright
 // coordinate is a stored one, or the last index less one, of the other axis where the axes swap.
 // Pixel centres stay pixel centres, so integer sums over pixels map exactly.
@@ -47,6 +55,10 @@ class PixelTurn {
     // Stored (x, y) to upright, and upright to stored.
     std::array<std::int64_t, 2> Upright(std::int64_t x, std::int64_t y) const;
     std::array<std::int64_t, 2> Stored(std::int64_t x, std::int64_t y) const;
+
+    // The two coordinates of Upright and of Stored as affine forms.
+    std::array<AffineCoordinate, 2> UprightForms() const;
+    std::array<AffineCoordinate, 2> StoredForms() const;
 
   private:
     Orientation orientation_;

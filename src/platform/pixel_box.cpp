@@ -9,13 +9,23 @@ namespace wirolit {
 
 namespace {
 
-// The box of the two corner pixels (x0, y0) and (x1, y1), in either order.
-PixelBox BoxOfCorners(std::array<std::int64_t, 2> a, std::array<std::int64_t, 2> b) {
-    const std::int64_t left = std::min(a[0], b[0]);
-    const std::int64_t top = std::min(a[1], b[1]);
-    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-            static_cast<std::int32_t>(std::max(a[0], b[0]) - left + 1),
-            static_cast<std::int32_t>(std::max(a[1], b[1]) - top + 1)};
+// The box the forms carry `box` to: along each new axis the old axis it reads, forwards or
+// backwards.
+PixelBox Carry(const PixelBox& box, const std::array<AffineCoordinate, 2>& forms) {
+    std::array<std::int64_t, 2> start{};
+    std::array<std::int64_t, 2> length{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const AffineCoordinate& f = forms[i];
+        const bool fromX = f.alongX != 0;
+        const std::int64_t from = fromX ? box.x : box.y;
+        length[i] = fromX ? box.width : box.height;
+        const std::int64_t sign = fromX ? f.alongX : f.alongY;
+        // Backwards, the old box's last pixel is the new box's first.
+        start[i] = sign > 0 ? f.offset + from : f.offset - (from + length[i] - 1);
+    }
+    // A box of a picture's pixels stays within the picture's 32-bit sides.
+    return {static_cast<std::int32_t>(start[0]), static_cast<std::int32_t>(start[1]),
+            static_cast<std::int32_t>(length[0]), static_cast<std::int32_t>(length[1])};
 }
 
 }  // namespace
@@ -47,15 +57,11 @@ bool TouchesBorder(const PixelBox& box, const PixelBox& bounds) {
 }
 
 PixelBox UprightBox(const PixelBox& stored, const PixelTurn& turn) {
-    return BoxOfCorners(turn.Upright(stored.x, stored.y),
-                        turn.Upright(std::int64_t{stored.x} + stored.width - 1,
-                                     std::int64_t{stored.y} + stored.height - 1));
+    return Carry(stored, turn.UprightForms());
 }
 
 PixelBox StoredBox(const PixelBox& upright, const PixelTurn& turn) {
-    return BoxOfCorners(turn.Stored(upright.x, upright.y),
-                        turn.Stored(std::int64_t{upright.x} + upright.width - 1,
-                                    std::int64_t{upright.y} + upright.height - 1));
+    return Carry(upright, turn.StoredForms());
 }
 
 std::optional<PixelBox> BlackBox(const Bitmap& mask) {

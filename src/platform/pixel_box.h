@@ -30,7 +30,9 @@ std::optional<PixelBox> Clip(std::int64_t x, std::int64_t y, std::int64_t width,
 // True when `box` reaches the first or last row or column of `bounds`.
 bool TouchesBorder(const PixelBox& box, const PixelBox& bounds);
 
-// The box of the same pixels in the upright picture, and back.
+// The box that holds the same pixels in the upright picture as `stored` does in the stored one,
+// and back. A box partly or wholly outside the picture maps by the same rule; an empty box stays
+// empty.
 PixelBox UprightBox(const PixelBox& stored, const PixelTurn& turn);
 PixelBox StoredBox(const PixelBox& upright, const PixelTurn& turn);
 

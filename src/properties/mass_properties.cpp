@@ -15,24 +15,9 @@ namespace wirolit {
 
 namespace {
 
-// Adds the run of black columns [begin, end) of row `row`: closed forms of the sums of c and c^2.
-void AddRun(MaskSums& sums, std::int64_t row, std::int64_t begin, std::int64_t end) {
-    const Int128 n = end - begin;
-    const Int128 sumC = (Int128{begin} + end - 1) * n / 2;
-    // Sum of c^2 for c < k is (k - 1) k (2k - 1) / 6.
-    auto squares = [](Int128 k) { return (k - 1) * k * (2 * k - 1) / 6; };
-    sums.count += static_cast<std::int64_t>(n);
-    sums.sumX += sumC;
-    sums.sumY += n * row;
-    sums.sumXX += squares(end) - squares(begin);
-    sums.sumYY += n * row * row;
-    sums.sumXY += sumC * row;
-}
-
-// Rows narrower than this keep their own sums in 64 bits: the sum of c^2 over such a row, and
-// every intermediate of its closed forms, stays below 2^62. A noisy mask has many short runs, and
-// 64-bit arithmetic per run is several times quicker than 128-bit.
-constexpr std::int32_t kNarrowRow = std::int32_t{1} << 20;
+// Rows narrower than this keep their own sums in 64 bits (see kNarrowRunEnd). A noisy mask has
+// many short runs, and 64-bit arithmetic per run is several times quicker than 128-bit.
+constexpr std::int64_t kNarrowRow = kNarrowRunEnd;
 
 // Masks of at least two bands of this many pixels are summed on helper threads.
 constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 22;
@@ -45,11 +30,10 @@ struct RowSums {
     std::int64_t sumCC = 0;
 
     void AddRun(std::int64_t begin, std::int64_t end) {
-        const std::int64_t n = end - begin;
-        auto squares = [](std::int64_t k) { return (k - 1) * k * (2 * k - 1) / 6; };
-        count += n;
-        sumC += (begin + end - 1) * n / 2;
-        sumCC += squares(end) - squares(begin);
+        const RunColumns columns = NarrowRunColumns(begin, end);
+        count += columns.count;
+        sumC += columns.sumC;
+        sumCC += columns.sumCC;
     }
     void AddTo(MaskSums& sums, std::int64_t row) const {
         sums.count += count;
@@ -135,14 +119,7 @@ MaskSums SumMask(const Bitmap& mask) {
     sumRows(start(0), start(1), bandSums[0]);
     for (std::thread& helper : helpers) helper.join();
     MaskSums sums;
-    for (const MaskSums& b : bandSums) {
-        sums.count += b.count;
-        sums.sumX += b.sumX;
-        sums.sumY += b.sumY;
-        sums.sumXX += b.sumXX;
-        sums.sumYY += b.sumYY;
-        sums.sumXY += b.sumXY;
-    }
+    for (const MaskSums& b : bandSums) sums += b;
     return sums;
 }
 

@@ -11,20 +11,9 @@
 
 #include "platform/bitmap.h"
 #include "platform/extended.h"
+#include "platform/run_sums.h"
 
 namespace wirolit {
-
-__extension__ using Int128 = __int128;
-
-// Exact integer sums over the black pixels of a mask, in picture pixels.
-struct MaskSums {
-    std::int64_t count = 0;
-    Int128 sumX = 0;
-    Int128 sumY = 0;
-    Int128 sumXX = 0;
-    Int128 sumYY = 0;
-    Int128 sumXY = 0;
-};
 
 // The sums over every pixel of `mask` that reads black (0).
 MaskSums SumMask(const Bitmap& mask);

@@ -16,6 +16,11 @@ using namespace wirolit;
 
 namespace {
 
+// The turn of a picture that is upright as stored.
+PixelTurn Upright(const Bitmap& mask) {
+    return PixelTurn(Orientation::TopLeft, mask.Width(), mask.Height());
+}
+
 class Annotation : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -33,7 +38,8 @@ class Annotation : public ::testing::Test {
             for (std::int32_t x = left; x < right; ++x) mask.SetPixel(x, y, 0);
         const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
         const std::string path = folder_ + "/annotated.png";
-        WriteAnnotatedPicture(path, mask, properties, axis);
+        WriteAnnotatedPicture(path, mask, Upright(mask), Connectivity::Eight,
+                              {{0, {}, {}, properties, axis}});
         return QImage(QString::fromStdString(path));
     }
 
@@ -85,8 +91,12 @@ TEST_F(Annotation, LargeMasksShrinkToTheLongSideAndKeepThinBodies) {
         mask.SetPixel(x, 300, 0);
     }
     const std::string path = folder_ + "/wide.png";
-    WriteAnnotatedPicture(path, mask, ComputeMassProperties(SumMask(mask), 1.0, 1.0),
-                          {AxisLine::Kind::Perpendicular, {0.0, 0.0}, 0});
+    WriteAnnotatedPicture(path, mask, Upright(mask), Connectivity::Eight,
+                          {{0,
+                            {},
+                            {},
+                            ComputeMassProperties(SumMask(mask), 1.0, 1.0),
+                            {AxisLine::Kind::Perpendicular, {0.0, 0.0}, 0}}});
     const QImage image(QString::fromStdString(path));
     ASSERT_EQ(image.width(), kAnnotationLongSide);
     EXPECT_EQ(image.height(), 100);
@@ -99,6 +109,34 @@ TEST_F(Annotation, AnUnwritablePathIsAnError) {
     Bitmap mask = Bitmap::White(4, 4, PixelFormat::Mask1);
     mask.SetPixel(2, 2, 0);
     const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
-    EXPECT_THROW(WriteAnnotatedPicture(folder_ + "/missing/folder/a.png", mask, properties, {}),
+    EXPECT_THROW(WriteAnnotatedPicture(folder_ + "/missing/folder/a.png", mask, Upright(mask),
+                                       Connectivity::Eight, {{0, {}, {}, properties, {}}}),
                  Exception);
+}
+
+// Two numbered bodies, each filled with a colour of its own, drawn upright: the stored 40 x 20
+// mask turned a quarter clockwise is 20 x 40, stored (x, y) at upright (19 - y, x).
+TEST_F(Annotation, NumberedBodiesHaveColoursOfTheirOwnInTheUprightPicture) {
+    Bitmap mask = Bitmap::White(40, 20, PixelFormat::Mask1);
+    for (std::int32_t y = 2; y < 6; ++y)
+        for (std::int32_t x = 2; x < 8; ++x) mask.SetPixel(x, y, 0);
+    for (std::int32_t y = 12; y < 18; ++y)
+        for (std::int32_t x = 28; x < 38; ++x) mask.SetPixel(x, y, 0);
+    const PixelTurn turn(Orientation::RightTop, 40, 20);
+    const MassProperties none = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
+    std::vector<AnnotatedBody> bodies = {{1, {2, 2}, {}, none, {}}, {2, {30, 15}, {}, none, {}}};
+    bodies[0].properties.centroidPx = {-100, -100};  // marks off the picture
+    bodies[1].properties.centroidPx = {-100, -100};
+    bodies[0].axis.throughPx = bodies[1].axis.throughPx = {-100, -100};
+    const std::string path = folder_ + "/bodies.png";
+    WriteAnnotatedPicture(path, mask, turn, Connectivity::Eight, bodies);
+    const QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.size(), QSize(20, 40));
+    const QRgb first = image.pixel(19 - 3, 4);
+    const QRgb second = image.pixel(19 - 15, 33);
+    EXPECT_NE(first, qRgb(255, 255, 255));
+    EXPECT_NE(second, qRgb(255, 255, 255));
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(IsGray(first));
+    EXPECT_EQ(image.pixel(19 - 3, 33), qRgb(255, 255, 255));
 }

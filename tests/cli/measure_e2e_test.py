@@ -116,7 +116,8 @@ class MeasureTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         record = json.loads(result.stdout)
         self.assertEqual(list(record), [
-            "file", "ok", "width", "height", "threshold", "pixels", "first_row", "last_row",
+            "file", "ok", "width", "height", "orientation", "threshold", "threshold_method",
+            "pixels", "first_row", "last_row",
             "pixel_size_m", "area_m2", "mass_kg", "centroid_px", "centroid_m",
             "inertia_centroid_kgm2", "principal_axes", "axis"])
         self.assertEqual((record["width"], record["height"], record["pixels"]), (8, 6, 12))

@@ -25,17 +25,34 @@ TEST(TouchesBorder, IsAnyEdgeRowOrColumnOfTheBounds) {
     EXPECT_TRUE(TouchesBorder({3, 3, 1, 5}, bounds));
 }
 
-TEST(UprightBox, MapsTheCornersAndStoredBoxUndoesIt) {
-    const PixelBox stored{1, 2, 3, 1};  // columns 1..3 of row 2 in a 5 x 4 picture
-    const PixelBox expected[] = {
-        {1, 2, 3, 1}, {1, 2, 3, 1}, {1, 1, 3, 1}, {1, 1, 3, 1},
-        {2, 1, 1, 3}, {1, 1, 1, 3}, {1, 1, 1, 3}, {2, 1, 1, 3},
+TEST(UprightBox, CarriesEdgeAndEmptyBoxesAndComesBack) {
+    // A stored 10 x 6 picture: the first column, a box across the bottom right corner, and an
+    // empty box between columns 4 and 5.
+    const PixelBox firstColumn{0, 0, 1, 6};
+    const PixelBox corner{7, 4, 3, 2};
+    const PixelBox empty{5, 2, 0, 3};
+    struct Case {
+        int tag;
+        PixelBox firstColumn, corner, empty;
     };
-    for (int tag = 1; tag <= 8; ++tag) {
-        const PixelTurn turn(*OrientationFromTag(tag), 5, 4);
-        const PixelBox upright = UprightBox(stored, turn);
-        EXPECT_EQ(upright, expected[tag - 1]) << tag;
-        EXPECT_EQ(StoredBox(upright, turn), stored) << tag;
+    const Case cases[] = {
+        {1, {0, 0, 1, 6}, {7, 4, 3, 2}, {5, 2, 0, 3}},
+        {2, {9, 0, 1, 6}, {0, 4, 3, 2}, {5, 2, 0, 3}},
+        {3, {9, 0, 1, 6}, {0, 0, 3, 2}, {5, 1, 0, 3}},
+        {4, {0, 0, 1, 6}, {7, 0, 3, 2}, {5, 1, 0, 3}},
+        {5, {0, 0, 6, 1}, {4, 7, 2, 3}, {2, 5, 3, 0}},
+        {6, {0, 0, 6, 1}, {0, 7, 2, 3}, {1, 5, 3, 0}},
+        {7, {0, 9, 6, 1}, {0, 0, 2, 3}, {1, 5, 3, 0}},
+        {8, {0, 9, 6, 1}, {4, 0, 2, 3}, {2, 5, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const PixelTurn turn(*OrientationFromTag(c.tag), 10, 6);
+        EXPECT_EQ(UprightBox(firstColumn, turn), c.firstColumn);
+        EXPECT_EQ(UprightBox(corner, turn), c.corner);
+        EXPECT_EQ(UprightBox(empty, turn), c.empty);
+        for (const PixelBox& box : {firstColumn, corner, empty})
+            EXPECT_EQ(StoredBox(UprightBox(box, turn), turn), box);
     }
 }
 

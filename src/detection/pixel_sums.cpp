@@ -1,0 +1,133 @@
+#include "detection/pixel_sums.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace wirolit {
+
+namespace {
+
+std::uint16_t SumOf(ColourValue c) {
+    return static_cast<std::uint16_t>(RedOf(c) + GreenOf(c) + BlueOf(c));
+}
+
+// Columns [from, to) of a row of pixels kBytes apart whose first three bytes are the channels.
+template <int kBytes>
+void ChannelSums(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint16_t* out) {
+    for (std::int32_t x = from; x < to; ++x) {
+        const std::uint8_t* p = row + kBytes * x;
+        *out++ = static_cast<std::uint16_t>(p[0] + p[1] + p[2]);
+    }
+}
+
+// 24-bit rows sixteen pixels at a time: blue + green and red of each pixel picked into adjacent
+// bytes and summed by one multiply-add.
+__attribute__((target("ssse3"))) void Rgb24SumsSsse3(const std::uint8_t* row, std::int32_t from,
+                                                     std::int32_t to, std::uint16_t* out) {
+    const __m128i pick = _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
+    const __m128i ones = _mm_set1_epi8(1);
+    std::int32_t x = from;
+    for (; x + 16 <= to; x += 16, out += 16) {
+        const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i g0 = _mm_maddubs_epi16(_mm_shuffle_epi8(a0, pick), ones);
+        const __m128i g1 =
+            _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a1, a0, 12), pick), ones);
+        const __m128i g2 =
+            _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a2, a1, 8), pick), ones);
+        const __m128i g3 = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_srli_si128(a2, 4), pick), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_add_epi16(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                         _mm_add_epi16(_mm_unpacklo_epi64(g2, g3), _mm_unpackhi_epi64(g2, g3)));
+    }
+    ChannelSums<3>(row, x, to, out);
+}
+
+template <typename CodeOf>
+void CodeSums(const std::uint8_t* row, std::int32_t from, std::int32_t to,
+              const std::uint16_t* table, std::uint16_t* out, CodeOf codeOf) {
+    for (std::int32_t x = from; x < to; ++x) *out++ = table[codeOf(row, x)];
+}
+
+std::uint32_t ByteCode(const std::uint8_t* row, std::int32_t x) {
+    return row[x];
+}
+std::uint32_t Word16Code(const std::uint8_t* row, std::int32_t x) {
+    return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
+}
+std::uint32_t NibbleCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+}
+std::uint32_t BitCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+std::uint32_t MaskBitCode(const std::uint8_t* row, std::int32_t x) {
+    return (row[x >> 3] >> (x & 7)) & 1;
+}
+
+}  // namespace
+
+RowSums::RowSums(const Bitmap& picture)
+    : format_(picture.Format()),
+      colourValueWords_(picture.Masks().red == kColourValueMasks.red &&
+                        picture.Masks().green == kColourValueMasks.green &&
+                        picture.Masks().blue == kColourValueMasks.blue),
+      red_(picture.RedField()),
+      green_(picture.GreenField()),
+      blue_(picture.BlueField()),
+      shuffles_(__builtin_cpu_supports("ssse3")) {
+    switch (format_) {
+        case PixelFormat::Indexed1:
+        case PixelFormat::Indexed4:
+        case PixelFormat::Indexed8:
+            for (ColourValue c : picture.Palette()) table_.push_back(SumOf(c));
+            break;
+        case PixelFormat::Mask1:
+            table_ = {SumOf(clWhite), SumOf(clBlack)};
+            break;
+        case PixelFormat::Rgb16:
+            table_.resize(65536);
+            for (std::uint32_t w = 0; w < 65536; ++w)
+                table_[w] =
+                    static_cast<std::uint16_t>(red_.Widen(w) + green_.Widen(w) + blue_.Widen(w));
+            break;
+        case PixelFormat::Rgb24:
+        case PixelFormat::Rgb32:
+            break;
+    }
+}
+
+void RowSums::operator()(const std::uint8_t* row, std::int32_t from, std::int32_t to,
+                         std::uint16_t* out) const {
+    const std::uint16_t* table = table_.data();
+    switch (format_) {
+        case PixelFormat::Rgb24:
+            if (shuffles_) return Rgb24SumsSsse3(row, from, to, out);
+            return ChannelSums<3>(row, from, to, out);
+        case PixelFormat::Rgb32:
+            if (colourValueWords_) return ChannelSums<4>(row, from, to, out);
+            for (std::int32_t x = from; x < to; ++x) {
+                std::uint32_t word;
+                std::memcpy(&word, row + 4 * static_cast<std::size_t>(x), 4);
+                *out++ = static_cast<std::uint16_t>(red_.Widen(word) + green_.Widen(word) +
+                                                    blue_.Widen(word));
+            }
+            return;
+        case PixelFormat::Rgb16:
+            return CodeSums(row, from, to, table, out, Word16Code);
+        case PixelFormat::Indexed8:
+            return CodeSums(row, from, to, table, out, ByteCode);
+        case PixelFormat::Indexed4:
+            return CodeSums(row, from, to, table, out, NibbleCode);
+        case PixelFormat::Indexed1:
+            return CodeSums(row, from, to, table, out, BitCode);
+        case PixelFormat::Mask1:
+            return CodeSums(row, from, to, table, out, MaskBitCode);
+    }
+}
+
+}  // namespace wirolit

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""wirolit-measure on photos as people take them: several bodies, light bodies, an automatic
+threshold, a region and the camera's orientation, run as a user runs it."""
+
+import csv
+import io
+import json
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zlib
+import struct
+
+from measure_e2e_test import MAKE_SAMPLES, run, write_bmp
+
+# The coins of the sample photo, in the order of their first pixels: centre and radius in
+# pixels, 0.25 mm a pixel.
+COINS = [(470, 120, 86), (180, 150, 74), (660, 300, 93), (300, 400, 96), (560, 480, 106)]
+
+
+def write_png(path, width, height, colour):
+    """An 8-bit RGB PNG whose pixel (x, y) has colour(x, y)."""
+    raw = b"".join(b"\x00" + b"".join(bytes(colour(x, y)) for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def records(result):
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+class BodiesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls.tmp.name
+        subprocess.run([MAKE_SAMPLES, cls.dir], check=True, capture_output=True)
+        cls.coins = os.path.join(cls.dir, "coins.jpg")
+        # Three bodies: a 3 x 2 block, a single pixel and an 8-connected diagonal pair.
+        cls.three = os.path.join(cls.dir, "three.bmp")
+        write_bmp(cls.three, 12, 8, lambda x, y: (2 <= x <= 4 and 1 <= y <= 2)
+                  or (x, y) == (9, 2) or (x, y) in ((3, 5), (4, 6)))
+        # A part with a ruler along the bottom rows.
+        cls.ruler = os.path.join(cls.dir, "ruler.bmp")
+        write_bmp(cls.ruler, 20, 12, lambda x, y: (4 <= x <= 7 and 2 <= y <= 5) or y >= 9)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_coins_on_a_dark_cloth_are_found_each_with_its_own_record(self):
+        result = run("--format=json", "--body", "light", "-t", "auto", "--bodies", "each",
+                     "--pixel-size", "0.00025", self.coins)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = records(result)
+        self.assertEqual([r["body"] for r in found], [1, 2, 3, 4, 5])
+        for record, (cx, cy, radius) in zip(found, COINS):
+            with self.subTest(body=record["body"]):
+                self.assertEqual(record["threshold_method"], "otsu")
+                self.assertFalse(record["touches_edge"])
+                self.assertAlmostEqual(record["centroid_px"][0], cx, delta=0.5)
+                self.assertAlmostEqual(record["centroid_px"][1], cy, delta=0.5)
+                self.assertAlmostEqual(record["pixels"] / (math.pi * radius * radius), 1,
+                                       delta=0.02)
+                self.assertEqual(record["bbox_px"]["y"], record["first_row"])
+                self.assertAlmostEqual(record["first_row"], cy - radius, delta=1)
+                self.assertAlmostEqual(record["last_row"], cy + radius, delta=1)
+                # No mass given: 1 kg/m^2.
+                self.assertAlmostEqual(record["mass_kg"], record["area_m2"], places=15)
+        text = run("--body", "light", "-t", "auto", "--bodies", "each", self.coins)
+        self.assertIn(b"per kg/px^2 of areal density", text.stdout)
+        self.assertIn(b"body 5 of 5", text.stdout)
+        # The cloth is the dark body; the coins are the largest light ones.
+        dark = records(run("--format=json", "-t", "auto", self.coins))[0]
+        self.assertGreater(dark["pixels"], 330_000)
+        largest = records(run("--format=json", "--body", "light", "-t", "auto", "--bodies",
+                              "largest", "--mass", "2", self.coins))
+        self.assertEqual([(r["body"], r["mass_kg"]) for r in largest], [(5, 2)])
+
+    def test_bodies_are_numbered_by_their_first_pixel_and_filtered(self):
+        found = records(run("--format=json", "--bodies", "each", self.three))
+        self.assertEqual([(r["body"], r["pixels"], r["bbox_px"]) for r in found], [
+            (1, 6, {"x": 2, "y": 1, "width": 3, "height": 2}),
+            (2, 1, {"x": 9, "y": 2, "width": 1, "height": 1}),
+            (3, 2, {"x": 3, "y": 5, "width": 2, "height": 2})])
+        self.assertEqual([r["touches_edge"] for r in found], [True, False, False])
+        # One pixel is one row, its own extent.
+        self.assertEqual((found[1]["first_row"], found[1]["last_row"]), (2, 2))
+        four = records(run("--format=json", "--bodies", "each", "--connectivity", "4",
+                           self.three))
+        self.assertEqual([r["pixels"] for r in four], [6, 1, 1, 1])
+        kept = records(run("--format=json", "--bodies", "each", "--min-pixels", "2",
+                           "--exclude-edge-bodies", self.three))
+        self.assertEqual([(r["body"], r["pixels"]) for r in kept], [(1, 2)])
+        # --bodies one keeps what the filters keep, as one body.
+        one = records(run("--format=json", "--min-pixels", "2", self.three))[0]
+        self.assertEqual(one["pixels"], 8)
+        self.assertNotIn("body", one)
+        gone = run("--format=json", "--min-pixels", "7", self.three)
+        self.assertEqual(gone.returncode, 1)
+        self.assertIn("no body found", records(gone)[0]["error"])
+
+    def test_too_many_bodies_is_the_pictures_error_naming_the_options(self):
+        checker = os.path.join(self.dir, "checker.bmp")
+        write_bmp(checker, 30, 30, lambda x, y: (x + y) % 2 == 0)
+        result = run("--format=json", "--bodies", "each", "--connectivity", "4",
+                     "--max-bodies", "100", checker)
+        self.assertEqual(result.returncode, 1)
+        error = records(result)[0]["error"]
+        for name in ("100", "--min-pixels", "--max-bodies"):
+            self.assertIn(name, error)
+        self.assertEqual(len(records(run("--format=json", "--bodies", "each", "--connectivity",
+                                         "4", "--max-bodies", "421", checker))), 421)
+
+    def test_a_region_leaves_the_ruler_out_and_one_outside_is_an_error(self):
+        whole = records(run("--format=json", self.ruler))[0]
+        part = records(run("--format=json", "--region", "-5,-5,15,13", self.ruler))[0]
+        self.assertGreater(whole["pixels"], 16)
+        self.assertEqual((part["pixels"], part["centroid_px"]), (16, [5.5, 3.5]))
+        outside = run("--format=json", "--region", "40,0,5,5", self.ruler)
+        self.assertEqual(outside.returncode, 1)
+        self.assertIn("region", records(outside)[0]["error"])
+
+    def test_csv_names_the_bodies_and_every_record_its_rule_and_orientation(self):
+        one = list(csv.reader(io.StringIO(run("--format=csv", self.three).stdout.decode())))
+        self.assertEqual(one[0][:8], ["file", "ok", "error", "width", "height", "orientation",
+                                      "threshold", "threshold_method"])
+        self.assertNotIn("body", one[0])
+        rows = list(csv.DictReader(io.StringIO(
+            run("--format=csv", "--bodies", "each", self.three).stdout.decode())))
+        self.assertEqual([(r["body"], r["bbox_px.width"], r["touches_edge"]) for r in rows],
+                         [("1", "3", "true"), ("2", "1", "false"), ("3", "2", "false")])
+        self.assertEqual({r["threshold_method"] for r in rows}, {"fixed"})
+
+    def test_the_camera_orientation_turns_the_picture_upright(self):
+        if shutil.which("exiftool") is None:
+            self.skipTest("exiftool is not installed")
+        # A 6 x 4 picture, stored sideways: a bar in column 1, rows 1..2.
+        tagged = os.path.join(self.dir, "sideways.png")
+        write_png(tagged, 6, 4, lambda x, y: (0, 0, 0) if x == 1 and 1 <= y <= 2
+                  else (255, 255, 255))
+        subprocess.run(["exiftool", "-q", "-n", "-Orientation=6", "-overwrite_original",
+                        tagged], check=True)
+        upright = records(run("--format=json", "--bodies", "each", tagged))[0]
+        # Turned a quarter clockwise: stored (x, y) is upright (3 - y, x).
+        self.assertEqual((upright["width"], upright["height"], upright["orientation"]),
+                         (4, 6, 6))
+        self.assertEqual(upright["centroid_px"], [1.5, 1])
+        self.assertEqual(upright["bbox_px"], {"x": 1, "y": 1, "width": 2, "height": 1})
+        self.assertEqual((upright["first_row"], upright["last_row"]), (1, 1))
+        stored = records(run("--format=json", "--orientation", "stored", tagged))[0]
+        self.assertEqual((stored["width"], stored["centroid_px"]), (6, [1, 1.5]))
+        self.assertEqual((stored["first_row"], stored["last_row"]), (1, 2))
+
+    def test_annotate_draws_each_body_in_a_colour_of_its_own(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result = run("-q", "--body", "light", "-t", "auto", "--bodies", "each",
+                         "--annotate", folder, self.coins)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(folder, "coins.jpg.png"), "rb") as png:
+                self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_usage_errors_of_the_new_options(self):
+        b = self.three
+        cases = [
+            (["--min-pixels", "-1", b], "--min-pixels: '-1'"),
+            (["--max-bodies", "0", b], "--max-bodies: '0'"),
+            (["--region", "0,0,0,5", b], "--region: '0,0,0,5'"),
+            (["--region", "1,2,3", b], "--region: '1,2,3' is not X,Y,W,H"),
+            (["--threshold", "auto:foo", b], "--threshold: 'auto:foo'"),
+            (["--bodies", "each", "--mass", "2", b], "--mass: is one body's mass"),
+            (["--bodies", "each", "--length", "0.1", b], "--length: is one body's extent"),
+            (["--bodies", "some", b], "--bodies: 'some'"),
+            (["--connectivity", "6", b], "--connectivity: '6'"),
+            (["--body", "grey", b], "--body: 'grey'"),
+            (["--orientation", "sideways", b], "--orientation: 'sideways'"),
+            (["--mass", "-2", b], "--mass: '-2' is not greater than zero"),
+            (["--mass", "0", b], "--mass: '0' is not greater than zero"),
+            (["--window-point", "1,1", "--mass", "0", b], "--mass: '0'"),
+            (["--window-point", "1,1", "--bodies", "each", b], "--window-point"),
+            (["--window-point", "1,1", "--body", "light", b], "--window-point"),
+        ]
+        for args, fault in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(fault, result.stderr.decode())
+
+    def test_a_picture_of_one_colour_has_no_automatic_threshold(self):
+        blank = os.path.join(self.dir, "blank.bmp")
+        write_bmp(blank, 8, 6, lambda x, y: False)
+        result = run("--format=json", "-t", "auto", blank)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("separates nothing", records(result)[0]["error"])
+        # A single pixel: --length has no extent to scale by.
+        dot = os.path.join(self.dir, "dot.bmp")
+        write_bmp(dot, 8, 6, lambda x, y: (x, y) == (3, 4))
+        single = run("--format=json", "--length", "0.1", dot)
+        self.assertEqual(single.returncode, 1)
+        self.assertIn("one row", records(single)[0]["error"])
+
+
+if __name__ == "__main__":
+    unittest.main()
