@@ -341,8 +341,8 @@ SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout&
     const std::array<PlanePoint, 4> area = layout.WorkingArea();
     if (!OffHorizon(fit.pictureToSheet, frame) || !OffHorizon(fit.sheetToPicture, area)) {
         throw SheetError(SheetFault::HorizonInPicture,
-                         "The sheet's plane as fitted reaches its horizon inside the picture; "
-                         "the markers are misread");
+                         "The sheet's plane as fitted reaches its horizon inside the picture: "
+                         "take the photo from more nearly straight above the sheet");
     }
     if (fit.rmsPx > kMaxSheetRmsPx) {
         throw SheetError(SheetFault::PoorFit,

@@ -54,20 +54,19 @@ void AddQuadrilateral(AreaMoments& sums, const std::array<Point80, 4>& q) {
 
 }  // namespace
 
-AreaMoments SumMaskOnSheet(const Bitmap& mask, const Homography& pictureToSheet) {
-    AreaMoments sums;
-    for (std::int32_t row = 0; row < mask.Height(); ++row) {
-        const Extended top = row - 0.5L;
-        const Extended bottom = row + 0.5L;
-        ForEachBlackRun(mask, row, [&](std::int64_t begin, std::int64_t end) {
-            const Extended left = begin - 0.5L;
-            const Extended right = end - 0.5L;
-            AddQuadrilateral(
-                sums, {Map80(pictureToSheet, left, top), Map80(pictureToSheet, right, top),
-                       Map80(pictureToSheet, right, bottom), Map80(pictureToSheet, left, bottom)});
-            sums.pixels += end - begin;
-        });
-    }
+void AddRunOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int32_t row,
+                   std::int64_t begin, std::int64_t end) {
+    const Extended top = row - 0.5L;
+    const Extended bottom = row + 0.5L;
+    const Extended left = begin - 0.5L;
+    const Extended right = end - 0.5L;
+    AddQuadrilateral(sums,
+                     {Map80(pictureToSheet, left, top), Map80(pictureToSheet, right, top),
+                      Map80(pictureToSheet, right, bottom), Map80(pictureToSheet, left, bottom)});
+    sums.pixels += end - begin;
+}
+
+void OrientPositive(AreaMoments& sums) {
     // A mirroring map winds every quadrilateral the other way.
     if (sums.area < 0) {
         sums.area = -sums.area;
@@ -77,6 +76,16 @@ AreaMoments SumMaskOnSheet(const Bitmap& mask, const Homography& pictureToSheet)
         sums.sumYY = -sums.sumYY;
         sums.sumXY = -sums.sumXY;
     }
+}
+
+AreaMoments SumMaskOnSheet(const Bitmap& mask, const Homography& pictureToSheet) {
+    AreaMoments sums;
+    for (std::int32_t row = 0; row < mask.Height(); ++row) {
+        ForEachBlackRun(mask, row, [&](std::int64_t begin, std::int64_t end) {
+            AddRunOnSheet(sums, pictureToSheet, row, begin, end);
+        });
+    }
+    OrientPositive(sums);
     return sums;
 }
 

@@ -8,11 +8,20 @@
 // approximation beyond the rounding of extended arithmetic.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/bitmap.h"
 #include "properties/mass_properties.h"
 #include "sheet/homography.h"
 
 namespace wirolit {
+
+// Adds the area integrals of the run of pixels [begin, end) of picture row `row` to `sums`, with
+// the sign of the map's winding: negative where it mirrors. OrientPositive turns them round once
+// every run is in.
+void AddRunOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int32_t row,
+                   std::int64_t begin, std::int64_t end);
+void OrientPositive(AreaMoments& sums);
 
 // The area integrals (sheet metres) of every black pixel of `mask` under `pictureToSheet`, which
 // must keep the whole picture on one side of its horizon (as FitSheet ensures).
