@@ -2,8 +2,10 @@
 //
 //   wirolit_make_samples <folder>
 #include <cstdio>
+#include <string>
 
 #include "sample_pictures.h"
+#include "sheet_photo.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
     }
     if (!wirolit::samples::WriteCoinsPhoto(argv[1])) {
         std::fprintf(stderr, "cannot write %s/coins.jpg\n", argv[1]);
+        return 1;
+    }
+    // The sheet's worked example: the A4 sheet photographed 20 degrees from straight down.
+    if (!wirolit::samples::WriteSheetPhoto(std::string(argv[1]) + "/sheet-photo.jpg", {})) {
+        std::fprintf(stderr, "cannot write %s/sheet-photo.jpg\n", argv[1]);
         return 1;
     }
     return 0;

@@ -69,8 +69,7 @@ bool WriteBmp(const std::string& path, const Shape& inside) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The red, green and blue of pixel (x, y), bytes 0 to 2 of the result.
-using Colour = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
+}  // namespace
 
 bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -102,8 +101,6 @@ bool WriteJpeg(const std::string& path, int width, int height, const Colour& col
     jpeg_destroy_compress(&cinfo);
     return std::fclose(f) == 0;
 }
-
-}  // namespace
 
 const std::vector<SamplePicture>& SamplePictures() {
     static const std::vector<SamplePicture> pictures = {

@@ -3,6 +3,7 @@
 // README walks through and the value that continuous geometry gives for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,5 +54,11 @@ const std::vector<Coin>& Coins();
 
 // Writes <folder>/coins.jpg (quality 92); false on failure.
 bool WriteCoinsPhoto(const std::string& folder);
+
+// The red, green and blue of pixel (x, y), bytes 0 to 2 of the result.
+using Colour = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
+
+// Writes an RGB JPEG of quality 92; false on failure.
+bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour);
 
 }  // namespace wirolit::samples

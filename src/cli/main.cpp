@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +26,8 @@
 #include "cli/report.h"
 #include "numbers/decimal_mark.h"
 #include "platform/cores.h"
+#include "platform/error_text.h"
+#include "sheet/sheet_pdf.h"
 
 namespace {
 
@@ -57,6 +60,34 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
     return !in->bad();
 }
 
+// Writes the printable sheet. The PDF writer needs an application object for its fonts; on the
+// offscreen platform it needs no display.
+int PrintSheet(const Options& options) {
+    std::string path = options.output;
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO) == 1)
+            return UsageError("--print-sheet: standard output is a terminal: give -o FILE");
+        path = "/dev/stdout";
+    }
+    int argc = 3;
+    char name[] = "wirolit-measure";
+    char platformFlag[] = "-platform";
+    char platform[] = "offscreen";
+    char* argv[] = {name, platformFlag, platform, nullptr};
+    // Qt's own notes (a runtime folder it would like, fonts it looked for) are not the user's
+    // concern: a sheet that cannot be written is reported below.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QGuiApplication application(argc, argv);
+    try {
+        wirolit::WriteSheetPdf(path, options.paper);
+    } catch (...) {
+        std::fprintf(stderr, "wirolit-measure: %s\n",
+                     wirolit::ErrorBoxText(wirolit::CurrentErrorMessage()).c_str());
+        return kOutputFailed;
+    }
+    return kAllMeasured;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,6 +103,8 @@ int main(int argc, char* argv[]) {
         case ParsedCommandLine::Action::Version:
             std::fputs(parsed.text.c_str(), stdout);
             return std::fflush(stdout) == 0 ? kAllMeasured : kOutputFailed;
+        case ParsedCommandLine::Action::PrintSheet:
+            return PrintSheet(parsed.options);
         case ParsedCommandLine::Action::Measure:
             break;
     }

@@ -6,6 +6,8 @@
 
 #include "axis/placement.h"
 #include "cli/annotation.h"
+#include "cli/body_selection.h"
+#include "cli/sheet_measurement.h"
 #include "detection/labelling.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
@@ -51,12 +53,14 @@ double PixelSize(const Options& options, const std::optional<Resolution>& fileRe
             if (const auto size = PixelSizeFromLength(options.length, first, last)) return *size;
             throw PictureFault("the body lies in one row, so --length gives no pixel size");
         case ScaleSource::PixelSize:
+        case ScaleSource::Points:
             return options.pixelSize;
         case ScaleSource::FileResolution:
             if (!fileResolution) throw PictureFault("the file states no resolution");
             if (const auto size = PixelSizeFromResolution(*fileResolution)) return *size;
             throw PictureFault("the file states no single resolution for square pixels");
         case ScaleSource::PixelUnits:
+        case ScaleSource::Sheet:
             break;
     }
     return 1;
@@ -107,12 +111,6 @@ WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const 
     return result;
 }
 
-// Labelling is needed to tell bodies apart, and to fill or filter them.
-bool NeedsLabelling(const Options& options) {
-    return options.bodies != BodiesMode::One || options.fillHoles || options.minPixels > 1 ||
-           options.excludeEdgeBodies;
-}
-
 std::string NoBodyText(const Options& options, std::int32_t threshold) {
     std::string text = "no body found: no pixel ";
     text += options.tone == BodyTone::Light ? "above" : "at or below";
@@ -129,68 +127,6 @@ BodyRule RuleOf(const Options& options) {
     rule.region = options.region;
     rule.regionUpright = !options.stored;
     return rule;
-}
-
-struct NumberedBody {
-    std::int32_t number = 0;  // 0: the one body of every body pixel
-    LabelledBody body;
-};
-
-// The bodies of the stored mask as the options ask for them, in the order of their numbers.
-std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& body,
-                                       Orientation turn) {
-    if (!NeedsLabelling(options)) {
-        LabelledBody whole;
-        whole.sums = SumMask(body.mask);
-        whole.box = *BlackBox(body.mask);
-        whole.touchesEdge = TouchesBorder(whole.box, body.candidates);
-        return {{0, whole}};
-    }
-    // Holes are filled in the mask itself, so that the annotated picture shows them as body.
-    if (options.fillHoles)
-        body.mask = FilledHoles(body.mask, body.candidates, options.connectivity);
-    LabellingOptions labelling;
-    labelling.connectivity = options.connectivity;
-    labelling.bounds = body.candidates;
-    labelling.minPixels = options.minPixels;
-    labelling.excludeEdgeBodies = options.excludeEdgeBodies;
-    labelling.maxBodies = options.maxBodies;
-    labelling.order = turn;
-    std::vector<LabelledBody> bodies;
-    try {
-        bodies = LabelBodies(body.mask, labelling);
-    } catch (const TooManyBodies&) {
-        throw PictureFault("more than " + std::to_string(options.maxBodies) +
-                           " bodies: drop small ones with --min-pixels, or allow more with "
-                           "--max-bodies");
-    }
-    if (bodies.empty()) {
-        throw PictureFault(
-            "no body found: every body was dropped by --min-pixels or "
-            "--exclude-edge-bodies");
-    }
-    if (options.bodies == BodiesMode::Largest) {
-        // The first of the largest, in the order of the numbers.
-        const auto largest = std::max_element(bodies.begin(), bodies.end(),
-                                              [](const LabelledBody& a, const LabelledBody& b) {
-                                                  return a.sums.count < b.sums.count;
-                                              });
-        return {{static_cast<std::int32_t>(largest - bodies.begin() + 1), *largest}};
-    }
-    if (options.bodies == BodiesMode::One) {
-        LabelledBody all = bodies.front();
-        for (std::size_t i = 1; i < bodies.size(); ++i) {
-            all.sums += bodies[i].sums;
-            all.box = Union(all.box, bodies[i].box);
-            all.touchesEdge = all.touchesEdge || bodies[i].touchesEdge;
-        }
-        return {{0, all}};
-    }
-    std::vector<NumberedBody> numbered;
-    numbered.reserve(bodies.size());
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        numbered.push_back({static_cast<std::int32_t>(i + 1), bodies[i]});
-    return numbered;
 }
 
 BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
@@ -216,6 +152,10 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
 
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
              std::optional<int> helperThreads, const std::string& annotationPath) {
+    if (options.scale == ScaleSource::Sheet) {
+        MeasureSheetPicture(record, options);
+        return;
+    }
     // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
     // picture is never stored whole.
     MaskSink sink(RuleOf(options));

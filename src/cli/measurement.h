@@ -31,6 +31,19 @@ struct BodyMeasurement {
     AxisLine axis;
     double axisMoment = 0;
     std::optional<std::array<std::array<double, 3>, 3>> tensor;
+    // Measured on the sheet: the body's box in sheet metres (x, y, width, height) and the point
+    // the axis passes through in sheet metres; the axis's point above is where it is seen.
+    std::optional<std::array<double, 4>> boxM;
+    std::optional<std::array<double, 2>> throughM;
+};
+
+// How the picture of the sheet was understood.
+struct SheetSummary {
+    Paper paper = Paper::A4;
+    int markersFound = 0;
+    double rmsPx = 0;
+    double pixelSizeMinM = 0;
+    double pixelSizeMaxM = 0;
 };
 
 struct Measurement {
@@ -46,6 +59,7 @@ struct Measurement {
     bool pixelUnits = false;  // no scale given: a pixel is 1 m
     std::vector<BodyMeasurement> bodies;
     std::optional<WindowResult> window;
+    std::optional<SheetSummary> sheet;
 };
 
 // Measures one picture. Every failure ends in a record that is not ok; nothing is thrown.

@@ -13,6 +13,7 @@
 #include "numbers/number_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
+#include "properties/plate_scale.h"
 
 namespace wirolit::cli {
 
@@ -153,6 +154,37 @@ PixelBox RegionOf(const std::string& text) {
     return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
+// "X1,Y1,X2,Y2": four numbers split at the commas, so that they are written with a point when the
+// comma is the decimal mark.
+std::array<double, 4> PointsOf(const std::string& text, std::string_view decimalMark) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t comma = text.find(','); comma != std::string::npos;
+         comma = text.find(',', begin)) {
+        parts.push_back(text.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    parts.push_back(text.substr(begin));
+    std::array<double, 4> numbers{};
+    bool read = parts.size() == 4;
+    for (std::size_t i = 0; read && i < 4; ++i) {
+        const std::optional<double> value = ParseDecimal(parts[i], decimalMark);
+        if (value) numbers[i] = *value;
+        read = value.has_value();
+    }
+    if (!read) {
+        throw UsageFault("--scale-points", "'" + text +
+                                               "' is not X1,Y1,X2,Y2 (four numbers, each "
+                                               "with a decimal point)");
+    }
+    return numbers;
+}
+
+Paper PaperOf(std::string_view option, const std::string& text) {
+    if (const std::optional<Paper> paper = PaperFromName(text)) return *paper;
+    throw UsageFault(option, "'" + text + "' is none of a4, letter, a3");
+}
+
 BodiesMode BodiesOf(const std::string& text) {
     if (text == "one") return BodiesMode::One;
     if (text == "each") return BodiesMode::Each;
@@ -232,6 +264,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
     std::string axis = "perpendicular", through, angle, windowPoint, format = "text", jobs;
     std::string bodies = "one", tone = "dark", region, connectivity, minPixels, maxBodies;
     std::string orientation = "upright";
+    std::string scalePoints, scaleLength, sheet, printSheet;
     bool fileResolution = false;
     bool version = false;
     Options options;
@@ -267,6 +300,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         app.add_option("--pixel-size", pixelSize, "Metres per pixel")->type_name("S");
     auto* resolutionOption = app.add_flag("--file-resolution", fileResolution,
                                           "Take the pixel size from the picture file");
+    auto* pointsOption =
+        app.add_option("--scale-points", scalePoints,
+                       "Two picture points a known distance apart (needs --scale-length)")
+            ->type_name("X1,Y1,X2,Y2");
+    auto* scaleLengthOption =
+        app.add_option("--scale-length", scaleLength, "Metres between the --scale-points")
+            ->type_name("D");
+    auto* sheetOption =
+        app.add_option("--sheet", sheet,
+                       "The photo shows the printed sheet of this paper (a4, letter, a3): "
+                       "measure in its plane")
+            ->type_name("PAPER");
+    auto* printOption = app.add_option("--print-sheet", printSheet,
+                                       "Write the printable sheet of this paper as a PDF to -o")
+                            ->type_name("PAPER");
     auto* massOption =
         app.add_option("--mass", mass, "Mass of the body in kg (default 1)")->type_name("M");
     auto* arealOption = app.add_option("--areal-density", arealDensity, "Mass per area in kg/m²")
@@ -304,10 +352,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         ->type_name("PICTURE");
     app.formatter(std::make_shared<HelpFormatter>());
 
-    for (CLI::Option* a : {lengthOption, pixelSizeOption, resolutionOption}) {
-        for (CLI::Option* b : {lengthOption, pixelSizeOption, resolutionOption})
+    const std::vector<CLI::Option*> scales{lengthOption, pixelSizeOption, resolutionOption,
+                                           pointsOption, sheetOption};
+    for (CLI::Option* a : scales) {
+        for (CLI::Option* b : scales)
             if (a != b) a->excludes(b);
     }
+    pointsOption->needs(scaleLengthOption);
+    scaleLengthOption->needs(pointsOption);
     for (CLI::Option* a : {massOption, arealOption, densityOption}) {
         for (CLI::Option* b : {massOption, arealOption, densityOption})
             if (a != b) a->excludes(b);
@@ -316,9 +368,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
     massOption->excludes(thicknessOption);
     densityOption->needs(thicknessOption);
     thicknessOption->needs(densityOption);
-    for (CLI::Option* other :
-         {pixelSizeOption, resolutionOption, arealOption, densityOption, thicknessOption})
+    for (CLI::Option* other : {pixelSizeOption, resolutionOption, pointsOption, sheetOption,
+                               arealOption, densityOption, thicknessOption})
         windowOption->excludes(other);
+    printOption->excludes(sheetOption);
 
     ParsedCommandLine parsed;
     try {
@@ -339,6 +392,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
     }
 
     try {
+        if (!printSheet.empty()) {
+            if (!options.pictures.empty() || !options.filesFrom.empty())
+                throw UsageFault("--print-sheet", "writes the sheet and measures no picture");
+            if (options.output.empty()) {
+                throw UsageFault("--print-sheet",
+                                 "needs -o FILE for the PDF (-o - writes it to standard output "
+                                 "when that is no terminal)");
+            }
+            parsed.action = ParsedCommandLine::Action::PrintSheet;
+            parsed.options.paper = PaperOf("--print-sheet", printSheet);
+            parsed.options.output = options.output;
+            return parsed;
+        }
         const bool windowMode = !windowPoint.empty();
         if (!threshold.empty()) ReadThreshold(threshold, options);
         options.tone = ToneOf(tone);
@@ -413,6 +479,41 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
             options.pixelSize = Positive("--pixel-size", pixelSize, decimalMark);
         }
         if (fileResolution) options.scale = ScaleSource::FileResolution;
+        if (!scalePoints.empty()) {
+            const auto [x1, y1, x2, y2] = PointsOf(scalePoints, decimalMark);
+            if (x1 == x2 && y1 == y2)
+                throw UsageFault("--scale-points", "'" + scalePoints + "' names one point twice");
+            const double distance = Positive("--scale-length", scaleLength, decimalMark);
+            std::optional<double> size;
+            try {
+                size = PixelSizeFromPoints(x1, y1, x2, y2, distance);
+            } catch (const Exception&) {
+                size.reset();
+            }
+            if (!size || !(*size > 0)) {
+                throw UsageFault("--scale-points",
+                                 "'" + scalePoints + "' and --scale-length '" + scaleLength +
+                                     "' give no pixel size within the range of a double");
+            }
+            options.scale = ScaleSource::Points;
+            options.pixelSize = *size;
+        }
+        if (!sheet.empty()) {
+            options.scale = ScaleSource::Sheet;
+            options.paper = PaperOf("--sheet", sheet);
+            // The working area is the region, and the sheet's plane the coordinates of each
+            // picture, which the annotated picture does not draw.
+            if (options.region)
+                throw UsageFault("--region", "the sheet's working area is the region");
+            if (!options.annotateFolder.empty())
+                throw UsageFault("--annotate", "draws no picture measured on the sheet");
+            if (options.excludeEdgeBodies) {
+                throw UsageFault("--exclude-edge-bodies",
+                                 "a body on the sheet's outline is the picture's error");
+            }
+            // An automatic threshold over the working area unless one is given.
+            if (threshold.empty()) options.thresholdMethod = ThresholdMethod::Otsu;
+        }
         if (!arealDensity.empty()) {
             options.massSource = MassSource::ArealDensity;
             options.arealDensity = Positive("--areal-density", arealDensity, decimalMark);

@@ -12,10 +12,13 @@
 #include "detection/body_rule.h"
 #include "detection/labelling.h"
 #include "properties/mass_properties.h"
+#include "sheet/sheet_layout.h"
 
 namespace wirolit::cli {
 
-enum class ScaleSource { PixelUnits, Length, PixelSize, FileResolution };
+// Points: the pixel size of --scale-points and --scale-length, worked out once they are read.
+// Sheet: the printed sheet's markers give the plane and its scale.
+enum class ScaleSource { PixelUnits, Length, PixelSize, FileResolution, Points, Sheet };
 enum class MassSource { Mass, ArealDensity, Density };
 enum class ReportFormat { Text, Json, Csv };
 // One body of all the body pixels (the window's), a record for each connected body, or the
@@ -46,8 +49,9 @@ struct Options {
     std::int64_t maxBodies = 10000;
 
     ScaleSource scale = ScaleSource::PixelUnits;
-    double length = 0;     // metres between the first and the last object row
-    double pixelSize = 1;  // metres per pixel
+    double length = 0;        // metres between the first and the last object row
+    double pixelSize = 1;     // metres per pixel, also of ScaleSource::Points
+    Paper paper = Paper::A4;  // with ScaleSource::Sheet
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;
@@ -57,7 +61,8 @@ struct Options {
     double thickness = 0;
 
     AxisLine::Kind axisKind = AxisLine::Kind::Perpendicular;
-    std::optional<std::array<double, 2>> through;  // picture pixels; none: the centroid
+    // Picture pixels, or sheet metres with the sheet; none: the centroid.
+    std::optional<std::array<double, 2>> through;
     double angle = 0;
 
     std::optional<WindowPoint> window;
@@ -74,9 +79,9 @@ struct Options {
 
 // What the command line asks for: a measurement, or a text to print and leave.
 struct ParsedCommandLine {
-    enum class Action { Measure, Help, Version, UsageError };
+    enum class Action { Measure, PrintSheet, Help, Version, UsageError };
     Action action = Action::Measure;
-    Options options;
+    Options options;   // with PrintSheet: the paper and the output ("-": standard output)
     std::string text;  // the help or version text, or the usage error's message
 };
 

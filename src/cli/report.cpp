@@ -151,6 +151,18 @@ Json JsonRecord(const Measurement& r, const BodyMeasurement& b, const Options& o
                    {"through_px", Pair(b.axis.throughPx)},
                    {"angle_deg", Optional(AxisAngle(b.axis))},
                    {"moment_kgm2", b.axisMoment}};
+    if (b.throughM) out["axis"]["through_m"] = Pair(*b.throughM);
+    if (b.boxM) {
+        const auto& m = *b.boxM;
+        out["bbox_m"] = {{"x", m[0]}, {"y", m[1]}, {"width", m[2]}, {"height", m[3]}};
+    }
+    if (r.sheet) {
+        out["sheet"] = {
+            {"paper", PaperName(r.sheet->paper)},
+            {"markers_found", r.sheet->markersFound},
+            {"rms_px", r.sheet->rmsPx},
+            {"pixel_size_m", {{"min", r.sheet->pixelSizeMinM}, {"max", r.sheet->pixelSizeMaxM}}}};
+    }
     if (r.window) {
         out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},
                          {"moment_kgm2", r.window->moment},
@@ -217,6 +229,25 @@ std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
     columns.push_back({"axis.through_px.y", number(b.axis.throughPx[1])});
     columns.push_back({"axis.angle_deg", angle ? number(*angle) : std::string()});
     columns.push_back({"axis.moment_kgm2", number(b.axisMoment)});
+    if (options.scale == ScaleSource::Sheet) {
+        const auto m = b.boxM.value_or(std::array<double, 4>{});
+        const auto t = b.throughM.value_or(std::array<double, 2>{});
+        const SheetSummary sheet = r.sheet.value_or(SheetSummary{});
+        const std::vector<Column> onSheet = {
+            {"axis.through_m.x", number(t[0])},
+            {"axis.through_m.y", number(t[1])},
+            {"bbox_m.x", number(m[0])},
+            {"bbox_m.y", number(m[1])},
+            {"bbox_m.width", number(m[2])},
+            {"bbox_m.height", number(m[3])},
+            {"sheet.paper", r.ok ? std::string(PaperName(sheet.paper)) : ""},
+            {"sheet.markers_found", integer(sheet.markersFound)},
+            {"sheet.rms_px", number(sheet.rmsPx)},
+            {"sheet.pixel_size_m.min", number(sheet.pixelSizeMinM)},
+            {"sheet.pixel_size_m.max", number(sheet.pixelSizeMaxM)},
+        };
+        columns.insert(columns.end(), onSheet.begin(), onSheet.end());
+    }
     if (options.window) {
         const bool known = r.window.has_value();
         columns.push_back({"window.point.x", known ? std::to_string(r.window->point[0]) : ""});
@@ -293,8 +324,17 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
         if (b.touchesEdge) text += ", touches the edge";
     }
     text += "\n";
-    text += r.pixelUnits ? "  pixel size      1 px (no scale given: lengths in pixels)\n"
-                         : "  pixel size      " + n(p.pixelSizeM) + " m\n";
+    if (r.sheet) {
+        text += "  sheet           " + std::string(PaperTitle(r.sheet->paper)) + ", " +
+                std::to_string(r.sheet->markersFound) + " markers, fit RMS " + n(r.sheet->rmsPx) +
+                " px\n";
+        text += "  pixel size      " + n(p.pixelSizeM) + " m on the body, " +
+                n(r.sheet->pixelSizeMinM) + " to " + n(r.sheet->pixelSizeMaxM) +
+                " m over the working area\n";
+    } else {
+        text += r.pixelUnits ? "  pixel size      1 px (no scale given: lengths in pixels)\n"
+                             : "  pixel size      " + n(p.pixelSizeM) + " m\n";
+    }
     text += "  area            " + n(p.areaM2) + " " + area + "\n";
     text += "  mass            " + n(p.massKg) + " kg";
     if (options.perArealDensity) {
@@ -303,7 +343,13 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
     text += "\n";
     text += "  centroid        " + pair(p.centroidPx) + " px";
     if (!r.pixelUnits) text += " = " + pair(p.centroidM) + " m";
+    if (r.sheet) text += " on the sheet";
     text += "\n";
+    if (b.boxM) {
+        const auto& m = *b.boxM;
+        text += "  box on sheet    " + n(m[0]) + ", " + n(m[1]) + ", " + n(m[2]) + " x " + n(m[3]) +
+                " m\n";
+    }
     text += "  about centroid  xx " + n(p.inertiaXX) + ", yy " + n(p.inertiaYY) + ", xy " +
             n(p.inertiaXY) + ", polar " + n(p.inertiaPolar) + " " + moment + "\n";
     text += "  principal axes  " + n(p.principal[0].angleDeg) +
@@ -311,7 +357,8 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
             " deg: " + n(p.principal[1].momentKgm2) + " " + moment + "\n";
     text += std::string("  axis            ") + KindName(b.axis.kind);
     if (b.axis.kind == AxisLine::Kind::Oblique) text += " at " + n(b.axis.angleDeg) + " deg";
-    text += " through " + pair(b.axis.throughPx) + " px: " + n(b.axisMoment) + " " + moment + "\n";
+    text += " through " + (b.throughM ? pair(*b.throughM) + " m" : pair(b.axis.throughPx) + " px") +
+            ": " + n(b.axisMoment) + " " + moment + "\n";
     if (r.window) {
         text += "  window          press at " + std::to_string(r.window->point[0]) + ", " +
                 std::to_string(r.window->point[1]) + ": " + r.window->text + " kg*m^2\n";

@@ -52,6 +52,28 @@ Extended HalfTurnAngle(Extended degrees) {
     return degrees;
 }
 
+// The principal axes through the centroid from the moments about its horizontal and vertical
+// lines and the product of inertia. The moment about the line at angle a through the centroid is
+//   mean + (XX - YY) / 2 cos 2a - XY sin 2a = mean + R cos(2a - phi),
+// largest at a = phi / 2 and smallest a quarter turn away, phi = atan2(sinTerm, cosTerm). When
+// `isotropic` every line is principal and the axes are given at 0 and 90 degrees.
+std::array<PrincipalAxis, 2> PrincipalAxes(Extended aboutHorizontal, Extended aboutVertical,
+                                           Extended product, bool isotropic, Extended sinTerm,
+                                           Extended cosTerm) {
+    const Extended mean = Divide(Add(aboutHorizontal, aboutVertical), 2);
+    const Extended halfDifference = Divide(Subtract(aboutHorizontal, aboutVertical), 2);
+    const Extended radius =
+        SquareRoot(Add(Multiply(halfDifference, halfDifference), Multiply(product, product)));
+    Extended largestAt = 90;
+    if (!isotropic) {
+        const Extended phi = std::atan2(sinTerm, cosTerm);
+        largestAt = HalfTurnAngle(Divide(phi, 2 * kDegreesToRadians));
+    }
+    const Extended smallestAt = HalfTurnAngle(largestAt + 90);
+    return {PrincipalAxis{StoreDouble(smallestAt), StoreDouble(Subtract(mean, radius))},
+            PrincipalAxis{StoreDouble(largestAt), StoreDouble(Add(mean, radius))}};
+}
+
 Extended ToExtended(Int128 value) {
     return static_cast<Extended>(value);
 }
@@ -134,23 +156,39 @@ MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, dou
     p.inertiaXY = StoreDouble(product);
     p.inertiaPolar = StoreDouble(Add(aboutHorizontal, aboutVertical));
 
-    // The moment about the line at angle a through the centroid is
-    //   mean + (XX - YY) / 2 cos 2a - XY sin 2a = mean + R cos(2a - phi),
-    // largest at a = phi / 2 and smallest a quarter turn away. The angle comes from the exact
-    // integers, so a body whose moments are equal is recognised exactly.
-    const Extended mean = Divide(Add(aboutHorizontal, aboutVertical), 2);
-    const Extended halfDifference = Divide(Subtract(aboutHorizontal, aboutVertical), 2);
-    const Extended radius =
-        SquareRoot(Add(Multiply(halfDifference, halfDifference), Multiply(product, product)));
-    Extended largestAt = 90;
-    if (centralXY != 0 || centralXX != centralYY) {
-        const Extended phi =
-            std::atan2(-2 * ToExtended(centralXY), ToExtended(centralYY) - ToExtended(centralXX));
-        largestAt = HalfTurnAngle(Divide(phi, 2 * kDegreesToRadians));
-    }
-    const Extended smallestAt = HalfTurnAngle(largestAt + 90);
-    p.principal = {PrincipalAxis{StoreDouble(smallestAt), StoreDouble(Subtract(mean, radius))},
-                   PrincipalAxis{StoreDouble(largestAt), StoreDouble(Add(mean, radius))}};
+    // The angle comes from the exact integers, so a body whose moments are equal is recognised
+    // exactly.
+    p.principal = PrincipalAxes(
+        aboutHorizontal, aboutVertical, product, centralXY == 0 && centralXX == centralYY,
+        -2 * ToExtended(centralXY), ToExtended(centralYY) - ToExtended(centralXX));
+    return p;
+}
+
+MassProperties ComputeMassProperties(const AreaMoments& m, double mass) {
+    if (!(m.area > 0)) throw std::invalid_argument("a body of no area has no mass properties");
+    // Central second moments of the area: the integrals about the centroid.
+    const Extended centralXX = Subtract(m.sumXX, Divide(Multiply(m.sumX, m.sumX), m.area));
+    const Extended centralYY = Subtract(m.sumYY, Divide(Multiply(m.sumY, m.sumY), m.area));
+    const Extended centralXY = Subtract(m.sumXY, Divide(Multiply(m.sumX, m.sumY), m.area));
+    const Extended density = Divide(Extended{mass}, m.area);
+    const Extended aboutHorizontal = Multiply(density, centralYY);
+    const Extended aboutVertical = Multiply(density, centralXX);
+    const Extended product = Multiply(density, centralXY);
+
+    MassProperties p;
+    p.pixels = m.pixels;
+    p.pixelSizeM =
+        m.pixels > 0 ? StoreDouble(SquareRoot(Divide(m.area, static_cast<Extended>(m.pixels)))) : 0;
+    p.areaM2 = StoreDouble(m.area);
+    p.massKg = mass;
+    p.centroidM = {StoreDouble(Divide(m.sumX, m.area)), StoreDouble(Divide(m.sumY, m.area))};
+    p.inertiaXX = StoreDouble(aboutHorizontal);
+    p.inertiaYY = StoreDouble(aboutVertical);
+    p.inertiaXY = StoreDouble(product);
+    p.inertiaPolar = StoreDouble(Add(aboutHorizontal, aboutVertical));
+    p.principal = PrincipalAxes(aboutHorizontal, aboutVertical, product,
+                                centralXY == 0 && centralXX == centralYY, -2 * centralXY,
+                                Subtract(centralYY, centralXX));
     return p;
 }
 

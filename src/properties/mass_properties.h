@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
+#include "platform/extended.h"
 #include "platform/run_sums.h"
 
 namespace wirolit {
@@ -45,6 +46,25 @@ struct MassProperties {
 // When both principal moments are equal every line through the centroid is principal; the
 // axes are then given at 0 and 90 degrees.
 MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass);
+
+// Area integrals of a plate over a plane in metres, x to the right and y down: its area and the
+// integrals of x, y, x^2, y^2 and xy over it; `pixels` counts the picture pixels they came from.
+struct AreaMoments {
+    std::int64_t pixels = 0;
+    Extended area = 0;
+    Extended sumX = 0;
+    Extended sumY = 0;
+    Extended sumXX = 0;
+    Extended sumYY = 0;
+    Extended sumXY = 0;
+};
+
+// The properties of a plate of the given mass from its area integrals, in extended precision and
+// rounded once, by the same rules as from the exact sums. The plane has no pixel grid of its own:
+// `pixelSizeM` is the side of the mean pixel's square (the square root of area / pixels) and
+// `centroidPx` is left at 0 for the caller, who knows where the plane lies in the picture.
+// Throws std::invalid_argument when the area is not positive.
+MassProperties ComputeMassProperties(const AreaMoments& moments, double mass);
 
 // An axis as the command line names it: its kind, a point it passes through (picture pixels,
 // fractions allowed) and, for the oblique kind, its angle in degrees.

@@ -1,5 +1,7 @@
 #include "properties/plate_scale.h"
 
+#include <cmath>
+
 #include "platform/extended.h"
 
 namespace wirolit {
@@ -21,6 +23,16 @@ std::optional<double> PixelSizeFromLength(double length, std::int32_t firstRow,
     if (extent == 0) return std::nullopt;
     // As the window forms its length per pixel: the quotient at extended precision, then stored.
     return StoreDouble(Divide(length, static_cast<Extended>(extent < 0 ? -extent : extent)));
+}
+
+std::optional<double> PixelSizeFromPoints(double x1, double y1, double x2, double y2,
+                                          double length) {
+    if (!(length > 0) || !std::isfinite(length)) return std::nullopt;
+    const Extended dx = Subtract(x2, x1);
+    const Extended dy = Subtract(y2, y1);
+    const Extended distance = SquareRoot(Add(Multiply(dx, dx), Multiply(dy, dy)));
+    if (distance == 0) return std::nullopt;
+    return StoreDouble(Divide(length, distance));
 }
 
 std::optional<double> PixelSizeFromResolution(const Resolution& resolution) {

@@ -13,6 +13,12 @@ namespace wirolit {
 std::optional<double> PixelSizeFromLength(double length, std::int32_t firstRow,
                                           std::int32_t lastRow);
 
+// `length` metres between the picture points (x1, y1) and (x2, y2), fractions of a pixel allowed:
+// length over their distance in pixels. None when the points coincide or `length` is not a
+// positive number.
+std::optional<double> PixelSizeFromPoints(double x1, double y1, double x2, double y2,
+                                          double length);
+
 // The metres per pixel of a file's resolution. None when the resolution is not positive or not
 // the same across and down: the plate model takes pixels as squares.
 std::optional<double> PixelSizeFromResolution(const Resolution& resolution);

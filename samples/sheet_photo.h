@@ -1,0 +1,44 @@
+// Photos of the printed sheet with two bodies of known geometry on its working area, as a
+// pin-hole camera held at a slant sees them: the README's worked example of --sheet, and the
+// damaged or misprinted sheets that the tests give the program.
+#pragma once
+
+#include <string>
+
+#include "sheet/sheet_layout.h"
+
+namespace wirolit::samples {
+
+// How the sheet was printed.
+enum class SheetPrint {
+    Whole,           // as the program prints it
+    Mirrored,        // left and right swapped, as a print through a transparency
+    DuplicatedId,    // the second marker carries the first one's ID
+    OneMarker,       // only the first marker
+    MarkersOnALine,  // only the four markers along the top
+    NoMarkers,
+};
+
+struct SheetPhotoOptions {
+    Paper paper = Paper::A4;
+    int width = 2400;
+    int height = 1800;
+    double slantDeg = 20;  // the camera's axis from straight down
+    double turnDeg = 30;   // the direction of the slant
+    double rollDeg = 8;    // the camera turned about its axis
+    double fill = 0.85;    // the page's share of the picture's width or height, the tighter
+    SheetPrint print = SheetPrint::Whole;
+    bool bodyOnOutline = false;  // the disc laid across the working area's left outline
+};
+
+// The bodies, in sheet millimetres (from the working area's top-left corner, x to the right and
+// y down the page): a disc, and a rectangle turned 30 degrees (descending to the right).
+inline constexpr double kDiscX = 40, kDiscY = 60, kDiscRadius = 28;
+inline constexpr double kDiscOnOutlineX = 10;
+inline constexpr double kPlateX = 85, kPlateY = 150, kPlateLength = 60, kPlateWidth = 25;
+inline constexpr double kPlateTurnDeg = 30;
+
+// Writes the photo as a JPEG of quality 90; false when the file cannot be written.
+bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& options);
+
+}  // namespace wirolit::samples

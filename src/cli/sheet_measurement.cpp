@@ -1,0 +1,253 @@
+#include "cli/sheet_measurement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/body_selection.h"
+#include "detection/auto_threshold.h"
+#include "detection/body_walk.h"
+#include "detection/segmentation.h"
+#include "imaging/picture_loading.h"
+#include "platform/black_runs.h"
+#include "platform/errors.h"
+#include "platform/orientation.h"
+#include "platform/pixel_box.h"
+#include "sheet/homography.h"
+#include "sheet/markers.h"
+#include "sheet/plane_sums.h"
+#include "sheet/working_area.h"
+
+namespace wirolit::cli {
+
+namespace {
+
+// The columns [begin, end) of each picture row that lie inside the working area; empty rows have
+// begin == end. The working area seen through a fit is convex, so a row crosses it once.
+struct AreaSpans {
+    std::vector<std::int32_t> begin;
+    std::vector<std::int32_t> end;
+
+    bool Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
+        if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;
+        const auto r = static_cast<std::size_t>(row);
+        return begin[r] <= from && to <= end[r];
+    }
+};
+
+AreaSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
+                           std::int32_t height, Bitmap& area) {
+    area = BlankMask(width, height);
+    const std::size_t fullBytes = static_cast<std::size_t>(width) / 8;
+    const auto lastBits = static_cast<std::uint8_t>((1u << (width % 8)) - 1);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = area.Row(y);
+        std::memset(row, 0xFF, fullBytes);
+        if (lastBits != 0) row[fullBytes] = lastBits;
+    }
+    KeepWorkingArea(area, fit, layout);
+    AreaSpans spans;
+    spans.begin.assign(static_cast<std::size_t>(height), 0);
+    spans.end.assign(static_cast<std::size_t>(height), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        bool first = true;
+        ForEachBlackRun(area, y, [&](std::int64_t b, std::int64_t e) {
+            if (first) spans.begin[r] = static_cast<std::int32_t>(b);
+            spans.end[r] = static_cast<std::int32_t>(e);
+            first = false;
+        });
+    }
+    return spans;
+}
+
+// The histogram of R + G + B over the pixels of the working area.
+SumHistogram AreaHistogram(const Bitmap& picture, const AreaSpans& spans) {
+    SumHistogram histogram{};
+    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        if (picture.Format() == PixelFormat::Rgb24) {
+            const std::uint8_t* row = picture.Row(y);
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                ++histogram[p[0] + p[1] + p[2]];
+            }
+        } else {
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const ColourValue c = picture.Pixel(x, y);
+                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
+            }
+        }
+    }
+    return histogram;
+}
+
+std::int32_t ThresholdOver(const Bitmap& picture, const AreaSpans& spans, const Options& options) {
+    if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
+    const std::optional<std::int32_t> threshold =
+        AutomaticThreshold(options.thresholdMethod, AreaHistogram(picture, spans));
+    if (!threshold) {
+        throw Exception(
+            "the working area is all of one colour: no automatic threshold separates a body "
+            "from the sheet");
+    }
+    return *threshold;
+}
+
+double MassOf(const Options& options, double areaM2) {
+    switch (options.massSource) {
+        case MassSource::ArealDensity:
+            return areaM2 * options.arealDensity;
+        case MassSource::Density:
+            return areaM2 * options.thickness * options.density;
+        case MassSource::Mass:
+            break;
+    }
+    return options.mass;
+}
+
+// A stored picture point, fractions allowed, in the picture as measured.
+std::array<double, 2> Measured(const PixelTurn& turn, PlanePoint stored) {
+    const std::array<AffineCoordinate, 2> forms = turn.UprightForms();
+    std::array<double, 2> out{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const AffineCoordinate& f = forms[k];
+        out[k] = static_cast<double>(f.alongX) * stored.x +
+                 static_cast<double>(f.alongY) * stored.y + static_cast<double>(f.offset);
+    }
+    return out;
+}
+
+// What the runs of one body add up to on the sheet.
+struct SheetBody {
+    AreaMoments sums;
+    double left = std::numeric_limits<double>::infinity();
+    double top = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    double bottom = -std::numeric_limits<double>::infinity();
+    bool touchesOutline = false;
+
+    void AddRun(const SheetFit& fit, const AreaSpans& spans, std::int32_t row, std::int64_t begin,
+                std::int64_t end) {
+        AddRunOnSheet(sums, fit.pictureToSheet, row, begin, end);
+        for (const double x : {begin - 0.5, end - 0.5}) {
+            for (const double y : {row - 0.5, row + 0.5}) {
+                const PlanePoint p = fit.pictureToSheet.Map({x, y});
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+        }
+        // A pixel on the working area's border: at its row's end, or under or over a pixel
+        // outside it.
+        touchesOutline = touchesOutline || !spans.Covers(row, begin - 1, end + 1) ||
+                         !spans.Covers(row - 1, begin, end) || !spans.Covers(row + 1, begin, end);
+    }
+};
+
+SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& walk,
+                  const SheetFit& fit, const AreaSpans& spans) {
+    SheetBody body;
+    if (numbered.parts.empty()) {
+        for (std::int32_t y = 0; y < mask.Height(); ++y) {
+            ForEachBlackRun(
+                mask, y, [&](std::int64_t b, std::int64_t e) { body.AddRun(fit, spans, y, b, e); });
+        }
+    } else {
+        for (const std::array<std::int32_t, 2>& seed : numbered.parts) {
+            for (const auto& [y, b, e] : walk.Runs(seed)) body.AddRun(fit, spans, y, b, e);
+        }
+    }
+    OrientPositive(body.sums);
+    return body;
+}
+
+std::string BodyName(std::int32_t number) {
+    return number == 0 ? "the body" : "body " + std::to_string(number);
+}
+
+}  // namespace
+
+void MeasureSheetPicture(Measurement& record, const Options& options) {
+    Bitmap picture = LoadPicture(record.file);
+    const std::int32_t width = picture.Width();
+    const std::int32_t height = picture.Height();
+    record.orientation = picture.FileOrientation();
+    const Orientation turn = options.stored ? Orientation::TopLeft : picture.FileOrientation();
+    const PixelTurn map(turn, width, height);
+    const auto [uprightWidth, uprightHeight] = map.UprightSize();
+    record.width = uprightWidth;
+    record.height = uprightHeight;
+
+    const SheetLayout& layout = LayoutOf(options.paper);
+    const std::vector<DetectedMarker> own =
+        SheetMarkersOrError(DetectMarkers(picture), options.paper);
+    const SheetFit fit = FitSheet(own, layout, width, height);
+
+    Bitmap area;
+    const AreaSpans spans = WorkingAreaSpans(fit, layout, width, height, area);
+    const std::optional<PixelBox> areaBox = BlackBox(area);
+    if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
+    const std::int32_t threshold = ThresholdOver(picture, spans, options);
+    record.threshold = threshold;
+    record.thresholdMethod = options.thresholdMethod;
+
+    // The picture's rows are classified in the working area's box, and what lies outside the
+    // working area itself is then cleared.
+    BodyRule rule;
+    rule.tone = options.tone;
+    rule.method = ThresholdMethod::Fixed;
+    rule.threshold = threshold;
+    rule.region = *areaBox;
+    MaskSink sink(rule);
+    sink.Take(std::move(picture));
+    DetectedBody body = sink.Finish();
+    KeepWorkingArea(body.mask, fit, layout);
+    if (!BlackBox(body.mask)) {
+        throw Exception(std::string("no body found: no pixel of the working area ") +
+                        (options.tone == BodyTone::Light ? "above" : "at or below") +
+                        " the threshold " + std::to_string(threshold));
+    }
+
+    const std::vector<NumberedBody> stored = StoredBodies(options, body, turn);
+    BodyWalk walk(body.mask, options.connectivity);
+    record.bodies.reserve(stored.size());
+    for (const NumberedBody& numbered : stored) {
+        const SheetBody summed = SumBody(numbered, body.mask, walk, fit, spans);
+        if (summed.touchesOutline) {
+            throw Exception(BodyName(numbered.number) +
+                            " touches the working area's outline: lay every body inside it");
+        }
+        BodyMeasurement b;
+        b.number = numbered.number;
+        b.box = UprightBox(numbered.body.box, map);
+        b.firstRow = b.box.y;
+        b.lastRow = b.box.y + b.box.height - 1;
+        b.properties = ComputeMassProperties(
+            summed.sums, MassOf(options, static_cast<double>(summed.sums.area)));
+        MassProperties& p = b.properties;
+        p.centroidPx = Measured(map, fit.sheetToPicture.Map({p.centroidM[0], p.centroidM[1]}));
+        b.boxM = {summed.left, summed.top, summed.right - summed.left, summed.bottom - summed.top};
+
+        // The axis in the sheet's plane: the moment about it from the centroid in metres.
+        const std::array<double, 2> through = options.through.value_or(p.centroidM);
+        MassProperties onSheet = p;
+        onSheet.centroidPx = p.centroidM;
+        onSheet.pixelSizeM = 1;
+        AxisLine axisOnSheet{options.axisKind, through, options.angle};
+        b.axisMoment = MomentAbout(onSheet, axisOnSheet);
+        b.throughM = through;
+        b.axis = axisOnSheet;
+        b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
+        if (options.massSource == MassSource::Density) b.tensor = PlateTensor(p, options.thickness);
+        record.bodies.push_back(b);
+    }
+    record.sheet = SheetSummary{options.paper, static_cast<int>(own.size()), fit.rmsPx,
+                                fit.pixelSizeMinM, fit.pixelSizeMaxM};
+}
+
+}  // namespace wirolit::cli

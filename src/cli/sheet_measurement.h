@@ -1,0 +1,14 @@
+// One photo of the printed sheet measured in the sheet's plane: the markers found, the plane
+// fitted, the bodies told apart inside the working area and summed through the fit.
+#pragma once
+
+#include "cli/measurement.h"
+#include "cli/options.h"
+
+namespace wirolit::cli {
+
+// Measures `record.file` as a photo of the sheet of `options.paper` into `record`. Throws
+// Exception (SheetError for the sheet's own faults) when the picture cannot be measured.
+void MeasureSheetPicture(Measurement& record, const Options& options);
+
+}  // namespace wirolit::cli

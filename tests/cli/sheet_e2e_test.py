@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""wirolit-measure with a scale from the picture itself: two points a known distance apart, and
+the printed sheet, printed by the program and photographed at a slant, run as a user runs it."""
+
+import csv
+import io
+import json
+import math
+import os
+import subprocess
+import tempfile
+import unittest
+
+from measure_e2e_test import MAKE_SAMPLES, run, write_bmp
+
+SHEET_PHOTO = os.environ["WIROLIT_SHEET_PHOTO"]
+
+# The bodies of the rendered photos (samples/sheet_photo.h), in sheet metres.
+DISC = {"centre": (0.040, 0.060), "radius": 0.028}
+PLATE = {"centre": (0.085, 0.150), "length": 0.060, "width": 0.025, "angle": 30.0}
+
+
+def records(result):
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def photo(path, *settings):
+    subprocess.run([SHEET_PHOTO, path, "width=1600", "height=1200", *settings], check=True,
+                   timeout=120)
+    return path
+
+
+class ScalePointsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.block = os.path.join(cls.tmp.name, "block.bmp")
+        write_bmp(cls.block, 8, 6, lambda x, y: 2 <= x <= 5 and 1 <= y <= 3)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_the_pixel_size_is_the_length_over_the_points_distance(self):
+        result = run("--format=json", "--scale-points", "1,1,4,5", "--scale-length", "0.5",
+                     self.block)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        record = records(result)[0]
+        self.assertEqual(record["pixel_size_m"], 0.1)
+        self.assertAlmostEqual(record["area_m2"], 12 * 0.01, places=15)
+
+    def test_bad_points_and_other_scales_are_usage_errors(self):
+        b = self.block
+        cases = [
+            (["--scale-points", "1,1,1,1", "--scale-length", "1", b], "names one point twice"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "0", b],
+             "--scale-length: '0' is not greater than zero"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "-2", b], "--scale-length: '-2'"),
+            (["--scale-points", "0,0,1", "--scale-length", "1", b], "is not X1,Y1,X2,Y2"),
+            (["--scale-points", "0,0,1,x", "--scale-length", "1", b], "is not X1,Y1,X2,Y2"),
+            (["--scale-points", "0,0,1,1", b], "--scale-points requires --scale-length"),
+            (["--scale-length", "1", b], "--scale-length requires --scale-points"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "1", "--pixel-size", "1", b],
+             "excludes"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "1", "--length", "1", b],
+             "excludes"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "1", "--file-resolution", b],
+             "excludes"),
+            (["--scale-points", "0,0,1,1", "--scale-length", "1", "--sheet", "a4", b],
+             "excludes"),
+            (["--scale-points", "0,0,1e-300,0", "--scale-length", "1e300", b],
+             "give no pixel size"),
+        ]
+        for args, fault in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(fault, result.stderr.decode())
+
+
+class PrintSheetTest(unittest.TestCase):
+    def test_each_paper_is_written_at_its_size_and_its_markers_are_found(self):
+        sizes = {"a4": "595 x 842", "letter": "612 x 792", "a3": "842 x 1191"}
+        with tempfile.TemporaryDirectory() as folder:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+            for paper, size in sizes.items():
+                with self.subTest(paper=paper):
+                    pdf = os.path.join(folder, paper + ".pdf")
+                    result = run("--print-sheet", paper, "-o", pdf, env=env)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, b"")
+                    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True,
+                                          check=True).stdout
+                    self.assertIn("Page size:       " + size + " pts", info)
+                    self.assertRegex(info, r"Pages: +1\n")
+                    page = os.path.join(folder, paper)
+                    subprocess.run(["pdftoppm", "-r", "100", "-png", "-singlefile", pdf, page],
+                                   check=True)
+                    # The empty sheet: every marker found and the plane fitted, and no body.
+                    measured = run("--format=json", "--sheet", paper, "-t", "382", page + ".png")
+                    self.assertEqual(measured.returncode, 1)
+                    self.assertIn("no body found: no pixel of the working area",
+                                  records(measured)[0]["error"])
+            with open(os.path.join(folder, "piped.pdf"), "wb") as out:
+                piped = subprocess.run([os.environ["WIROLIT_MEASURE"], "--print-sheet", "a4",
+                                        "-o", "-"], stdout=out, stderr=subprocess.PIPE,
+                                       timeout=60)
+            self.assertEqual(piped.returncode, 0, piped.stderr)
+            with open(os.path.join(folder, "piped.pdf"), "rb") as pdf:
+                with open(os.path.join(folder, "a4.pdf"), "rb") as written:
+                    self.assertEqual(pdf.read(4), written.read(4))
+
+    def test_without_a_file_or_with_pictures_it_is_a_usage_error(self):
+        for args, fault in ((["--print-sheet", "a4"], "needs -o FILE"),
+                            (["--print-sheet", "a5", "-o", "x.pdf"], "'a5' is none of"),
+                            (["--print-sheet", "a4", "-o", "x.pdf", "part.jpg"],
+                             "measures no picture")):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(fault, result.stderr.decode())
+
+
+class SheetPhotoTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls.tmp.name
+        subprocess.run([MAKE_SAMPLES, cls.dir], check=True, capture_output=True)
+        cls.sample = os.path.join(cls.dir, "sheet-photo.jpg")
+        cls.steep = photo(os.path.join(cls.dir, "steep.jpg"), "slant=35", "turn=200",
+                          "roll=100")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def check_bodies(self, found):
+        disc, plate = found
+        r = DISC["radius"]
+        self.assertAlmostEqual(disc["area_m2"] / (math.pi * r * r), 1, delta=0.003)
+        self.assertAlmostEqual(disc["inertia_centroid_kgm2"]["polar"]
+                               / (disc["mass_kg"] * r * r / 2), 1, delta=0.005)
+        length, width = PLATE["length"], PLATE["width"]
+        self.assertAlmostEqual(plate["area_m2"] / (length * width), 1, delta=0.003)
+        self.assertAlmostEqual(plate["inertia_centroid_kgm2"]["polar"]
+                               / (plate["mass_kg"] * (length ** 2 + width ** 2) / 12), 1,
+                               delta=0.005)
+        self.assertAlmostEqual(plate["principal_axes"][0]["angle_deg"], PLATE["angle"],
+                               delta=0.5)
+        for record, body in ((disc, DISC), (plate, PLATE)):
+            self.assertLess(math.dist(record["centroid_m"], body["centre"]), 0.0005)
+
+    def test_bodies_on_slanted_photos_measure_true_in_the_sheets_plane(self):
+        for picture in (self.sample, self.steep):
+            with self.subTest(picture=picture):
+                result = run("--format=json", "--sheet", "a4", "--bodies", "each",
+                             "--areal-density", "2", picture)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                found = records(result)
+                self.assertEqual(len(found), 2)
+                self.check_bodies(found)
+                for record in found:
+                    self.assertEqual(record["threshold_method"], "otsu")
+                    self.assertAlmostEqual(record["mass_kg"], 2 * record["area_m2"], places=15)
+                    sheet = record["sheet"]
+                    self.assertEqual(sheet["paper"], "a4")
+                    self.assertEqual(sheet["markers_found"], 10)
+                    self.assertLess(sheet["rms_px"], 1)
+                    # A slanted photo: the pixels on the sheet differ in size across it.
+                    self.assertLess(sheet["pixel_size_m"]["min"] * 1.1,
+                                    sheet["pixel_size_m"]["max"])
+                    box = record["bbox_m"]
+                    cx, cy = record["centroid_m"]
+                    self.assertTrue(box["x"] < cx < box["x"] + box["width"])
+                    self.assertTrue(box["y"] < cy < box["y"] + box["height"])
+                disc_box = found[0]["bbox_m"]
+                self.assertAlmostEqual(disc_box["width"], 2 * DISC["radius"], delta=0.0005)
+                self.assertAlmostEqual(disc_box["x"], DISC["centre"][0] - DISC["radius"],
+                                       delta=0.0005)
+
+    def test_axes_are_the_sheets_and_through_takes_sheet_metres(self):
+        def disc(*args):
+            result = run("--format=json", "--sheet", "a4", "--bodies", "largest", *args,
+                         self.sample)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return records(result)[0]
+        centre = disc()
+        cx, cy = centre["centroid_m"]
+        about_origin = disc("--through", "0,0")
+        self.assertEqual(about_origin["axis"]["through_m"], [0, 0])
+        self.assertAlmostEqual(about_origin["axis"]["moment_kgm2"],
+                               centre["inertia_centroid_kgm2"]["polar"] + cx * cx + cy * cy,
+                               places=12)
+        vertical = disc("--axis", "vertical", "--through", "0.1,0")
+        self.assertAlmostEqual(vertical["axis"]["moment_kgm2"],
+                               centre["inertia_centroid_kgm2"]["yy"] + (0.1 - cx) ** 2,
+                               places=12)
+        horizontal = disc("--axis", "horizontal", "--through", "0,0.1")
+        self.assertAlmostEqual(horizontal["axis"]["moment_kgm2"],
+                               centre["inertia_centroid_kgm2"]["xx"] + (0.1 - cy) ** 2,
+                               places=12)
+
+    def test_csv_and_text_carry_the_sheets_fields(self):
+        result = run("--format=csv", "--sheet", "a4", "--bodies", "each", self.sample)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(rows[0]["sheet.paper"], "a4")
+        self.assertEqual(rows[0]["sheet.markers_found"], "10")
+        for name in ("bbox_m.x", "bbox_m.height", "sheet.rms_px", "sheet.pixel_size_m.min",
+                     "axis.through_m.x"):
+            self.assertGreater(float(rows[1][name]), 0, name)
+        text = run("--sheet", "a4", self.sample).stdout.decode()
+        self.assertIn("sheet           A4, 10 markers, fit RMS", text)
+        self.assertIn("m on the sheet", text)
+
+    def test_hostile_sheets_each_end_in_their_own_error(self):
+        cases = [
+            (("print=none",), "No marker of the A4 sheet found"),
+            (("print=one",), "Only 1 marker of the A4 sheet found; at least 3 are needed"),
+            (("print=mirrored",), "No marker of the A4 sheet found"),
+            (("print=duplicated",), "Marker 0 of the A4 sheet is seen more than once"),
+            (("print=line",), "The markers found lie on one line"),
+            (("slant=60", "fill=0.4"), "reaches its horizon inside the picture"),
+            (("paper=letter",), "The markers are those of the Letter sheet, not of the A4 sheet"),
+            (("outline=1",), "touches the working area's outline"),
+        ]
+        pictures = []
+        for i, (settings, _) in enumerate(cases):
+            pictures.append(photo(os.path.join(self.dir, "hostile%d.jpg" % i), *settings))
+        result = run("--format=json", "--sheet", "a4", *pictures)
+        self.assertEqual(result.returncode, 1)
+        found = records(result)
+        self.assertEqual(len(found), len(cases))
+        for record, (settings, error) in zip(found, cases):
+            with self.subTest(settings=settings):
+                self.assertFalse(record["ok"])
+                self.assertIn(error, record["error"])
+                self.assertNotIn("area_m2", record)
+
+    def test_other_scales_and_the_window_are_usage_errors_with_the_sheet(self):
+        p = self.sample
+        for extra in (["--length", "1"], ["--pixel-size", "1"], ["--file-resolution"],
+                      ["--scale-points", "0,0,1,1", "--scale-length", "1"],
+                      ["--window-point", "1,1"], ["--region", "0,0,5,5"],
+                      ["--annotate", self.dir], ["--exclude-edge-bodies"], ["--sheet", "a5"]):
+            with self.subTest(extra=extra):
+                result = run("--sheet", "a4", *extra, p)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("Usage:", result.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()

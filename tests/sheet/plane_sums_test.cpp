@@ -1,0 +1,155 @@
+#include "sheet/plane_sums.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+using namespace wirolit;
+
+namespace {
+
+void ExpectRelative(double actual, double expected, double tolerance, const char* what) {
+    EXPECT_NEAR(actual, expected, tolerance * std::abs(expected)) << what;
+}
+
+void ExpectSameProperties(const MassProperties& a, const MassProperties& b, double tolerance) {
+    ExpectRelative(a.areaM2, b.areaM2, tolerance, "area");
+    ExpectRelative(a.centroidM[0], b.centroidM[0], tolerance, "centroid x");
+    ExpectRelative(a.centroidM[1], b.centroidM[1], tolerance, "centroid y");
+    ExpectRelative(a.inertiaXX, b.inertiaXX, tolerance, "xx");
+    ExpectRelative(a.inertiaYY, b.inertiaYY, tolerance, "yy");
+    EXPECT_NEAR(a.inertiaXY, b.inertiaXY, tolerance * b.inertiaPolar) << "xy";
+    ExpectRelative(a.inertiaPolar, b.inertiaPolar, tolerance, "polar");
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(a.principal[k].angleDeg, b.principal[k].angleDeg, 1e4 * tolerance) << k;
+        ExpectRelative(a.principal[k].momentKgm2, b.principal[k].momentKgm2, tolerance, "axis");
+    }
+}
+
+// The integrals over a triangle, from its vertices.
+void AddTriangle(AreaMoments& m, PlanePoint a, PlanePoint b, PlanePoint c) {
+    const long double area = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0L;
+    m.area += area;
+    m.sumX += area * (a.x + b.x + c.x) / 3;
+    m.sumY += area * (a.y + b.y + c.y) / 3;
+    m.sumXX += area * (a.x * a.x + b.x * b.x + c.x * c.x + a.x * b.x + b.x * c.x + c.x * a.x) / 6;
+    m.sumYY += area * (a.y * a.y + b.y * b.y + c.y * c.y + a.y * b.y + b.y * c.y + c.y * a.y) / 6;
+    m.sumXY += area *
+               (2 * a.x * a.y + 2 * b.x * b.y + 2 * c.x * c.y + a.x * b.y + b.x * a.y + a.x * c.y +
+                c.x * a.y + b.x * c.y + c.x * b.y) /
+               12;
+}
+
+Bitmap Block(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
+             std::int32_t right, std::int32_t bottom) {
+    Bitmap mask(width, height, PixelFormat::Mask1);
+    for (std::int32_t y = top; y < bottom; ++y)
+        for (std::int32_t x = left; x < right; ++x) mask.SetPixel(x, y, clBlack);
+    return mask;
+}
+
+}  // namespace
+
+TEST(SumMaskOnSheet, UnderAScalingGivesThePixelSquareModelsNumbers) {
+    const double s = 2.5e-4;
+    Homography scaling;
+    scaling.m = {s, 0, 0, 0, s, 0, 0, 0, 1};
+    Bitmap mask = Block(64, 48, 5, 7, 41, 30);
+    mask.SetPixel(50, 40, clBlack);  // and one pixel apart
+    const AreaMoments sums = SumMaskOnSheet(mask, scaling);
+    EXPECT_EQ(sums.pixels, 36 * 23 + 1);
+    const MassProperties expected = ComputeMassProperties(SumMask(mask), s, 0.3);
+    const MassProperties actual = ComputeMassProperties(sums, 0.3);
+    EXPECT_EQ(actual.pixels, expected.pixels);
+    EXPECT_NEAR(actual.pixelSizeM, s, 1e-15 * s);
+    ExpectSameProperties(actual, expected, 1e-12);
+}
+
+TEST(SumMaskOnSheet, ABlockOfPixelsGivesTheMomentsOfItsImageQuadrilateral) {
+    Homography h;
+    h.m = {3e-4, 5e-5, 0.01, -4e-5, 2.5e-4, 0.02, 2e-4, -1.5e-4, 1};
+    const Bitmap mask = Block(120, 90, 11, 17, 97, 80);
+    const PlanePoint a = h.Map({10.5, 16.5}), b = h.Map({96.5, 16.5});
+    const PlanePoint c = h.Map({96.5, 79.5}), d = h.Map({10.5, 79.5});
+    AreaMoments expected;
+    AddTriangle(expected, a, b, c);
+    AddTriangle(expected, a, c, d);
+    const AreaMoments actual = SumMaskOnSheet(mask, h);
+    const double tolerance = 1e-12;
+    ExpectRelative(double(actual.area), double(expected.area), tolerance, "area");
+    ExpectRelative(double(actual.sumX), double(expected.sumX), tolerance, "x");
+    ExpectRelative(double(actual.sumY), double(expected.sumY), tolerance, "y");
+    ExpectRelative(double(actual.sumXX), double(expected.sumXX), tolerance, "xx");
+    ExpectRelative(double(actual.sumYY), double(expected.sumYY), tolerance, "yy");
+    ExpectRelative(double(actual.sumXY), double(expected.sumXY), tolerance, "xy");
+}
+
+TEST(SumMaskOnSheet, ARandomMaskAgreesWithASupersampledSumUnderARandomView) {
+    std::mt19937 random(19);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int trial = 0; trial < 3; ++trial) {
+        Homography h;
+        h.m = {2e-4 * (1 + 0.3 * unit(random)),
+               4e-5 * unit(random),
+               0.05 * unit(random),
+               4e-5 * unit(random),
+               2e-4 * (1 + 0.3 * unit(random)),
+               0.05 * unit(random),
+               3e-3 * unit(random),
+               3e-3 * unit(random),
+               1};
+        if (trial == 2) {  // a mirroring view
+            for (std::size_t k : {0u, 3u, 6u}) h.m[k] = -h.m[k];
+            h.m[8] = 1 - 0.2;  // w stays positive over the picture
+        }
+        Bitmap mask(40, 30, PixelFormat::Mask1);
+        for (std::int32_t y = 0; y < 30; ++y)
+            for (std::int32_t x = 0; x < 40; ++x)
+                if (random() % 3 == 0) mask.SetPixel(x, y, clBlack);
+        // Each pixel by the midpoint rule on 64 x 64 points, weighted by the area scale.
+        const int n = 64;
+        AreaMoments brute;
+        for (std::int32_t y = 0; y < 30; ++y) {
+            for (std::int32_t x = 0; x < 40; ++x) {
+                if (mask.Pixel(x, y) != clBlack) continue;
+                brute.pixels += 1;
+                for (int j = 0; j < n; ++j) {
+                    for (int i = 0; i < n; ++i) {
+                        const PlanePoint p{x - 0.5 + (i + 0.5) / n, y - 0.5 + (j + 0.5) / n};
+                        const PlanePoint q = h.Map(p);
+                        const long double da = std::abs(h.AreaScale(p)) / (n * n);
+                        brute.area += da;
+                        brute.sumX += da * q.x;
+                        brute.sumY += da * q.y;
+                        brute.sumXX += da * q.x * q.x;
+                        brute.sumYY += da * q.y * q.y;
+                        brute.sumXY += da * q.x * q.y;
+                    }
+                }
+            }
+        }
+        SCOPED_TRACE(trial);
+        const AreaMoments sums = SumMaskOnSheet(mask, h);
+        EXPECT_EQ(sums.pixels, brute.pixels);
+        ExpectSameProperties(ComputeMassProperties(sums, 2.0), ComputeMassProperties(brute, 2.0),
+                             1e-6);
+    }
+}
+
+TEST(MeasureOnSheet, GivesTheCentroidAlsoInPicturePixelsAndRefusesAnEmptyMask) {
+    SheetFit fit;
+    fit.sheetToPicture.m = {4000, 300, 20, -200, 4200, 15, 2, 1, 1};
+    fit.pictureToSheet = fit.sheetToPicture.Inverse();
+    const Bitmap mask = Block(100, 100, 30, 40, 50, 70);
+    const MassProperties p = MeasureOnSheet(mask, fit, 1.0);
+    const PlanePoint seen = fit.sheetToPicture.Map({p.centroidM[0], p.centroidM[1]});
+    EXPECT_EQ(p.centroidPx[0], seen.x);
+    EXPECT_EQ(p.centroidPx[1], seen.y);
+    // Near the block's middle, pulled toward its side that the view makes larger on the sheet.
+    EXPECT_NEAR(p.centroidPx[0], 39.5, 1);
+    EXPECT_NEAR(p.centroidPx[1], 54.5, 1);
+    EXPECT_THROW(MeasureOnSheet(Bitmap(10, 10, PixelFormat::Mask1), fit, 1.0),
+                 std::invalid_argument);
+}

@@ -1,0 +1,410 @@
+// Photographs of the printed sheet with bodies of known geometry on it, rendered by a pin-hole
+// camera from the rasterised PDF, and measured back through the markers, the fit and the plane
+// sums; beside them the same bodies measured with one pixel size taken from one marker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <thread>
+
+#include "detection/segmentation.h"
+#include "imaging/picture_loading.h"
+#include "platform/progress.h"
+#include "sheet/markers.h"
+#include "sheet/plane_sums.h"
+#include "sheet/working_area.h"
+#include "sheet_raster.h"
+
+using namespace wirolit;
+using namespace wirolit::testing;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kTextureDpi = 400;
+constexpr double kPaperGrey = 235;
+constexpr double kInkGrey = 20;
+constexpr double kBodyGrey = 50;
+constexpr double kTableGrey = 100;
+
+// A body lying on the sheet, in page millimetres.
+struct Body {
+    const char* name;
+    std::function<bool(double, double)> inside;
+    AreaMoments truth;  // sheet metres
+    bool hasAxis;
+    PlanePoint centreMm;
+};
+
+void AddTriangle(AreaMoments& m, PlanePoint a, PlanePoint b, PlanePoint c) {
+    const long double area = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0L;
+    m.area += area;
+    m.sumX += area * (a.x + b.x + c.x) / 3;
+    m.sumY += area * (a.y + b.y + c.y) / 3;
+    m.sumXX += area * (a.x * a.x + b.x * b.x + c.x * c.x + a.x * b.x + b.x * c.x + c.x * a.x) / 6;
+    m.sumYY += area * (a.y * a.y + b.y * b.y + c.y * c.y + a.y * b.y + b.y * c.y + c.y * a.y) / 6;
+    m.sumXY += area *
+               (2 * a.x * a.y + 2 * b.x * b.y + 2 * c.x * c.y + a.x * b.y + b.x * a.y + a.x * c.y +
+                c.x * a.y + b.x * c.y + c.x * b.y) /
+               12;
+}
+
+// The area integrals of a polygon given in page mm, in sheet metres.
+AreaMoments PolygonTruth(const std::vector<PlanePoint>& mm, const SheetLayout& layout) {
+    AreaMoments m;
+    std::vector<PlanePoint> p;
+    for (const PlanePoint& q : mm) p.push_back(layout.SheetFromPage(q.x, q.y));
+    for (std::size_t i = 1; i + 1 < p.size(); ++i) AddTriangle(m, p[0], p[i], p[i + 1]);
+    return m;
+}
+
+Body Annulus(const char* name, PlanePoint c, double outer, double inner,
+             const SheetLayout& layout) {
+    const PlanePoint s = layout.SheetFromPage(c.x, c.y);
+    const double r2 = outer * outer / 1e6, q2 = inner * inner / 1e6;
+    AreaMoments m;
+    m.area = kPi * (r2 - q2);
+    m.sumX = m.area * s.x;
+    m.sumY = m.area * s.y;
+    const long double central = kPi * (r2 * r2 - q2 * q2) / 4;
+    m.sumXX = central + m.area * s.x * s.x;
+    m.sumYY = central + m.area * s.y * s.y;
+    m.sumXY = m.area * s.x * s.y;
+    return {name,
+            [=](double x, double y) {
+                const double d = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+                return d <= outer * outer && d >= inner * inner;
+            },
+            m, false, c};
+}
+
+Body TurnedRectangle(PlanePoint c, double length, double width, double degrees,
+                     const SheetLayout& layout) {
+    const double a = degrees * kPi / 180, ca = std::cos(a), sa = std::sin(a);
+    std::vector<PlanePoint> corners;
+    for (const auto& [u, v] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        const double lx = u * length / 2, ly = v * width / 2;
+        corners.push_back({c.x + lx * ca - ly * sa, c.y + lx * sa + ly * ca});
+    }
+    return {"rectangle",
+            [=](double x, double y) {
+                const double dx = x - c.x, dy = y - c.y;
+                return std::abs(dx * ca + dy * sa) <= length / 2 &&
+                       std::abs(-dx * sa + dy * ca) <= width / 2;
+            },
+            PolygonTruth(corners, layout), true, c};
+}
+
+// An L of two legs `leg` thick, `width` across and `height` down, its corner at the top left.
+Body LPlate(PlanePoint topLeft, double width, double height, double leg,
+            const SheetLayout& layout) {
+    const double x0 = topLeft.x, y0 = topLeft.y;
+    const std::vector<PlanePoint> outline{{x0, y0},
+                                          {x0 + width, y0},
+                                          {x0 + width, y0 + leg},
+                                          {x0 + leg, y0 + leg},
+                                          {x0 + leg, y0 + height},
+                                          {x0, y0 + height}};
+    // The fan from the first corner covers the L only if it is convex; split into two
+    // rectangles instead.
+    AreaMoments m = PolygonTruth({outline[0], outline[1], outline[2], {x0, y0 + leg}}, layout);
+    const AreaMoments lower =
+        PolygonTruth({{x0, y0 + leg}, outline[3], outline[4], outline[5]}, layout);
+    m.area += lower.area;
+    m.sumX += lower.sumX;
+    m.sumY += lower.sumY;
+    m.sumXX += lower.sumXX;
+    m.sumYY += lower.sumYY;
+    m.sumXY += lower.sumXY;
+    return {"L plate",
+            [=](double x, double y) {
+                return x >= x0 && y >= y0 &&
+                       ((x <= x0 + width && y <= y0 + leg) || (x <= x0 + leg && y <= y0 + height));
+            },
+            m, true, PlanePoint{x0 + width / 2, y0 + height / 2}};
+}
+
+// The four bodies, one in each quarter of the A4 working area.
+std::vector<Body> Bodies(const SheetLayout& l) {
+    const double midX = l.workLeftMm + l.workWidthMm / 2, midY = l.workTopMm + l.workHeightMm / 2;
+    return {Annulus("disc", {midX - 35, midY - 55}, 28, 0, l),
+            Annulus("ring", {midX + 35, midY - 55}, 30, 16, l),
+            TurnedRectangle({midX - 35, midY + 55}, 55, 22, 30, l),
+            LPlate({midX + 8, midY + 30}, 56, 48, 16, l)};
+}
+
+// The quarter of the working area that holds body `i`, in sheet metres.
+std::pair<PlanePoint, PlanePoint> Quarter(std::size_t i, const SheetLayout& l) {
+    const double inset = l.bodyInsetMm / 1000;
+    const double w = l.workWidthMm / 1000, h = l.workHeightMm / 1000;
+    const double left = i % 2 == 0 ? inset : w / 2, top = i < 2 ? inset : h / 2;
+    const double right = i % 2 == 0 ? w / 2 : w - inset, bottom = i < 2 ? h / 2 : h - inset;
+    return {{left, top}, {right, bottom}};
+}
+
+struct Shot {
+    double slantDeg;
+    double turnDeg;  // the direction of the slant
+    double rollDeg;  // the camera turned about its axis
+    double fill;     // the page's share of the picture's width or height, whichever is tighter
+    int width;
+    int height;
+    int darkCorner;
+};
+
+using Matrix3 = std::array<double, 9>;
+
+Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
+    Matrix3 c{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) c[3 * r + j] += a[3 * r + k] * b[3 * k + j];
+    return c;
+}
+
+Matrix3 AboutZ(double degrees) {
+    const double a = degrees * kPi / 180;
+    return {std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1};
+}
+
+Matrix3 AboutX(double degrees) {
+    const double a = degrees * kPi / 180;
+    return {1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)};
+}
+
+// The pin-hole camera's map from page mm to picture pixels (pixel centres on whole numbers).
+// The page lies in z = 0 with z into the table; the camera looks at the page's centre from
+// above, its axis slanted from straight down.
+Homography CameraView(const Shot& shot, const SheetLayout& l) {
+    const Matrix3 axes =
+        Multiply(AboutZ(shot.turnDeg), Multiply(AboutX(shot.slantDeg), AboutZ(shot.rollDeg)));
+    const double distance = 500;
+    const std::array<double, 3> target{l.pageWidthMm / 2, l.pageHeightMm / 2, 0};
+    std::array<double, 3> centre{};
+    for (int k = 0; k < 3; ++k) centre[k] = target[k] - distance * axes[3 * k + 2];
+    // World to camera: the transpose of the camera's axes.
+    Matrix3 toCamera{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) toCamera[3 * r + c] = axes[3 * c + r];
+    Homography g;
+    for (int r = 0; r < 3; ++r) {
+        g.m[3 * r] = toCamera[3 * r];
+        g.m[3 * r + 1] = toCamera[3 * r + 1];
+        g.m[3 * r + 2] = -(toCamera[3 * r] * centre[0] + toCamera[3 * r + 1] * centre[1] +
+                           toCamera[3 * r + 2] * centre[2]);
+    }
+    // The focal length and the principal point that make the page fill its share, centred.
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const PlanePoint c :
+         {PlanePoint{0, 0}, PlanePoint{l.pageWidthMm, 0}, PlanePoint{l.pageWidthMm, l.pageHeightMm},
+          PlanePoint{0, l.pageHeightMm}}) {
+        const PlanePoint p = g.Map(c);
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const double f = shot.fill * std::min(shot.width / (maxX - minX), shot.height / (maxY - minY));
+    const double cx = (shot.width - 1) / 2.0 - f * (minX + maxX) / 2;
+    const double cy = (shot.height - 1) / 2.0 - f * (minY + maxY) / 2;
+    const Matrix3 k{f, 0, cx, 0, f, cy, 0, 0, 1};
+    g.m = Multiply(k, g.m);
+    return g;
+}
+
+// Runs rows(begin, end) over [0, height) on a few threads.
+void InRows(int height, const std::function<void(int, int)>& rows) {
+    const int threads = 6;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(rows, height * t / threads, height * (t + 1) / threads);
+    for (std::thread& th : pool) th.join();
+}
+
+double PaperAt(const Pnm& page, double xMm, double yMm) {
+    const double s = kTextureDpi / 25.4;
+    const double u = xMm * s - 0.5, v = yMm * s - 0.5;
+    if (u < 0 || v < 0 || u >= page.width - 1 || v >= page.height - 1) return kTableGrey;
+    const int x = static_cast<int>(u), y = static_cast<int>(v);
+    const double fx = u - x, fy = v - y;
+    const double t = (1 - fy) * ((1 - fx) * *page.At(x, y) + fx * *page.At(x + 1, y)) +
+                     fy * ((1 - fx) * *page.At(x, y + 1) + fx * *page.At(x + 1, y + 1));
+    return kInkGrey + (kPaperGrey - kInkGrey) * t / 255;
+}
+
+double Lighting(const Shot& shot, double x, double y) {
+    const double fx = shot.darkCorner % 2 == 0 ? x / shot.width : 1 - x / shot.width;
+    const double fy = shot.darkCorner < 2 ? y / shot.height : 1 - y / shot.height;
+    return 1 - 0.3 * (fx + fy) / 2;
+}
+
+// The photograph: area sampled (8 x 8 where a body's edge crosses the pixel, 2 x 2 over the
+// print), blurred by a Gaussian of 1 px, lit unevenly, with noise of 3 grey levels, saved as a
+// JPEG of quality 85 and read back.
+Bitmap Photograph(const Shot& shot, const Homography& pageToPicture,
+                  const std::vector<Body>& bodies, const ScratchFolder& folder) {
+    const Pnm& page = RasterisedSheet(Paper::A4, kTextureDpi);
+    const Homography toPage = pageToPicture.Inverse();
+    const int w = shot.width, h = shot.height;
+    const auto bodyAt = [&](double x, double y) {
+        const PlanePoint p = toPage.Map({x, y});
+        for (const Body& b : bodies)
+            if (b.inside(p.x, p.y)) return true;
+        return false;
+    };
+    std::vector<char> corner(static_cast<std::size_t>(w + 1) * (h + 1));
+    InRows(h + 1, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            for (int x = 0; x <= w; ++x)
+                corner[static_cast<std::size_t>(y) * (w + 1) + x] = bodyAt(x - 0.5, y - 0.5);
+    });
+    std::vector<float> scene(static_cast<std::size_t>(w) * h);
+    InRows(h, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t c = static_cast<std::size_t>(y) * (w + 1) + x;
+                const int corners =
+                    corner[c] + corner[c + 1] + corner[c + w + 1] + corner[c + w + 2];
+                double cover = corners / 4.0;
+                if (corners != 0 && corners != 4) {
+                    int inside = 0;
+                    for (int j = 0; j < 8; ++j)
+                        for (int i = 0; i < 8; ++i)
+                            inside += bodyAt(x - 0.5 + (i + 0.5) / 8, y - 0.5 + (j + 0.5) / 8);
+                    cover = inside / 64.0;
+                }
+                double paper = 0;
+                if (cover < 1) {
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i) {
+                            const PlanePoint p =
+                                toPage.Map({x - 0.25 + 0.5 * i, y - 0.25 + 0.5 * j});
+                            paper += PaperAt(page, p.x, p.y) / 4;
+                        }
+                }
+                scene[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<float>(cover * kBodyGrey + (1 - cover) * paper);
+            }
+        }
+    });
+    // The Gaussian blur, across and then down.
+    std::array<double, 7> kernel{};
+    double total = 0;
+    for (int k = -3; k <= 3; ++k) total += kernel[k + 3] = std::exp(-k * k / 2.0);
+    for (double& k : kernel) k /= total;
+    std::vector<float> across(scene.size());
+    InRows(h, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0;
+                for (int k = -3; k <= 3; ++k)
+                    s += kernel[k + 3] *
+                         scene[static_cast<std::size_t>(y) * w + std::clamp(x + k, 0, w - 1)];
+                across[static_cast<std::size_t>(y) * w + x] = static_cast<float>(s);
+            }
+    });
+    Pnm photo{w, h, 3, Bytes(static_cast<std::size_t>(w) * h * 3)};
+    InRows(h, [&](int begin, int end) {
+        std::mt19937 random(static_cast<unsigned>(begin + 1));
+        std::normal_distribution<double> noise(0, 3);
+        for (int y = begin; y < end; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0;
+                for (int k = -3; k <= 3; ++k)
+                    s += kernel[k + 3] *
+                         across[static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w + x];
+                const double v = s * Lighting(shot, x, y) + noise(random);
+                const auto grey = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0l, 255l));
+                std::uint8_t* out = &photo.samples[(static_cast<std::size_t>(y) * w + x) * 3];
+                out[0] = out[1] = out[2] = grey;
+            }
+    });
+    return LoadJpegFile(EncodeWithCjpeg(folder, "photo", photo, "-quality 85"));
+}
+
+double AngleDifference(double a, double b) {
+    double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180 - d);
+}
+
+}  // namespace
+
+TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
+    const SheetLayout& layout = LayoutOf(Paper::A4);
+    const std::vector<Body> bodies = Bodies(layout);
+    const std::vector<Shot> shots{
+        {0, 0, 12, 0.9, 4000, 3000, 0},
+        {15, 120, 250, 0.75, 4000, 3000, 1},
+        {30, 230, 75, 0.8, 4000, 3000, 2},
+        {40, 320, 160, 0.9, 4000, 3000, 3},
+    };
+    std::printf("%-6s %-10s | %8s %8s %9s %9s | %10s %10s\n", "slant", "body", "area %", "polar %",
+                "centre mm", "angle deg", "1-mk area%", "1-mk polar%");
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.slantDeg);
+        ScratchFolder folder;
+        const Homography view = CameraView(shot, layout);
+        const Bitmap photo = Photograph(shot, view, bodies, folder);
+        const std::vector<DetectedMarker> own =
+            SheetMarkersOrError(DetectMarkers(photo), Paper::A4);
+        EXPECT_EQ(own.size(), layout.markers.size());
+        const SheetFit fit = FitSheet(own, layout, photo.Width(), photo.Height());
+        EXPECT_LT(fit.rmsPx, 1.0);
+        EXPECT_FALSE(fit.droppedMarker);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const Body& body = bodies[i];
+            SCOPED_TRACE(body.name);
+            // The threshold halfway between the body's and the paper's grey as lit where the
+            // body lies.
+            const PlanePoint seen = view.Map(body.centreMm);
+            const auto threshold = static_cast<std::int32_t>(3 * Lighting(shot, seen.x, seen.y) *
+                                                             (kBodyGrey + kPaperGrey) / 2);
+            Bitmap mask = BlankMask(photo.Width(), photo.Height());
+            std::int32_t count = 0, first = 0, last = 0;
+            NoProgress progress;
+            DetectObject(photo, mask, threshold, count, first, last, progress);
+            const auto [topLeft, bottomRight] = Quarter(i, layout);
+            KeepInside(mask, fit, topLeft, bottomRight);
+
+            const MassProperties measured = MeasureOnSheet(mask, fit, 1.0);
+            const MassProperties truth = ComputeMassProperties(body.truth, 1.0);
+            const double areaError = (measured.areaM2 - truth.areaM2) / truth.areaM2;
+            const double polarError =
+                (measured.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar;
+            const double centreError =
+                1000 * std::hypot(measured.centroidM[0] - truth.centroidM[0],
+                                  measured.centroidM[1] - truth.centroidM[1]);
+            EXPECT_LT(std::abs(areaError), 0.003);
+            EXPECT_LT(std::abs(polarError), 0.005);
+            EXPECT_LT(centreError, 0.5);
+            double angleError = 0;
+            if (body.hasAxis) {
+                angleError =
+                    AngleDifference(measured.principal[0].angleDeg, truth.principal[0].angleDeg);
+                EXPECT_LT(angleError, 0.5);
+            }
+
+            // The common method: one pixel size from the marker nearest the body.
+            const DetectedMarker* nearest = &own.front();
+            double nearestDistance = INFINITY;
+            for (const DetectedMarker& d : own) {
+                const double dist = std::hypot(d.corners[0].x - measured.centroidPx[0],
+                                               d.corners[0].y - measured.centroidPx[1]);
+                if (dist < nearestDistance) nearestDistance = dist, nearest = &d;
+            }
+            double side = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const PlanePoint a = nearest->corners[k], b = nearest->corners[(k + 1) % 4];
+                side += std::hypot(b.x - a.x, b.y - a.y) / 4;
+            }
+            const double pixelSize = layout.markers.front().sideMm / 1000 / side;
+            const MassProperties common = ComputeMassProperties(SumMask(mask), pixelSize, 1.0);
+            std::printf("%-6.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f\n", shot.slantDeg,
+                        body.name, 100 * areaError, 100 * polarError, centreError, angleError,
+                        100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
+                        100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
+        }
+    }
+}
