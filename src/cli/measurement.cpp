@@ -1,6 +1,7 @@
 #include "cli/measurement.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
 #include "platform/progress.h"
@@ -214,12 +216,14 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
+// Hands the picture to the sink: a file's reader, or a picture already in memory.
+using FillSink = std::function<void(MaskSink& sink)>;
+
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
-             std::optional<int> helperThreads, const std::string& annotationPath) {
-    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
-    // picture is never stored whole.
+             std::optional<int> helperThreads, const std::string& annotationPath,
+             const FillSink& fill) {
     MaskSink sink(RuleOf(options));
-    LoadPictureInto(record.file, sink);
+    fill(sink);
     DetectedBody body = sink.Finish();
     record.orientation = body.orientation;
     record.threshold = body.threshold;
@@ -254,6 +258,30 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
     }
 }
 
+// Every failure but an interruption ends in a record that is not ok.
+Measurement MeasureInto(const std::string& file, const Options& options,
+                        const std::string& decimalMark, std::optional<int> helperThreads,
+                        const std::string& annotationPath, const FillSink& fill) {
+    Measurement record;
+    record.file = file;
+    record.threshold = options.threshold;
+    std::string message;
+    try {
+        Measure(record, options, decimalMark, helperThreads, annotationPath, fill);
+        record.ok = true;
+        return record;
+    } catch (const Interrupted&) {
+        throw;
+    } catch (...) {
+        message = CurrentErrorMessage();
+    }
+    Measurement failed;
+    failed.file = file;
+    failed.threshold = options.threshold;
+    failed.error = ErrorBoxText(message);
+    return failed;
+}
+
 }  // namespace
 
 std::vector<std::string> AnnotationPaths(const std::string& folder,
@@ -282,22 +310,17 @@ std::vector<std::string> AnnotationPaths(const std::string& folder,
 Measurement MeasurePicture(const std::string& file, const Options& options,
                            const std::string& decimalMark, std::optional<int> helperThreads,
                            const std::string& annotationPath) {
-    Measurement record;
-    record.file = file;
-    record.threshold = options.threshold;
-    std::string message;
-    try {
-        Measure(record, options, decimalMark, helperThreads, annotationPath);
-        record.ok = true;
-        return record;
-    } catch (...) {
-        message = CurrentErrorMessage();
-    }
-    Measurement failed;
-    failed.file = file;
-    failed.threshold = options.threshold;
-    failed.error = ErrorBoxText(message);
-    return failed;
+    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
+    // picture is never stored whole.
+    return MeasureInto(file, options, decimalMark, helperThreads, annotationPath,
+                       [&file](MaskSink& sink) { LoadPictureInto(file, sink); });
+}
+
+Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
+                          const std::string& decimalMark, std::optional<int> helperThreads,
+                          const std::string& annotationPath) {
+    return MeasureInto(name, options, decimalMark, helperThreads, annotationPath,
+                       [&picture](MaskSink& sink) { sink.Take(std::move(picture)); });
 }
 
 }  // namespace wirolit::cli
