@@ -62,9 +62,11 @@ std::pair<std::string, std::string> Report(const py::object& picture,
     if (py::isinstance<py::str>(picture)) {
         const std::string file = picture.cast<std::string>();
         const cli::Options options = ParseArguments(arguments, file, decimalMark);
-        const cli::Measurement record = WithoutGil(
-            [&] { return cli::MeasurePicture(file, options, decimalMark, std::nullopt, ""); });
-        return {cli::ReportHeader(options), cli::ReportRecord(record, options)};
+        return WithoutGil([&] {
+            const cli::Measurement record =
+                cli::MeasurePicture(file, options, decimalMark, std::nullopt, "");
+            return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
+        });
     }
     const auto array = py::array::ensure(picture);
     if (!array) {
@@ -73,11 +75,11 @@ std::pair<std::string, std::string> Report(const py::object& picture,
     }
     const ArrayView view = PictureView(array, "picture");
     const cli::Options options = ParseArguments(arguments, kArrayName, decimalMark);
-    const cli::Measurement record = WithoutGil([&] {
-        return cli::MeasureBitmap(PictureOf(view), kArrayName, options, decimalMark, std::nullopt,
-                                  "");
+    return WithoutGil([&] {
+        const cli::Measurement record =
+            cli::MeasureBitmap(PictureOf(view), kArrayName, options, decimalMark, std::nullopt, "");
+        return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
     });
-    return {cli::ReportHeader(options), cli::ReportRecord(record, options)};
 }
 
 py::array_t<std::uint8_t> ReadPicture(const std::string& file, const std::string& orientation) {

@@ -44,13 +44,15 @@ def write_bmp(path, rgb):
 
 
 def discs_picture(width, height, seed):
-    """White with dark discs at random places: several bodies for the labelling."""
+    """White with dark discs at random places and dark specks of one pixel: many bodies for
+    the labelling."""
     rng = np.random.default_rng(seed)
     y, x = np.mgrid[0:height, 0:width]
     dark = np.zeros((height, width), bool)
     for _ in range(12):
         cx, cy, r = rng.integers(20, width - 20), rng.integers(20, height - 20), rng.integers(5, 40)
         dark |= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    dark |= rng.random((height, width)) < 0.04
     rgb = np.full((height, width, 3), 255, np.uint8)
     rgb[dark] = (30, 40, 50)
     return rgb
