@@ -82,6 +82,11 @@ std::pair<std::string, std::string> Report(const py::object& picture,
     });
 }
 
+// The report's header of `arguments`, once they are read as the command line reads them.
+std::string CheckArguments(const std::vector<std::string>& arguments) {
+    return cli::ReportHeader(ParseArguments(arguments, kArrayName, ReadDecimalMark()));
+}
+
 py::array_t<std::uint8_t> ReadPicture(const std::string& file, const std::string& orientation) {
     if (orientation != "upright" && orientation != "stored") {
         throw py::value_error("orientation: '" + orientation + "' is neither upright nor stored");
@@ -176,6 +181,8 @@ PYBIND11_MODULE(_wirolit, m) {
     m.def("report", &Report, py::arg("picture"), py::arg("arguments"),
           "The report header and the records of one picture (a path or an array) measured "
           "with wirolit-measure's arguments, in the format they name.");
+    m.def("check_arguments", &CheckArguments, py::arg("arguments"),
+          "The report header of wirolit-measure's arguments; a usage error is a ValueError.");
     m.def("read_picture", &ReadPicture, py::arg("path"), py::arg("orientation"),
           "The picture of a file as height x width x 3 uint8 RGB.");
     m.def("mass_properties", &MassPropertiesOf, py::arg("mask"), py::arg("arguments"),
