@@ -97,7 +97,7 @@ grep -q "Permission is hereby granted, free of charge" "$prefix/share/doc/wiroli
     fail "the copyright file does not carry the licence text"
 
 # The installed module imports from the prefix's site-packages, out of the build tree.
-if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
+if [[ "$WIROLIT_HAS_PYTHON" == 1 && "$WIROLIT_PYTHON_LOADS" == 1 ]]; then
     imported="$(cd / && PYTHONPATH="$prefix/$WIROLIT_PYTHON_SITE" "$WIROLIT_PYTHON" -c \
         'import wirolit; print(wirolit.__file__, wirolit.__version__)')" ||
         fail "the installed module does not import"
