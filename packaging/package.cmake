@@ -38,4 +38,24 @@ scripts and batches.")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 
+# The programs' package holds every file but the Python module's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+
 include(CPack)
+
+# The second package, python3-wirolit: the Python module, made by a second CPack run with
+# `cpack --config CPackConfig-python.cmake`, the same settings but for its name, its files and
+# what it needs.
+if(TARGET _wirolit)
+    set(WIROLIT_PYTHON_DESCRIPTION "Python module for the mass properties of flat bodies in pictures
+The wirolit module measures flat bodies in pictures from Python, with the
+core and the options of wirolit-measure: read_picture gives a picture as
+a NumPy array, measure measures a file or an array (the same records as
+the command line), mass_properties gives the exact mass properties of a
+mask, and wirolit.dask spreads a batch of pictures over a Dask cluster.")
+    string(REPLACE "\n" "\\n" WIROLIT_PYTHON_DESCRIPTION "${WIROLIT_PYTHON_DESCRIPTION}")
+    math(EXPR python_next "${Python3_VERSION_MINOR} + 1")
+    set(WIROLIT_PYTHON_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${python_next}), python3-numpy, libheif1")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/python-package.cmake.in
+                   ${PROJECT_BINARY_DIR}/CPackConfig-python.cmake @ONLY)
+endif()

@@ -1,6 +1,7 @@
 #include "cli/measurement.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
 #include "platform/progress.h"
@@ -150,16 +152,23 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
+// Where the picture comes from, a file's reader or a picture already in memory: `fill` hands it
+// to a mask sink, `whole` gives it whole.
+struct PictureSource {
+    std::function<void(MaskSink& sink)> fill;
+    std::function<Bitmap()> whole;
+};
+
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
-             std::optional<int> helperThreads, const std::string& annotationPath) {
+             std::optional<int> helperThreads, const std::string& annotationPath,
+             const PictureSource& source) {
+    // The sheet's markers need the picture itself.
     if (options.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, options);
+        MeasureSheetPicture(record, source.whole(), options);
         return;
     }
-    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
-    // picture is never stored whole.
     MaskSink sink(RuleOf(options));
-    LoadPictureInto(record.file, sink);
+    source.fill(sink);
     DetectedBody body = sink.Finish();
     record.orientation = body.orientation;
     record.threshold = body.threshold;
@@ -194,6 +203,30 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
     }
 }
 
+// Every failure but an interruption ends in a record that is not ok.
+Measurement MeasureInto(const std::string& file, const Options& options,
+                        const std::string& decimalMark, std::optional<int> helperThreads,
+                        const std::string& annotationPath, const PictureSource& source) {
+    Measurement record;
+    record.file = file;
+    record.threshold = options.threshold;
+    std::string message;
+    try {
+        Measure(record, options, decimalMark, helperThreads, annotationPath, source);
+        record.ok = true;
+        return record;
+    } catch (const Interrupted&) {
+        throw;
+    } catch (...) {
+        message = CurrentErrorMessage();
+    }
+    Measurement failed;
+    failed.file = file;
+    failed.threshold = options.threshold;
+    failed.error = ErrorBoxText(message);
+    return failed;
+}
+
 }  // namespace
 
 std::vector<std::string> AnnotationPaths(const std::string& folder,
@@ -222,22 +255,19 @@ std::vector<std::string> AnnotationPaths(const std::string& folder,
 Measurement MeasurePicture(const std::string& file, const Options& options,
                            const std::string& decimalMark, std::optional<int> helperThreads,
                            const std::string& annotationPath) {
-    Measurement record;
-    record.file = file;
-    record.threshold = options.threshold;
-    std::string message;
-    try {
-        Measure(record, options, decimalMark, helperThreads, annotationPath);
-        record.ok = true;
-        return record;
-    } catch (...) {
-        message = CurrentErrorMessage();
-    }
-    Measurement failed;
-    failed.file = file;
-    failed.threshold = options.threshold;
-    failed.error = ErrorBoxText(message);
-    return failed;
+    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
+    // picture is never stored whole.
+    return MeasureInto(file, options, decimalMark, helperThreads, annotationPath,
+                       {[&file](MaskSink& sink) { LoadPictureInto(file, sink); },
+                        [&file] { return LoadPicture(file); }});
+}
+
+Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
+                          const std::string& decimalMark, std::optional<int> helperThreads,
+                          const std::string& annotationPath) {
+    return MeasureInto(name, options, decimalMark, helperThreads, annotationPath,
+                       {[&picture](MaskSink& sink) { sink.Take(std::move(picture)); },
+                        [&picture] { return std::move(picture); }});
 }
 
 }  // namespace wirolit::cli

@@ -9,6 +9,7 @@
 
 #include "cli/options.h"
 #include "detection/labelling.h"
+#include "platform/bitmap.h"
 #include "platform/orientation.h"
 #include "properties/mass_properties.h"
 
@@ -62,13 +63,20 @@ struct Measurement {
     std::optional<SheetSummary> sheet;
 };
 
-// Measures one picture. Every failure ends in a record that is not ok; nothing is thrown.
+// Measures one picture. Every failure ends in a record that is not ok; only Interrupted (see
+// platform/interruption.h) is thrown, when the caller asked the call to stop.
 // `helperThreads` is what the window's moment sum may use besides the caller (see ComputeMoment);
 // none lets it choose by the picture and the machine. The annotated picture is written to
 // `annotationPath` unless it is empty.
 Measurement MeasurePicture(const std::string& file, const Options& options,
                            const std::string& decimalMark, std::optional<int> helperThreads,
                            const std::string& annotationPath);
+
+// MeasurePicture of a picture already in memory, handed over whole to the detection, with
+// `name` as the record's file.
+Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
+                          const std::string& decimalMark, std::optional<int> helperThreads,
+                          const std::string& annotationPath);
 
 // The annotated picture of each of `files` in `folder`: <folder>/<file name>.png, so that
 // part.bmp and part.jpg stay apart; a name that an earlier picture of another folder took gets

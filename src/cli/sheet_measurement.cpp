@@ -172,8 +172,7 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, const Options& options) {
-    Bitmap picture = LoadPicture(record.file);
+void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& options) {
     const std::int32_t width = picture.Width();
     const std::int32_t height = picture.Height();
     record.orientation = picture.FileOrientation();

@@ -4,11 +4,13 @@
 
 #include "cli/measurement.h"
 #include "cli/options.h"
+#include "platform/bitmap.h"
 
 namespace wirolit::cli {
 
-// Measures `record.file` as a photo of the sheet of `options.paper` into `record`. Throws
-// Exception (SheetError for the sheet's own faults) when the picture cannot be measured.
-void MeasureSheetPicture(Measurement& record, const Options& options);
+// Measures `picture` (the file `record.file`) as a photo of the sheet of `options.paper` into
+// `record`. Throws Exception (SheetError for the sheet's own faults) when the picture cannot be
+// measured.
+void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& options);
 
 }  // namespace wirolit::cli

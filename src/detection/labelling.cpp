@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/black_runs.h"
+#include "platform/interruption.h"
 
 namespace wirolit {
 
@@ -110,6 +111,7 @@ class RunLabeller {
         std::vector<Run> above;
         std::vector<Run> here;
         for (std::int32_t row = area_.top; row < area_.bottom; ++row) {
+            CheckInterruption();
             here.clear();
             ForEachBlackRun(plane_, row, area_.left, area_.right,
                             [&](std::int32_t begin, std::int32_t end) {
@@ -420,6 +422,7 @@ class HoleFiller {
             return [this, row](std::int32_t w) { return LoadWord(reached_, row, w); };
         };
         for (std::int32_t row = area_.top; row < area_.bottom; ++row) {
+            CheckInterruption();
             const bool edgeRow = row == area_.top || row == area_.bottom - 1;
             std::uint64_t any = 0;
             for (std::int32_t w = firstWord_; w <= lastWord_; ++w) {

@@ -17,6 +17,7 @@
 #include "platform/cores.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
+#include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
 
@@ -324,6 +325,7 @@ void ClassifyInBands(std::int32_t top, std::int32_t bottom, std::int32_t bands,
     for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
     classifyBand(0);
     for (std::thread& helper : helpers) helper.join();
+    CheckInterruption();
 }
 
 // The object pixel count of every row 1..H-1 (index = row), the mask rows written.

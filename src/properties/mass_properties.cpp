@@ -10,6 +10,7 @@
 #include "platform/black_runs.h"
 #include "platform/cores.h"
 #include "platform/extended.h"
+#include "platform/interruption.h"
 
 namespace wirolit {
 
@@ -118,6 +119,7 @@ MaskSums SumMask(const Bitmap& mask) {
         sumRows(start(rest), start(rest + 1), bandSums[static_cast<std::size_t>(rest)]);
     sumRows(start(0), start(1), bandSums[0]);
     for (std::thread& helper : helpers) helper.join();
+    CheckInterruption();
     MaskSums sums;
     for (const MaskSums& b : bandSums) sums += b;
     return sums;

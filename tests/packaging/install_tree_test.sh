@@ -32,6 +32,13 @@ for size in "${sizes[@]}"; do
 done
 [[ "$WIROLIT_HAS_MEASURE" == 1 ]] && expected+=(bin/wirolit-measure)
 [[ "$WIROLIT_HAS_MEASURE_MAN" == 1 ]] && expected+=(share/man/man1/wirolit-measure.1.gz)
+if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
+    module="$(cd "$WIROLIT_BUILD_DIR/python/wirolit" && ls _wirolit.*.so)"
+    for file in __init__.py __init__.pyi dask.py py.typed "$module"; do
+        expected+=("$WIROLIT_PYTHON_SITE/wirolit/$file")
+    done
+    expected+=(share/doc/python3-wirolit/copyright share/doc/python3-wirolit/changelog.gz)
+fi
 
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)"
 wanted="$(printf '%s\n' "${expected[@]}" | sort)"
@@ -88,5 +95,14 @@ grep -q "^License: MIT$" "$prefix/share/doc/wirolit/copyright" ||
     fail "the copyright file does not state the MIT licence"
 grep -q "Permission is hereby granted, free of charge" "$prefix/share/doc/wirolit/copyright" ||
     fail "the copyright file does not carry the licence text"
+
+# The installed module imports from the prefix's site-packages, out of the build tree.
+if [[ "$WIROLIT_HAS_PYTHON" == 1 && "$WIROLIT_PYTHON_LOADS" == 1 ]]; then
+    imported="$(cd / && PYTHONPATH="$prefix/$WIROLIT_PYTHON_SITE" "$WIROLIT_PYTHON" -c \
+        'import wirolit; print(wirolit.__file__, wirolit.__version__)')" ||
+        fail "the installed module does not import"
+    [[ "$imported" == "$prefix/$WIROLIT_PYTHON_SITE/wirolit/__init__.py 0.1" ]] ||
+        fail "the installed module says '$imported'"
+fi
 
 echo ok

@@ -64,4 +64,30 @@ if [[ "$WIROLIT_HAS_MEASURE" == 1 ]]; then
     [[ "$report" =~ \"ok\":\ ?true && "$report" =~ \"pixels\":\ ?20[,}] ]] ||
         fail "the packaged wirolit-measure reports: $report"
 fi
+
+# python3-wirolit: the module alone, its own second CPack run, as clean under lintian.
+if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
+    "$CPACK_COMMAND" -G DEB --config "$WIROLIT_BUILD_DIR/CPackConfig-python.cmake" \
+        -B "$work/python" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+    python_package="$(ls "$work"/python/python3-wirolit_0.1_*.deb)" ||
+        fail "cpack made no python3-wirolit package: $(ls "$work/python")"
+    pfield() { dpkg-deb --field "$python_package" "$1"; }
+    [[ "$(pfield Section)" == python ]] || fail "python3-wirolit's Section: $(pfield Section)"
+    for dependency in "python3 (>= 3." python3-numpy libqt6core6 libjpeg62-turbo libheif1; do
+        [[ "$(pfield Depends)" == *"$dependency"* ]] ||
+            fail "python3-wirolit's Depends does not name $dependency: $(pfield Depends)"
+    done
+    lintian --fail-on error,warning "$python_package" >"$work/lintian.log" 2>&1 ||
+        fail "lintian on python3-wirolit: $(cat "$work/lintian.log")"
+    ! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian reports the above"
+    ! dpkg-deb -c "$package" | grep -q "dist-packages" || fail "the programs' package holds the module"
+    dpkg-deb -x "$python_package" "$work/python-root"
+    [[ -z "$(dpkg-deb -c "$python_package" | grep -v -e dist-packages/wirolit -e doc/python3-wirolit -e '/$')" ]] ||
+        fail "python3-wirolit holds more than the module: $(dpkg-deb -c "$python_package")"
+    [[ "$WIROLIT_PYTHON_LOADS" == 1 ]] || { echo ok; exit 0; }
+    pixels="$(cd / && PYTHONPATH="$work/python-root/usr/$WIROLIT_PYTHON_SITE" "$WIROLIT_PYTHON" -c \
+        'import sys, wirolit; print(wirolit.measure(sys.argv[1]).pixels)' "$work/block.bmp")" ||
+        fail "the packaged module does not measure"
+    [[ "$pixels" == 20 ]] || fail "the packaged module measures $pixels pixels"
+fi
 echo ok

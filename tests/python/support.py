@@ -1,0 +1,58 @@
+"""What the module's tests share: the sample pictures, wirolit-measure's own records, and a
+writer of BMP files from arrays."""
+
+import json
+import os
+import struct
+import subprocess
+import tempfile
+
+import numpy as np
+
+MEASURE = os.environ["WIROLIT_MEASURE"]
+MAKE_SAMPLES = os.environ["WIROLIT_MAKE_SAMPLES"]
+
+_samples = None
+
+
+def samples():
+    """The folder of the demo pictures, made once per test process."""
+    global _samples
+    if _samples is None:
+        _samples = tempfile.mkdtemp(prefix="wirolit-python-")
+        subprocess.run([MAKE_SAMPLES, _samples], check=True, capture_output=True)
+    return _samples
+
+
+def command_line_records(path, *arguments):
+    """wirolit-measure's JSON records of one picture."""
+    result = subprocess.run([MEASURE, "-q", "--format", "json", *arguments, path],
+                            capture_output=True, text=True)
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def write_bmp(path, rgb):
+    """A 24-bit BMP of an H x W x 3 uint8 RGB array."""
+    height, width, _ = rgb.shape
+    stride = (3 * width + 3) // 4 * 4
+    rows = np.zeros((height, stride), np.uint8)
+    rows[:, : 3 * width] = rgb[::-1, :, ::-1].reshape(height, 3 * width)
+    header = struct.pack("<2sIHHI", b"BM", 54 + rows.size, 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, rows.size, 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + rows.tobytes())
+
+
+def discs_picture(width, height, seed):
+    """White with dark discs at random places and dark specks of one pixel: many bodies for
+    the labelling."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width]
+    dark = np.zeros((height, width), bool)
+    for _ in range(12):
+        cx, cy, r = rng.integers(20, width - 20), rng.integers(20, height - 20), rng.integers(5, 40)
+        dark |= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    dark |= rng.random((height, width)) < 0.04
+    rgb = np.full((height, width, 3), 255, np.uint8)
+    rgb[dark] = (30, 40, 50)
+    return rgb
