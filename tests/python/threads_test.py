@@ -34,8 +34,8 @@ class ThreadsTest(unittest.TestCase):
             return time.perf_counter() - start, [r.to_dict() for r in results]
 
         run(THREADS)
-        one, serial = min(run(1) for _ in range(3))
-        many, parallel = min(run(THREADS) for _ in range(3))
+        one, serial = min(run(1) for _ in range(5))
+        many, parallel = min(run(THREADS) for _ in range(5))
         self.assertEqual(parallel, serial)
         cores = len(os.sched_getaffinity(0))
         load = os.getloadavg()[0]
