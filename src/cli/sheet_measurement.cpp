@@ -11,11 +11,11 @@
 #include "detection/auto_threshold.h"
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
-#include "imaging/picture_loading.h"
 #include "platform/black_runs.h"
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
 #include "sheet/plane_sums.h"
@@ -173,7 +173,8 @@ std::string BodyName(std::int32_t number) {
 }  // namespace
 
 void MeasureSheetPicture(Measurement& record, const Options& options) {
-    Bitmap picture = LoadPicture(record.file);
+    PictureWithGray loaded = LoadPictureWithGray(record.file);
+    Bitmap& picture = loaded.picture;
     const std::int32_t width = picture.Width();
     const std::int32_t height = picture.Height();
     record.orientation = picture.FileOrientation();
@@ -185,7 +186,8 @@ void MeasureSheetPicture(Measurement& record, const Options& options) {
 
     const SheetLayout& layout = LayoutOf(options.paper);
     const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(picture), options.paper);
+        SheetMarkersOrError(DetectMarkers(loaded.gray, layout.markers.size()), options.paper);
+    loaded.gray = {};
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     Bitmap area;

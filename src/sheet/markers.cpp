@@ -17,7 +17,8 @@ namespace wirolit {
 
 namespace {
 
-constexpr std::int64_t kDecimateFrom = std::int64_t{4} << 20;
+constexpr std::int64_t kHalfFrom = std::int64_t{4} << 20;
+constexpr std::int32_t kCoarseSide = 375;
 constexpr int kMaxDetectorThreads = 4;
 
 struct FamilyDeleter {
@@ -30,44 +31,20 @@ struct DetectionsDeleter {
     void operator()(zarray_t* d) const { apriltag_detections_destroy(d); }
 };
 
-// (R + G + B) / 3 of every pixel, rows of 24-bit pictures read straight from storage.
-std::vector<std::uint8_t> Gray(const Bitmap& picture) {
-    const std::int32_t w = picture.Width();
-    std::vector<std::uint8_t> gray(static_cast<std::size_t>(w) *
-                                   static_cast<std::size_t>(picture.Height()));
-    for (std::int32_t y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* out = gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        if (picture.Format() == PixelFormat::Rgb24) {
-            const std::uint8_t* in = picture.Row(y);
-            for (std::int32_t x = 0; x < w; ++x, in += 3)
-                out[x] = static_cast<std::uint8_t>((in[0] + in[1] + in[2]) / 3);
-        } else {
-            for (std::int32_t x = 0; x < w; ++x) {
-                const ColourValue c = picture.Pixel(x, y);
-                out[x] = static_cast<std::uint8_t>((RedOf(c) + GreenOf(c) + BlueOf(c)) / 3);
-            }
-        }
-    }
-    return gray;
-}
-
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
-
-std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture) {
-    if (picture.Empty()) return {};
-    std::vector<std::uint8_t> gray = Gray(picture);
-    image_u8_t image{picture.Width(), picture.Height(), picture.Width(), gray.data()};
-
+// The markers found in `image` reduced by `decimate` across and down, their edges refined on
+// `image` itself.
+std::vector<DetectedMarker> Search(image_u8_t& image, int decimate) {
     std::unique_ptr<apriltag_family_t, FamilyDeleter> family(tag36h11_create());
     std::unique_ptr<apriltag_detector_t, DetectorDeleter> detector(apriltag_detector_create());
     if (!family || !detector) throw std::bad_alloc();
-    apriltag_detector_add_family(detector.get(), family.get());
-    const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
-    detector->quad_decimate = pixels >= kDecimateFrom ? 2.0f : 1.0f;
+    // One corrected bit: the library's table for two takes tens of megabytes and milliseconds to
+    // build, and a printed marker seen well enough to measure by has no more.
+    apriltag_detector_add_family_bits(detector.get(), family.get(), 1);
+    detector->quad_decimate = static_cast<float>(decimate);
     detector->refine_edges = true;
     detector->nthreads =
         static_cast<int>(std::clamp<std::int64_t>(UsableCores(), 1, kMaxDetectorThreads));
@@ -88,6 +65,27 @@ std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture) {
         markers.push_back(m);
     }
     return markers;
+}
+
+}  // namespace
+
+std::vector<DetectedMarker> DetectMarkers(const GrayPicture& gray, std::size_t enough) {
+    if (gray.width <= 0 || gray.height <= 0) return {};
+    image_u8_t image{gray.width, gray.height, gray.width, gray.pixels.get()};
+    const std::int64_t pixels = std::int64_t{gray.width} * gray.height;
+    const int finest = pixels >= kHalfFrom ? 2 : 1;
+    int decimate = std::max(finest, std::min(gray.width, gray.height) / kCoarseSide);
+    std::vector<DetectedMarker> best;
+    for (;;) {
+        std::vector<DetectedMarker> found = Search(image, decimate);
+        if (found.size() >= best.size()) best = std::move(found);
+        if (best.size() >= enough || decimate == finest) return best;
+        decimate = std::max(finest, decimate / 2);
+    }
+}
+
+std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture, std::size_t enough) {
+    return DetectMarkers(GrayOf(picture), enough);
 }
 
 SheetMarkers SortMarkers(const std::vector<DetectedMarker>& detections, Paper paper) {
