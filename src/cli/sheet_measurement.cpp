@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/body_selection.h"
@@ -12,6 +13,7 @@
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
 #include "platform/black_runs.h"
+#include "platform/cores.h"
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
@@ -25,49 +27,13 @@ namespace wirolit::cli {
 
 namespace {
 
-// The columns [begin, end) of each picture row that lie inside the working area; empty rows have
-// begin == end. The working area seen through a fit is convex, so a row crosses it once.
-struct AreaSpans {
-    std::vector<std::int32_t> begin;
-    std::vector<std::int32_t> end;
+constexpr std::int64_t kMaxHistogramBands = 4;
 
-    bool Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
-        if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;
-        const auto r = static_cast<std::size_t>(row);
-        return begin[r] <= from && to <= end[r];
-    }
-};
-
-AreaSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
-                           std::int32_t height, Bitmap& area) {
-    area = BlankMask(width, height);
-    const std::size_t fullBytes = static_cast<std::size_t>(width) / 8;
-    const auto lastBits = static_cast<std::uint8_t>((1u << (width % 8)) - 1);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = area.Row(y);
-        std::memset(row, 0xFF, fullBytes);
-        if (lastBits != 0) row[fullBytes] = lastBits;
-    }
-    KeepWorkingArea(area, fit, layout);
-    AreaSpans spans;
-    spans.begin.assign(static_cast<std::size_t>(height), 0);
-    spans.end.assign(static_cast<std::size_t>(height), 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const auto r = static_cast<std::size_t>(y);
-        bool first = true;
-        ForEachBlackRun(area, y, [&](std::int64_t b, std::int64_t e) {
-            if (first) spans.begin[r] = static_cast<std::int32_t>(b);
-            spans.end[r] = static_cast<std::int32_t>(e);
-            first = false;
-        });
-    }
-    return spans;
-}
-
-// The histogram of R + G + B over the pixels of the working area.
-SumHistogram AreaHistogram(const Bitmap& picture, const AreaSpans& spans) {
+// The histogram of R + G + B over rows [top, bottom) of the working area.
+SumHistogram AreaHistogram(const Bitmap& picture, const RowSpans& spans, std::int32_t top,
+                           std::int32_t bottom) {
     SumHistogram histogram{};
-    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    for (std::int32_t y = top; y < bottom; ++y) {
         const auto r = static_cast<std::size_t>(y);
         if (picture.Format() == PixelFormat::Rgb24) {
             const std::uint8_t* row = picture.Row(y);
@@ -85,10 +51,41 @@ SumHistogram AreaHistogram(const Bitmap& picture, const AreaSpans& spans) {
     return histogram;
 }
 
-std::int32_t ThresholdOver(const Bitmap& picture, const AreaSpans& spans, const Options& options) {
+// AreaHistogram of the working area's box, in a band of rows for each of up to four cores: one
+// core alone is slower than the memory.
+SumHistogram AreaHistogram(const Bitmap& picture, const RowSpans& spans, const PixelBox& box) {
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
+    std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
+    const auto band = [&](std::int32_t b) {
+        const auto start = [&](std::int32_t k) {
+            return box.y + static_cast<std::int32_t>(std::int64_t{box.height} * k / bands);
+        };
+        histograms[static_cast<std::size_t>(b)] =
+            AreaHistogram(picture, spans, start(b), start(b + 1));
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t b = 1;
+    try {
+        for (; b < bands; ++b) helpers.emplace_back(band, b);
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are done here.
+    }
+    for (std::int32_t rest = b; rest < bands; ++rest) band(rest);
+    band(0);
+    for (std::thread& helper : helpers) helper.join();
+    SumHistogram histogram{};
+    for (const SumHistogram& h : histograms) {
+        for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
+    }
+    return histogram;
+}
+
+std::int32_t ThresholdOver(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+                           const Options& options) {
     if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
     const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(options.thresholdMethod, AreaHistogram(picture, spans));
+        AutomaticThreshold(options.thresholdMethod, AreaHistogram(picture, spans, box));
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "
@@ -130,7 +127,7 @@ struct SheetBody {
     double bottom = -std::numeric_limits<double>::infinity();
     bool touchesOutline = false;
 
-    void AddRun(const SheetFit& fit, const AreaSpans& spans, std::int32_t row, std::int64_t begin,
+    void AddRun(const SheetFit& fit, const RowSpans& spans, std::int32_t row, std::int64_t begin,
                 std::int64_t end) {
         AddRunOnSheet(sums, fit.pictureToSheet, row, begin, end);
         for (const double x : {begin - 0.5, end - 0.5}) {
@@ -150,7 +147,7 @@ struct SheetBody {
 };
 
 SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& walk,
-                  const SheetFit& fit, const AreaSpans& spans) {
+                  const SheetFit& fit, const RowSpans& spans) {
     SheetBody body;
     if (numbered.parts.empty()) {
         for (std::int32_t y = 0; y < mask.Height(); ++y) {
@@ -190,11 +187,10 @@ void MeasureSheetPicture(Measurement& record, const Options& options) {
     loaded.gray = {};
     const SheetFit fit = FitSheet(own, layout, width, height);
 
-    Bitmap area;
-    const AreaSpans spans = WorkingAreaSpans(fit, layout, width, height, area);
-    const std::optional<PixelBox> areaBox = BlackBox(area);
+    const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
+    const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
-    const std::int32_t threshold = ThresholdOver(picture, spans, options);
+    const std::int32_t threshold = ThresholdOver(picture, spans, *areaBox, options);
     record.threshold = threshold;
     record.thresholdMethod = options.thresholdMethod;
 
@@ -208,7 +204,7 @@ void MeasureSheetPicture(Measurement& record, const Options& options) {
     MaskSink sink(rule);
     sink.Take(std::move(picture));
     DetectedBody body = sink.Finish();
-    KeepWorkingArea(body.mask, fit, layout);
+    KeepSpans(body.mask, spans);
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (options.tone == BodyTone::Light ? "above" : "at or below") +
