@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/body_selection.h"
@@ -13,7 +12,6 @@
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
 #include "platform/black_runs.h"
-#include "platform/cores.h"
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
@@ -27,65 +25,11 @@ namespace wirolit::cli {
 
 namespace {
 
-constexpr std::int64_t kMaxHistogramBands = 4;
-
-// The histogram of R + G + B over rows [top, bottom) of the working area.
-SumHistogram AreaHistogram(const Bitmap& picture, const RowSpans& spans, std::int32_t top,
-                           std::int32_t bottom) {
-    SumHistogram histogram{};
-    for (std::int32_t y = top; y < bottom; ++y) {
-        const auto r = static_cast<std::size_t>(y);
-        if (picture.Format() == PixelFormat::Rgb24) {
-            const std::uint8_t* row = picture.Row(y);
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-                ++histogram[p[0] + p[1] + p[2]];
-            }
-        } else {
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const ColourValue c = picture.Pixel(x, y);
-                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
-            }
-        }
-    }
-    return histogram;
-}
-
-// AreaHistogram of the working area's box, in a band of rows for each of up to four cores: one
-// core alone is slower than the memory.
-SumHistogram AreaHistogram(const Bitmap& picture, const RowSpans& spans, const PixelBox& box) {
-    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
-    std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
-    const auto band = [&](std::int32_t b) {
-        const auto start = [&](std::int32_t k) {
-            return box.y + static_cast<std::int32_t>(std::int64_t{box.height} * k / bands);
-        };
-        histograms[static_cast<std::size_t>(b)] =
-            AreaHistogram(picture, spans, start(b), start(b + 1));
-    };
-    std::vector<std::thread> helpers;
-    std::int32_t b = 1;
-    try {
-        for (; b < bands; ++b) helpers.emplace_back(band, b);
-    } catch (const std::exception&) {
-        // No thread to be had: the bands not handed out are done here.
-    }
-    for (std::int32_t rest = b; rest < bands; ++rest) band(rest);
-    band(0);
-    for (std::thread& helper : helpers) helper.join();
-    SumHistogram histogram{};
-    for (const SumHistogram& h : histograms) {
-        for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
-    }
-    return histogram;
-}
-
 std::int32_t ThresholdOver(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
                            const Options& options) {
     if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
     const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(options.thresholdMethod, AreaHistogram(picture, spans, box));
+        AutomaticThreshold(options.thresholdMethod, HistogramInside(picture, spans, box));
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "

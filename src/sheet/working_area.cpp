@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/cores.h"
 
 namespace wirolit {
 
 namespace {
+
+constexpr std::int64_t kMaxHistogramBands = 4;
 
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
@@ -22,7 +27,57 @@ void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
     for (; c < end; ++c) row[c / 8] = static_cast<std::uint8_t>(row[c / 8] & ~(1u << (c % 8)));
 }
 
+// The histogram of R + G + B over the spans of rows [top, bottom).
+SumHistogram HistogramOfRows(const Bitmap& picture, const RowSpans& spans, std::int32_t top,
+                             std::int32_t bottom) {
+    SumHistogram histogram{};
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        if (picture.Format() == PixelFormat::Rgb24) {
+            const std::uint8_t* row = picture.Row(y);
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                ++histogram[p[0] + p[1] + p[2]];
+            }
+        } else {
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const ColourValue c = picture.Pixel(x, y);
+                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
+            }
+        }
+    }
+    return histogram;
+}
+
 }  // namespace
+
+SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const PixelBox& box) {
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
+    std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
+    const auto band = [&](std::int32_t b) {
+        const auto start = [&](std::int32_t k) {
+            return box.y + static_cast<std::int32_t>(std::int64_t{box.height} * k / bands);
+        };
+        histograms[static_cast<std::size_t>(b)] =
+            HistogramOfRows(picture, spans, start(b), start(b + 1));
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t b = 1;
+    try {
+        for (; b < bands; ++b) helpers.emplace_back(band, b);
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are done here.
+    }
+    for (std::int32_t rest = b; rest < bands; ++rest) band(rest);
+    band(0);
+    for (std::thread& helper : helpers) helper.join();
+    SumHistogram histogram{};
+    for (const SumHistogram& h : histograms) {
+        for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
+    }
+    return histogram;
+}
 
 bool RowSpans::Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
     if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "detection/auto_threshold.h"
 #include "platform/bitmap.h"
 #include "platform/pixel_box.h"
 #include "sheet/homography.h"
@@ -34,6 +35,11 @@ RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomR
 // The spans inside the working area drawn in by the layout's body inset, seen through `fit`.
 RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
                           std::int32_t height);
+
+// The histogram of R + G + B over the pixels of `picture` in `spans` within the rows of `box`
+// (the spans' Box), in a band of rows for each of up to four cores: one core alone is slower than
+// the memory.
+SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const PixelBox& box);
 
 // Turns white every pixel of the one-bit `mask` outside `spans`, which has a row for each of its
 // rows.
