@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::int64_t kHalfFrom = std::int64_t{4} << 20;
 constexpr std::int32_t kCoarseSide = 375;
+constexpr std::int32_t kSmallestMarkerPx = 10;
 constexpr int kMaxDetectorThreads = 4;
 
 struct FamilyDeleter {
@@ -70,10 +71,13 @@ std::vector<DetectedMarker> Search(image_u8_t& image, int decimate) {
 }  // namespace
 
 std::vector<DetectedMarker> DetectMarkers(const GrayPicture& gray, std::size_t enough) {
-    if (gray.width <= 0 || gray.height <= 0) return {};
+    // No marker fits in a picture narrower than its ten cells; the library does not search
+    // pictures of fewer than three rows safely.
+    if (std::min(gray.width, gray.height) < kSmallestMarkerPx) return {};
     image_u8_t image{gray.width, gray.height, gray.width, gray.pixels.get()};
     const std::int64_t pixels = std::int64_t{gray.width} * gray.height;
-    const int finest = pixels >= kHalfFrom ? 2 : 1;
+    const int finest =
+        pixels >= kHalfFrom && std::min(gray.width, gray.height) >= 2 * kSmallestMarkerPx ? 2 : 1;
     int decimate = std::max(finest, std::min(gray.width, gray.height) / kCoarseSide);
     std::vector<DetectedMarker> best;
     for (;;) {

@@ -77,6 +77,19 @@ TEST(DetectMarkers, FindsNothingInABlankPictureOrAMirroredPrint) {
     EXPECT_TRUE(DetectMarkers(TagPicture(3, 40, 40, 12, true)).empty());
 }
 
+TEST(DetectMarkers, FindsNothingInPicturesTooNarrowForAMarker) {
+    for (const auto& [width, height] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {1, 1}, {2, 2}, {100, 1}, {100, 2}, {2, 100}, {9, 300}, {3000000, 2}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        GrayPicture gray;
+        gray.width = width;
+        gray.height = height;
+        gray.pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) *
+                                                       static_cast<std::size_t>(height));
+        EXPECT_TRUE(DetectMarkers(gray).empty());
+    }
+}
+
 TEST(SortMarkers, KeepsThePapersOwnOnceAndNamesDuplicatesAndOtherPapers) {
     const SheetMarkers sorted = SortMarkers(
         {Marker(4), Marker(2), Marker(4), Marker(12), Marker(400), Marker(0), Marker(25)},
