@@ -1,8 +1,8 @@
 // The sheet's path on arbitrary pictures: the markers found, the plane fitted, the working area's
-// spans, its automatic threshold, the bodies classified in it and summed on the sheet's plane.
-// Bytes make a small picture and the paper, or the paper and the marker corners themselves (so
-// that the fit, the spans and the sums meet every plane the corners give). Nothing may crash,
-// and a measurement that succeeds has finite numbers of the right signs throughout.
+// spans, its automatic threshold, the paper's grain, the bodies classified in it and summed on the
+// sheet's plane. Bytes make a small picture and the paper, or the paper and the marker corners
+// themselves (so that the fit, the spans and the sums meet every plane the corners give). Nothing
+// may crash, and a measurement that succeeds has finite numbers of the right signs throughout.
 //
 // Byte 0: bits 0-1 the paper (3 also A4), bit 2 corners instead of pixels, bit 3 pixels of three
 // bytes (else one gray byte), bit 4 a light body. Bytes 1-4 the width and height, little-endian,
@@ -21,6 +21,7 @@
 #include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
+#include "sheet/paper_grain.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
@@ -90,8 +91,8 @@ void CheckBody(const MassProperties& p) {
         Check(Finite(axis.momentKgm2) && axis.momentKgm2 >= 0 && Finite(axis.angleDeg));
 }
 
-// The command's steps after the fit: the working area, its threshold, the body in it on the
-// sheet's plane.
+// The command's steps after the fit: the working area, its threshold, the paper's grain, the
+// body in it on the sheet's plane.
 void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout& layout,
                           BodyTone tone) {
     const RowSpans spans = WorkingAreaSpans(fit, layout, picture.Width(), picture.Height());
@@ -100,6 +101,7 @@ void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout
     const std::optional<std::int32_t> threshold =
         OtsuThreshold(HistogramInside(picture, spans, *box));
     if (!threshold) return;
+    CheckPaperGrain(picture, spans, *box, *threshold, tone);
     BodyRule rule;
     rule.tone = tone;
     rule.threshold = *threshold;

@@ -18,6 +18,7 @@
 #include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
+#include "sheet/paper_grain.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
@@ -135,6 +136,7 @@ void MeasureSheetPicture(Measurement& record, const Options& options) {
     const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
     const std::int32_t threshold = ThresholdOver(picture, spans, *areaBox, options);
+    CheckPaperGrain(picture, spans, *areaBox, threshold, options.tone);
     record.threshold = threshold;
     record.thresholdMethod = options.thresholdMethod;
 
