@@ -1,5 +1,7 @@
 // Writes the seed corpus of every fuzz target into <dir>/<target>/: small valid files of each
-// variant the readers know, cuts of each at several points, and number texts.
+// variant the readers know, cuts of each at several points, number texts, and photos and marker
+// corners of the printed sheet.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,10 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "imaging/picture_loading.h"
+#include "sheet/homography.h"
+#include "sheet/sheet_layout.h"
+#include "sheet_photo.h"
 #include "support/bmp_writer.h"
 #include "support/exif_block.h"
 #include "support/png_writer.h"
@@ -783,6 +789,83 @@ std::vector<Seed> LabellingSeeds() {
             {"noise-four-filled", LabellingInput(noise, 0b00111, 0xf1)}};
 }
 
+// --- The sheet ---------------------------------------------------------------------------
+
+Bytes SheetHeader(std::uint8_t flags, int width, int height) {
+    const auto w = static_cast<std::uint32_t>(width - 1),
+               h = static_cast<std::uint32_t>(height - 1);
+    return {flags, static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(h & 0xFF), static_cast<std::uint8_t>(h >> 8)};
+}
+
+// A photo of the printed sheet from the samples' renderer, its pixels one gray byte each or
+// three colour bytes.
+Bytes SheetPicture(const std::filesystem::path& scratch, wirolit::Paper paper, bool colour,
+                   int width, int height) {
+    wirolit::samples::SheetPhotoOptions options;
+    options.paper = paper;
+    options.width = width;
+    options.height = height;
+    options.fill = 0.95;
+    options.slantDeg = 12;
+    const std::string file = (scratch / "sheet-seed.jpg").string();
+    if (!wirolit::samples::WriteSheetPhoto(file, options))
+        throw std::runtime_error("cannot write " + file);
+    const wirolit::Bitmap picture = wirolit::LoadPicture(file);
+    std::filesystem::remove(file);
+    const auto paperBits = static_cast<std::uint8_t>(paper == wirolit::Paper::Letter ? 1
+                                                     : paper == wirolit::Paper::A3   ? 2
+                                                                                     : 0);
+    Bytes bytes =
+        SheetHeader(static_cast<std::uint8_t>(paperBits | (colour ? 8 : 0)), width, height);
+    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+        for (std::int32_t x = 0; x < picture.Width(); ++x) {
+            const wirolit::ColourValue c = picture.Pixel(x, y);
+            if (colour) {
+                bytes.insert(bytes.end(), {static_cast<std::uint8_t>(wirolit::RedOf(c)),
+                                           static_cast<std::uint8_t>(wirolit::GreenOf(c)),
+                                           static_cast<std::uint8_t>(wirolit::BlueOf(c))});
+            } else {
+                bytes.push_back(static_cast<std::uint8_t>(
+                    (wirolit::RedOf(c) + wirolit::GreenOf(c) + wirolit::BlueOf(c)) / 3));
+            }
+        }
+    }
+    return bytes;
+}
+
+// The A4 sheet's marker corners seen through `view` (sheet metres to picture pixels), the first
+// `count` markers, in a 640 x 480 picture.
+Bytes SheetCorners(const wirolit::Homography& view, std::size_t count) {
+    const wirolit::SheetLayout& layout = wirolit::LayoutOf(wirolit::Paper::A4);
+    Bytes bytes = SheetHeader(4, 640, 480);
+    for (std::size_t i = 0; i < count && i < layout.markers.size(); ++i) {
+        const wirolit::SheetMarker& m = layout.markers[i];
+        bytes.push_back(static_cast<std::uint8_t>(m.id));
+        for (const wirolit::PlanePoint& corner : m.corners) {
+            const wirolit::PlanePoint seen = view.Map(corner);
+            for (const double v : {seen.x, seen.y}) {
+                const auto word = static_cast<std::uint16_t>(std::lround(v * 16));
+                bytes.insert(bytes.end(), {static_cast<std::uint8_t>(word & 0xFF),
+                                           static_cast<std::uint8_t>(word >> 8)});
+            }
+        }
+    }
+    return bytes;
+}
+
+std::vector<Seed> SheetSeeds(const std::filesystem::path& scratch) {
+    wirolit::Homography straight;
+    straight.m = {1500, 0, 200, 0, 1500, 40, 0, 0, 1};
+    wirolit::Homography slanted;
+    slanted.m = {1400, 150, 210, -90, 1300, 60, 0.4, 0.9, 1};
+    return {{"a4-gray", SheetPicture(scratch, wirolit::Paper::A4, false, 560, 420)},
+            {"letter-colour", SheetPicture(scratch, wirolit::Paper::Letter, true, 400, 300)},
+            {"corners-straight", SheetCorners(straight, 10)},
+            {"corners-slanted", SheetCorners(slanted, 10)},
+            {"corners-top-row", SheetCorners(slanted, 3)}};
+}
+
 void WriteAll(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
     std::filesystem::create_directories(folder);
     for (const Seed& seed : seeds) {
@@ -832,10 +915,12 @@ int main(int argc, char** argv) {
         WriteAll(root / "reader_choice", mixed);
         WriteAll(root / "text_to_number", TextSeeds());
         WriteAll(root / "labelling", LabellingSeeds());
+        const std::vector<Seed> sheet = SheetSeeds(root);
+        WriteAll(root / "sheet", sheet);
         std::cout << "seeds: " << bmp.size() << " BMP, " << jpeg.size() << " JPEG, " << png.size()
                   << " PNG, " << webp.size() << " WebP, " << tiff.size() << " TIFF, " << heif.size()
                   << " HEIF, " << mixed.size() << " mixed, " << TextSeeds().size() << " texts, "
-                  << LabellingSeeds().size() << " masks\n";
+                  << LabellingSeeds().size() << " masks, " << sheet.size() << " sheets\n";
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

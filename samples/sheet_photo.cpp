@@ -172,23 +172,59 @@ class Scene {
     double sin_ = 0;
 };
 
+// How much of each colour a point of the page sends to the camera: all of it off a printed page;
+// off a screen, only the colour of the stripe the point lies in, brightened so that a pixel's
+// mean stays the page's grey.
+class Screen {
+  public:
+    explicit Screen(const SheetPhotoOptions& o) : pitch_(o.screenPitchMm) {
+        const double a = o.screenTurnDeg * kPi / 180;
+        cos_ = std::cos(a);
+        sin_ = std::sin(a);
+    }
+
+    std::array<double, 3> Lit(double x, double y) const {
+        if (pitch_ <= 0) return {1, 1, 1};
+        const double u = (x * cos_ + y * sin_) / pitch_;
+        const double v = (-x * sin_ + y * cos_) / pitch_;
+        const double across = u - std::floor(u), down = v - std::floor(v);
+        std::array<double, 3> lit{};
+        if (down < kLitShare && across < kLitShare) {
+            const auto stripe = static_cast<std::size_t>(across / kLitShare * 3);
+            lit[std::min<std::size_t>(stripe, 2)] = 3 / (kLitShare * kLitShare);
+        }
+        return lit;
+    }
+
+  private:
+    // The share of a screen pixel's side that its stripes light; the rest is the dark gap.
+    static constexpr double kLitShare = 0.8;
+    double pitch_;
+    double cos_ = 1;
+    double sin_ = 0;
+};
+
 }  // namespace
 
 bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& o) {
     const SheetLayout& layout = LayoutOf(o.paper);
     const Homography toPage = CameraView(o, layout).Inverse();
     const Scene scene(o);
+    const Screen screen(o);
     const int w = o.width, h = o.height;
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<std::array<std::uint8_t, 3>> colours(static_cast<std::size_t>(w) *
+                                                     static_cast<std::size_t>(h));
     const auto rows = [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             for (int x = 0; x < w; ++x) {
-                double sum = 0;
+                std::array<double, 3> sum{};
                 for (int j = 0; j < kSamples; ++j) {
                     for (int i = 0; i < kSamples; ++i) {
                         const PlanePoint p = toPage.Map(
                             {x - 0.5 + (i + 0.5) / kSamples, y - 0.5 + (j + 0.5) / kSamples});
-                        sum += scene.At(p.x, p.y);
+                        const double grey = scene.At(p.x, p.y);
+                        const std::array<double, 3> lit = screen.Lit(p.x, p.y);
+                        for (std::size_t c = 0; c < 3; ++c) sum[c] += grey * lit[c];
                     }
                 }
                 // The light falls off by a fifth toward the bottom right; a fixed pattern of
@@ -197,10 +233,15 @@ bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& o) {
                     1 - 0.2 * (static_cast<double>(x) / w + static_cast<double>(y) / h) / 2;
                 const int noise =
                     static_cast<int>((static_cast<unsigned>(x * 7919 + y * 104729) >> 4) % 5) - 2;
-                const double v = sum / (kSamples * kSamples) * light + noise;
-                grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                     static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                std::array<std::uint8_t, 3>& out =
+                    colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                            static_cast<std::size_t>(x)];
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const double v = sum[c] / (kSamples * kSamples) * light + noise;
+                    out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                }
+                // A warm light: the paper a little yellow.
+                out[2] = static_cast<std::uint8_t>(out[2] * 0.94);
             }
         }
     };
@@ -210,10 +251,8 @@ bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& o) {
         pool.emplace_back(rows, h * t / threads, h * (t + 1) / threads);
     for (std::thread& t : pool) t.join();
     return WriteJpeg(path, w, h, [&](int x, int y) {
-        const std::uint8_t v = grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                    static_cast<std::size_t>(x)];
-        // A warm light: the paper a little yellow.
-        return std::array<std::uint8_t, 3>{v, v, static_cast<std::uint8_t>(v * 0.94)};
+        return colours[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                       static_cast<std::size_t>(x)];
     });
 }
 

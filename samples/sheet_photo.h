@@ -29,6 +29,12 @@ struct SheetPhotoOptions {
     double fill = 0.85;    // the page's share of the picture's width or height, the tighter
     SheetPrint print = SheetPrint::Whole;
     bool bodyOnOutline = false;  // the disc laid across the working area's left outline
+    // Above zero: the sheet shown on a screen and photographed off it, the screen's pixels this
+    // many millimetres of the page apart, each of a red, a green and a blue stripe with a dark gap
+    // between pixels, their grid turned by screenTurnDeg from the page's edges. Sampled by the
+    // camera's pixels, the grid beats with them into moire.
+    double screenPitchMm = 0;
+    double screenTurnDeg = 2;
 };
 
 // The bodies, in sheet millimetres (from the working area's top-left corner, x to the right and

@@ -3,6 +3,7 @@
 //   wirolit_sheet_photo <file.jpg> [paper=a4|letter|a3] [width=N] [height=N] [slant=DEG]
 //                       [turn=DEG] [roll=DEG] [fill=F]
 //                       [print=whole|mirrored|duplicated|one|line|none] [outline=1]
+//                       [screen=PITCH_MM] [screenturn=DEG]
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
             o.fill = number;
         } else if (key == "print" && prints.contains(value)) {
             o.print = prints.at(value);
+        } else if (key == "screen") {
+            o.screenPitchMm = number;
+        } else if (key == "screenturn") {
+            o.screenTurnDeg = number;
         } else if (key == "outline") {
             o.bodyOnOutline = value == "1";
         } else {

@@ -152,23 +152,18 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
-// Where the picture comes from, a file's reader or a picture already in memory: `fill` hands it
-// to a mask sink, `whole` gives it whole.
-struct PictureSource {
-    std::function<void(MaskSink& sink)> fill;
-    std::function<Bitmap()> whole;
-};
-
 void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
              std::optional<int> helperThreads, const std::string& annotationPath,
-             const PictureSource& source) {
+             const FillSink& fill) {
     // The sheet's markers need the picture itself.
     if (options.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, source.whole(), options);
+        MeasureSheetPicture(record, options, fill);
         return;
     }
+    // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
+    // the picture is never stored whole.
     MaskSink sink(RuleOf(options));
-    source.fill(sink);
+    fill(sink);
     DetectedBody body = sink.Finish();
     record.orientation = body.orientation;
     record.threshold = body.threshold;
@@ -206,13 +201,13 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
 // Every failure but an interruption ends in a record that is not ok.
 Measurement MeasureInto(const std::string& file, const Options& options,
                         const std::string& decimalMark, std::optional<int> helperThreads,
-                        const std::string& annotationPath, const PictureSource& source) {
+                        const std::string& annotationPath, const FillSink& fill) {
     Measurement record;
     record.file = file;
     record.threshold = options.threshold;
     std::string message;
     try {
-        Measure(record, options, decimalMark, helperThreads, annotationPath, source);
+        Measure(record, options, decimalMark, helperThreads, annotationPath, fill);
         record.ok = true;
         return record;
     } catch (const Interrupted&) {
@@ -255,19 +250,15 @@ std::vector<std::string> AnnotationPaths(const std::string& folder,
 Measurement MeasurePicture(const std::string& file, const Options& options,
                            const std::string& decimalMark, std::optional<int> helperThreads,
                            const std::string& annotationPath) {
-    // Only the mask is needed: a JPEG's rows are detected as they are decoded, so that the
-    // picture is never stored whole.
     return MeasureInto(file, options, decimalMark, helperThreads, annotationPath,
-                       {[&file](MaskSink& sink) { LoadPictureInto(file, sink); },
-                        [&file] { return LoadPicture(file); }});
+                       [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
 }
 
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
                           const std::string& decimalMark, std::optional<int> helperThreads,
                           const std::string& annotationPath) {
     return MeasureInto(name, options, decimalMark, helperThreads, annotationPath,
-                       {[&picture](MaskSink& sink) { sink.Take(std::move(picture)); },
-                        [&picture] { return std::move(picture); }});
+                       [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
 }
 
 }  // namespace wirolit::cli

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "detection/labelling.h"
+#include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 #include "platform/orientation.h"
 #include "properties/mass_properties.h"
@@ -62,6 +64,9 @@ struct Measurement {
     std::optional<WindowResult> window;
     std::optional<SheetSummary> sheet;
 };
+
+// Hands a picture to a sink: a file's reader, or a picture already in memory.
+using FillSink = std::function<void(PictureSink& sink)>;
 
 // Measures one picture. Every failure ends in a record that is not ok; only Interrupted (see
 // platform/interruption.h) is thrown, when the caller asked the call to stop.

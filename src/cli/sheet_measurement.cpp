@@ -11,13 +11,14 @@
 #include "detection/auto_threshold.h"
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
-#include "imaging/picture_loading.h"
 #include "platform/black_runs.h"
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
+#include "sheet/paper_grain.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
@@ -25,70 +26,11 @@ namespace wirolit::cli {
 
 namespace {
 
-// The columns [begin, end) of each picture row that lie inside the working area; empty rows have
-// begin == end. The working area seen through a fit is convex, so a row crosses it once.
-struct AreaSpans {
-    std::vector<std::int32_t> begin;
-    std::vector<std::int32_t> end;
-
-    bool Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
-        if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;
-        const auto r = static_cast<std::size_t>(row);
-        return begin[r] <= from && to <= end[r];
-    }
-};
-
-AreaSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
-                           std::int32_t height, Bitmap& area) {
-    area = BlankMask(width, height);
-    const std::size_t fullBytes = static_cast<std::size_t>(width) / 8;
-    const auto lastBits = static_cast<std::uint8_t>((1u << (width % 8)) - 1);
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = area.Row(y);
-        std::memset(row, 0xFF, fullBytes);
-        if (lastBits != 0) row[fullBytes] = lastBits;
-    }
-    KeepWorkingArea(area, fit, layout);
-    AreaSpans spans;
-    spans.begin.assign(static_cast<std::size_t>(height), 0);
-    spans.end.assign(static_cast<std::size_t>(height), 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const auto r = static_cast<std::size_t>(y);
-        bool first = true;
-        ForEachBlackRun(area, y, [&](std::int64_t b, std::int64_t e) {
-            if (first) spans.begin[r] = static_cast<std::int32_t>(b);
-            spans.end[r] = static_cast<std::int32_t>(e);
-            first = false;
-        });
-    }
-    return spans;
-}
-
-// The histogram of R + G + B over the pixels of the working area.
-SumHistogram AreaHistogram(const Bitmap& picture, const AreaSpans& spans) {
-    SumHistogram histogram{};
-    for (std::int32_t y = 0; y < picture.Height(); ++y) {
-        const auto r = static_cast<std::size_t>(y);
-        if (picture.Format() == PixelFormat::Rgb24) {
-            const std::uint8_t* row = picture.Row(y);
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-                ++histogram[p[0] + p[1] + p[2]];
-            }
-        } else {
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const ColourValue c = picture.Pixel(x, y);
-                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
-            }
-        }
-    }
-    return histogram;
-}
-
-std::int32_t ThresholdOver(const Bitmap& picture, const AreaSpans& spans, const Options& options) {
+std::int32_t ThresholdOver(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+                           const Options& options) {
     if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
     const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(options.thresholdMethod, AreaHistogram(picture, spans));
+        AutomaticThreshold(options.thresholdMethod, HistogramInside(picture, spans, box));
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "
@@ -130,7 +72,7 @@ struct SheetBody {
     double bottom = -std::numeric_limits<double>::infinity();
     bool touchesOutline = false;
 
-    void AddRun(const SheetFit& fit, const AreaSpans& spans, std::int32_t row, std::int64_t begin,
+    void AddRun(const SheetFit& fit, const RowSpans& spans, std::int32_t row, std::int64_t begin,
                 std::int64_t end) {
         AddRunOnSheet(sums, fit.pictureToSheet, row, begin, end);
         for (const double x : {begin - 0.5, end - 0.5}) {
@@ -150,7 +92,7 @@ struct SheetBody {
 };
 
 SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& walk,
-                  const SheetFit& fit, const AreaSpans& spans) {
+                  const SheetFit& fit, const RowSpans& spans) {
     SheetBody body;
     if (numbered.parts.empty()) {
         for (std::int32_t y = 0; y < mask.Height(); ++y) {
@@ -172,7 +114,12 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& options) {
+void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill) {
+    // The gray that the markers are searched in is made as the photo's rows are decoded.
+    GraySink decoded;
+    fill(decoded);
+    PictureWithGray loaded{std::move(decoded.Picture()), std::move(decoded.Gray())};
+    Bitmap& picture = loaded.picture;
     const std::int32_t width = picture.Width();
     const std::int32_t height = picture.Height();
     record.orientation = picture.FileOrientation();
@@ -184,14 +131,15 @@ void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& opt
 
     const SheetLayout& layout = LayoutOf(options.paper);
     const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(picture), options.paper);
+        SheetMarkersOrError(DetectMarkers(loaded.gray, layout.markers.size()), options.paper);
+    loaded.gray = {};
     const SheetFit fit = FitSheet(own, layout, width, height);
 
-    Bitmap area;
-    const AreaSpans spans = WorkingAreaSpans(fit, layout, width, height, area);
-    const std::optional<PixelBox> areaBox = BlackBox(area);
+    const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
+    const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
-    const std::int32_t threshold = ThresholdOver(picture, spans, options);
+    const std::int32_t threshold = ThresholdOver(picture, spans, *areaBox, options);
+    CheckPaperGrain(picture, spans, *areaBox, threshold, options.tone);
     record.threshold = threshold;
     record.thresholdMethod = options.thresholdMethod;
 
@@ -205,7 +153,7 @@ void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& opt
     MaskSink sink(rule);
     sink.Take(std::move(picture));
     DetectedBody body = sink.Finish();
-    KeepWorkingArea(body.mask, fit, layout);
+    KeepSpans(body.mask, spans);
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (options.tone == BodyTone::Light ? "above" : "at or below") +

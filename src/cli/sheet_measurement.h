@@ -4,13 +4,12 @@
 
 #include "cli/measurement.h"
 #include "cli/options.h"
-#include "platform/bitmap.h"
 
 namespace wirolit::cli {
 
-// Measures `picture` (the file `record.file`) as a photo of the sheet of `options.paper` into
-// `record`. Throws Exception (SheetError for the sheet's own faults) when the picture cannot be
-// measured.
-void MeasureSheetPicture(Measurement& record, Bitmap picture, const Options& options);
+// Measures the picture that `fill` gives (the file `record.file`) as a photo of the sheet of
+// `options.paper` into `record`. Throws Exception (SheetError for the sheet's own faults) when
+// the picture cannot be measured.
+void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill);
 
 }  // namespace wirolit::cli

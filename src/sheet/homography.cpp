@@ -131,26 +131,37 @@ void Refine(Homography& h, std::span<const PlanePoint> from, std::span<const Pla
     for (double& e : h.m) e /= h.m[8];
     long double error = SquaredError(h, from, to);
     long double damping = 1e-6L;
+    // The normal equations at `h`, made again only once a step has moved it: a step refused
+    // tries again from the same ones with more damping.
+    std::array<std::array<long double, 8>, 8> normalAtH{};
+    std::array<long double, 8> gradientAtH{};
+    bool madeAtH = false;
     for (int iteration = 0; iteration < 50 && damping < 1e12L; ++iteration) {
-        std::array<std::array<long double, 8>, 8> normal{};
-        std::array<long double, 8> gradient{};
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            const double x = from[i].x;
-            const double y = from[i].y;
-            const long double w = h.Denominator(from[i]);
-            const long double u = (h.m[0] * x + h.m[1] * y + h.m[2]) / w;
-            const long double v = (h.m[3] * x + h.m[4] * y + h.m[5]) / w;
-            const std::array<long double, 8> du{x / w, y / w, 1 / w,      0,
-                                                0,     0,     -u * x / w, -u * y / w};
-            const std::array<long double, 8> dv{0,     0,     0,          x / w,
-                                                y / w, 1 / w, -v * x / w, -v * y / w};
-            const long double ru = u - to[i].x;
-            const long double rv = v - to[i].y;
-            for (std::size_t r = 0; r < 8; ++r) {
-                gradient[r] -= du[r] * ru + dv[r] * rv;
-                for (std::size_t c = 0; c < 8; ++c) normal[r][c] += du[r] * du[c] + dv[r] * dv[c];
+        if (!madeAtH) {
+            normalAtH = {};
+            gradientAtH = {};
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                const double x = from[i].x;
+                const double y = from[i].y;
+                const long double w = h.Denominator(from[i]);
+                const long double u = (h.m[0] * x + h.m[1] * y + h.m[2]) / w;
+                const long double v = (h.m[3] * x + h.m[4] * y + h.m[5]) / w;
+                const std::array<long double, 8> du{x / w, y / w, 1 / w,      0,
+                                                    0,     0,     -u * x / w, -u * y / w};
+                const std::array<long double, 8> dv{0,     0,     0,          x / w,
+                                                    y / w, 1 / w, -v * x / w, -v * y / w};
+                const long double ru = u - to[i].x;
+                const long double rv = v - to[i].y;
+                for (std::size_t r = 0; r < 8; ++r) {
+                    gradientAtH[r] -= du[r] * ru + dv[r] * rv;
+                    for (std::size_t c = 0; c < 8; ++c)
+                        normalAtH[r][c] += du[r] * du[c] + dv[r] * dv[c];
+                }
             }
+            madeAtH = true;
         }
+        std::array<std::array<long double, 8>, 8> normal = normalAtH;
+        std::array<long double, 8> gradient = gradientAtH;
         for (std::size_t r = 0; r < 8; ++r) normal[r][r] *= 1 + damping;
         if (!Solve(normal, gradient)) {
             damping *= 10;
@@ -166,6 +177,7 @@ void Refine(Homography& h, std::span<const PlanePoint> from, std::span<const Pla
         if (nextError < error) {
             const bool settled = error - nextError <= 1e-14L * error;
             h = next;
+            madeAtH = false;
             error = nextError;
             damping = std::max(damping / 10, 1e-9L);
             if (settled) break;

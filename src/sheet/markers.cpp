@@ -4,11 +4,14 @@
 #include <tag36h11.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/cores.h"
 #include "sheet/sheet_error.h"
@@ -17,8 +20,10 @@ namespace wirolit {
 
 namespace {
 
-constexpr std::int64_t kDecimateFrom = std::int64_t{4} << 20;
-constexpr int kMaxDetectorThreads = 4;
+constexpr std::int64_t kHalfFrom = std::int64_t{4} << 20;
+constexpr std::int32_t kCoarseSide = 375;
+constexpr std::int32_t kSmallestMarkerPx = 10;
+constexpr std::int64_t kTilesFrom = std::int64_t{4} << 20;
 
 struct FamilyDeleter {
     void operator()(apriltag_family_t* f) const { tag36h11_destroy(f); }
@@ -30,47 +35,37 @@ struct DetectionsDeleter {
     void operator()(zarray_t* d) const { apriltag_detections_destroy(d); }
 };
 
-// (R + G + B) / 3 of every pixel, rows of 24-bit pictures read straight from storage.
-std::vector<std::uint8_t> Gray(const Bitmap& picture) {
-    const std::int32_t w = picture.Width();
-    std::vector<std::uint8_t> gray(static_cast<std::size_t>(w) *
-                                   static_cast<std::size_t>(picture.Height()));
-    for (std::int32_t y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* out = gray.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        if (picture.Format() == PixelFormat::Rgb24) {
-            const std::uint8_t* in = picture.Row(y);
-            for (std::int32_t x = 0; x < w; ++x, in += 3)
-                out[x] = static_cast<std::uint8_t>((in[0] + in[1] + in[2]) / 3);
-        } else {
-            for (std::int32_t x = 0; x < w; ++x) {
-                const ColourValue c = picture.Pixel(x, y);
-                out[x] = static_cast<std::uint8_t>((RedOf(c) + GreenOf(c) + BlueOf(c)) / 3);
-            }
-        }
-    }
-    return gray;
-}
-
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
+// A part of the picture searched on its own.
+struct Tile {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
-std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture) {
-    if (picture.Empty()) return {};
-    std::vector<std::uint8_t> gray = Gray(picture);
-    image_u8_t image{picture.Width(), picture.Height(), picture.Width(), gray.data()};
-
+// The markers found in `tile` of `gray` reduced by `decimate` across and down, their edges
+// refined on the full resolution, in the whole picture's coordinates.
+std::vector<DetectedMarker> Search(const GrayPicture& gray, const Tile& tile, int decimate) {
     std::unique_ptr<apriltag_family_t, FamilyDeleter> family(tag36h11_create());
     std::unique_ptr<apriltag_detector_t, DetectorDeleter> detector(apriltag_detector_create());
     if (!family || !detector) throw std::bad_alloc();
-    apriltag_detector_add_family(detector.get(), family.get());
-    const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
-    detector->quad_decimate = pixels >= kDecimateFrom ? 2.0f : 1.0f;
+    // One corrected bit: the library's table for two takes tens of megabytes and milliseconds to
+    // build, and a printed marker seen well enough to measure by has no more.
+    apriltag_detector_add_family_bits(detector.get(), family.get(), 1);
+    detector->quad_decimate = static_cast<float>(decimate);
     detector->refine_edges = true;
-    detector->nthreads =
-        static_cast<int>(std::clamp<std::int64_t>(UsableCores(), 1, kMaxDetectorThreads));
+    // On the calling thread alone: the library's pool of helper threads can hand a task to a
+    // helper that has not yet started waiting and return before it is done (a crash the fuzz
+    // target met). The tiles are searched on threads of their own instead.
+    detector->nthreads = 1;
+    image_u8_t image{tile.width, tile.height, gray.width,
+                     gray.pixels.get() +
+                         static_cast<std::size_t>(tile.top) * static_cast<std::size_t>(gray.width) +
+                         static_cast<std::size_t>(tile.left)};
     std::unique_ptr<zarray_t, DetectionsDeleter> found(
         apriltag_detector_detect(detector.get(), &image));
     if (!found) throw std::bad_alloc();
@@ -84,10 +79,111 @@ std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture) {
         m.correctedBits = d->hamming;
         m.decisionMargin = d->decision_margin;
         // The library puts pixel centres at half-integers.
-        for (std::size_t k = 0; k < 4; ++k) m.corners[k] = {d->p[k][0] - 0.5, d->p[k][1] - 0.5};
+        for (std::size_t k = 0; k < 4; ++k)
+            m.corners[k] = {d->p[k][0] - 0.5 + tile.left, d->p[k][1] - 0.5 + tile.top};
         markers.push_back(m);
     }
     return markers;
+}
+
+PlanePoint Centre(const DetectedMarker& m) {
+    PlanePoint c{0, 0};
+    for (const PlanePoint& p : m.corners) c = {c.x + p.x / 4, c.y + p.y / 4};
+    return c;
+}
+
+double Side(const DetectedMarker& m) {
+    return std::hypot(m.corners[1].x - m.corners[0].x, m.corners[1].y - m.corners[0].y);
+}
+
+// The tiles of a picture: the whole one, or for a large picture and enough cores two rows of
+// three along its longer side (or two by two, or two), neighbours overlapping by a fifth of the
+// shorter side, so that a marker of less than that with its quiet zone lies wholly in one.
+std::vector<Tile> TilesOf(const GrayPicture& gray) {
+    const std::int64_t pixels = std::int64_t{gray.width} * gray.height;
+    const int cores = UsableCores();
+    if (pixels < kTilesFrom || cores < 2) return {{0, 0, gray.width, gray.height}};
+    const int along = cores >= 6 ? 3 : 2, across = cores >= 4 ? 2 : 1;
+    const bool wide = gray.width >= gray.height;
+    const std::int32_t reach = std::min(gray.width, gray.height) / 10;
+    const auto parts = [&](std::int32_t length, int count) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+        for (int k = 0; k < count; ++k) {
+            ranges.emplace_back(k == 0 ? 0 : length * k / count - reach,
+                                k == count - 1 ? length : length * (k + 1) / count + reach);
+        }
+        return ranges;
+    };
+    std::vector<Tile> tiles;
+    for (const auto& [top, bottom] : parts(gray.height, wide ? across : along)) {
+        for (const auto& [left, right] : parts(gray.width, wide ? along : across))
+            tiles.push_back({left, top, right - left, bottom - top});
+    }
+    return tiles;
+}
+
+// The markers of every tile searched at `decimate`, each tile on a thread of its own; a marker
+// found in two tiles where they overlap is kept once. Two markers of one ID in different places
+// are both kept.
+std::vector<DetectedMarker> SearchInTiles(const GrayPicture& gray, int decimate) {
+    const std::vector<Tile> tiles = TilesOf(gray);
+    std::vector<std::vector<DetectedMarker>> found(tiles.size());
+    std::vector<std::exception_ptr> failures(tiles.size());
+    const auto search = [&](std::size_t t) {
+        try {
+            found[t] = Search(gray, tiles[t], decimate);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::size_t t = 1;
+    try {
+        for (; t < tiles.size(); ++t) helpers.emplace_back(search, t);
+    } catch (const std::exception&) {
+        // No thread to be had: the tiles not handed out are searched here.
+    }
+    for (std::size_t rest = t; rest < tiles.size(); ++rest) search(rest);
+    search(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+
+    std::vector<DetectedMarker> markers;
+    for (const std::vector<DetectedMarker>& inTile : found) {
+        for (const DetectedMarker& m : inTile) {
+            const PlanePoint c = Centre(m);
+            const bool seen = std::any_of(markers.begin(), markers.end(), [&](const auto& k) {
+                const PlanePoint o = Centre(k);
+                return k.id == m.id && std::hypot(o.x - c.x, o.y - c.y) < Side(k) / 4;
+            });
+            if (!seen) markers.push_back(m);
+        }
+    }
+    return markers;
+}
+
+}  // namespace
+
+std::vector<DetectedMarker> DetectMarkers(const GrayPicture& gray, std::size_t enough) {
+    // No marker fits in a picture narrower than its ten cells; the library does not search
+    // pictures of fewer than three rows safely.
+    if (std::min(gray.width, gray.height) < kSmallestMarkerPx) return {};
+    const std::int64_t pixels = std::int64_t{gray.width} * gray.height;
+    const int finest =
+        pixels >= kHalfFrom && std::min(gray.width, gray.height) >= 2 * kSmallestMarkerPx ? 2 : 1;
+    int decimate = std::max(finest, std::min(gray.width, gray.height) / kCoarseSide);
+    std::vector<DetectedMarker> best;
+    for (;;) {
+        std::vector<DetectedMarker> found = SearchInTiles(gray, decimate);
+        if (found.size() >= best.size()) best = std::move(found);
+        if (best.size() >= enough || decimate == finest) return best;
+        decimate = std::max(finest, decimate / 2);
+    }
+}
+
+std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture, std::size_t enough) {
+    return DetectMarkers(GrayOf(picture), enough);
 }
 
 SheetMarkers SortMarkers(const std::vector<DetectedMarker>& detections, Paper paper) {

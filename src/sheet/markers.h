@@ -5,10 +5,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "sheet/gray_picture.h"
 #include "sheet/plane_point.h"
 #include "sheet/sheet_layout.h"
 
@@ -22,9 +25,17 @@ struct DetectedMarker {
     double decisionMargin = 0;
 };
 
-// Every tag36h11 marker in `picture`, read as gray (R + G + B) / 3. A picture of 4 megapixels or
-// more is searched for markers at half resolution, their edges then refined on the full one.
-std::vector<DetectedMarker> DetectMarkers(const Bitmap& picture);
+// The tag36h11 markers in `gray`. A large picture is searched first at a coarse resolution (its
+// shorter side reduced to some 400 pixels), and at twice the resolution each time while fewer than
+// `enough` markers are found, down to half resolution for 4 megapixels or more and the full one
+// below; the edges of the markers found are refined on the full resolution. The search that
+// found the most markers gives them, the finer one of two that found as many.
+std::vector<DetectedMarker> DetectMarkers(
+    const GrayPicture& gray, std::size_t enough = std::numeric_limits<std::size_t>::max());
+
+// DetectMarkers of the picture's gray (R + G + B) / 3.
+std::vector<DetectedMarker> DetectMarkers(
+    const Bitmap& picture, std::size_t enough = std::numeric_limits<std::size_t>::max());
 
 // The detections sorted for one paper's sheet.
 struct SheetMarkers {

@@ -14,6 +14,7 @@ enum class SheetFault {
     MarkersOnOneLine,   // the markers found cannot fix a plane
     HorizonInPicture,   // the fitted plane reaches infinity inside the picture or working area
     PoorFit,            // the corners do not lie on one plane as printed
+    GrainyPaper,        // the paper is not even from pixel to pixel, as off a screen
 };
 
 class SheetError : public Exception {

@@ -2,39 +2,116 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/cores.h"
 
 namespace wirolit {
 
 namespace {
 
+constexpr std::int64_t kMaxHistogramBands = 4;
+
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
-    for (std::int64_t c = begin; c < end;) {
-        if (c % 8 == 0 && end - c >= 8) {
-            row[c / 8] = 0;
-            c += 8;
+    std::int64_t c = begin;
+    for (; c < end && c % 8 != 0; ++c)
+        row[c / 8] = static_cast<std::uint8_t>(row[c / 8] & ~(1u << (c % 8)));
+    const std::int64_t whole = (end - c) / 8;
+    if (whole > 0) {
+        std::memset(row + c / 8, 0, static_cast<std::size_t>(whole));
+        c += 8 * whole;
+    }
+    for (; c < end; ++c) row[c / 8] = static_cast<std::uint8_t>(row[c / 8] & ~(1u << (c % 8)));
+}
+
+// The histogram of R + G + B over the spans of rows [top, bottom).
+SumHistogram HistogramOfRows(const Bitmap& picture, const RowSpans& spans, std::int32_t top,
+                             std::int32_t bottom) {
+    SumHistogram histogram{};
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        if (picture.Format() == PixelFormat::Rgb24) {
+            const std::uint8_t* row = picture.Row(y);
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                ++histogram[p[0] + p[1] + p[2]];
+            }
         } else {
-            row[c / 8] = static_cast<std::uint8_t>(row[c / 8] & ~(1u << (c % 8)));
-            ++c;
+            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
+                const ColourValue c = picture.Pixel(x, y);
+                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
+            }
         }
     }
+    return histogram;
 }
 
 }  // namespace
 
-void KeepInside(Bitmap& mask, const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomRight) {
-    if (mask.Format() != PixelFormat::Mask1)
-        throw std::invalid_argument("a part of the sheet is kept in a one-bit mask");
+SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const PixelBox& box) {
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
+    std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
+    const auto band = [&](std::int32_t b) {
+        const auto start = [&](std::int32_t k) {
+            return box.y + static_cast<std::int32_t>(std::int64_t{box.height} * k / bands);
+        };
+        histograms[static_cast<std::size_t>(b)] =
+            HistogramOfRows(picture, spans, start(b), start(b + 1));
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t b = 1;
+    try {
+        for (; b < bands; ++b) helpers.emplace_back(band, b);
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are done here.
+    }
+    for (std::int32_t rest = b; rest < bands; ++rest) band(rest);
+    band(0);
+    for (std::thread& helper : helpers) helper.join();
+    SumHistogram histogram{};
+    for (const SumHistogram& h : histograms) {
+        for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
+    }
+    return histogram;
+}
+
+bool RowSpans::Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
+    if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;
+    const auto r = static_cast<std::size_t>(row);
+    return begin[r] < end[r] && begin[r] <= from && to <= end[r];
+}
+
+std::optional<PixelBox> RowSpans::Box() const {
+    std::int32_t left = 0, right = 0, top = -1, bottom = -1;
+    for (std::size_t r = 0; r < begin.size(); ++r) {
+        if (begin[r] == end[r]) continue;
+        if (top < 0) {
+            top = static_cast<std::int32_t>(r);
+            left = begin[r];
+            right = end[r];
+        }
+        bottom = static_cast<std::int32_t>(r);
+        left = std::min(left, begin[r]);
+        right = std::max(right, end[r]);
+    }
+    if (top < 0) return std::nullopt;
+    return PixelBox{left, top, right - left, bottom - top + 1};
+}
+
+RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomRight,
+                     std::int32_t width, std::int32_t height) {
     const std::array<PlanePoint, 4> inner{topLeft, PlanePoint{bottomRight.x, topLeft.y},
                                           bottomRight, PlanePoint{topLeft.x, bottomRight.y}};
-    // The image of a convex quadrilateral off the horizon is a convex quadrilateral: each row
-    // crosses it in one span.
     std::array<PlanePoint, 4> seen{};
     for (std::size_t k = 0; k < 4; ++k) seen[k] = fit.sheetToPicture.Map(inner[k]);
-    const std::int64_t width = mask.Width();
-    for (std::int32_t y = 0; y < mask.Height(); ++y) {
+    RowSpans spans;
+    spans.begin.assign(static_cast<std::size_t>(std::max(height, 0)), 0);
+    spans.end.assign(spans.begin.size(), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
         double from = INFINITY;
         double to = -INFINITY;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -47,24 +124,44 @@ void KeepInside(Bitmap& mask, const SheetFit& fit, PlanePoint topLeft, PlanePoin
                 to = std::max({to, x, other});
             }
         }
-        std::int64_t keepBegin = width;
-        std::int64_t keepEnd = width;
         if (from <= to) {
             const double last = static_cast<double>(width);
-            keepBegin = static_cast<std::int64_t>(std::clamp(std::ceil(from), 0.0, last));
-            keepEnd = static_cast<std::int64_t>(std::clamp(std::floor(to) + 1, 0.0, last));
-            keepEnd = std::max(keepEnd, keepBegin);
+            const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
+            const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
+            const auto r = static_cast<std::size_t>(y);
+            spans.begin[r] = b;
+            spans.end[r] = std::max(b, e);
         }
-        ClearColumns(mask.Row(y), 0, keepBegin);
-        ClearColumns(mask.Row(y), keepEnd, width);
+    }
+    return spans;
+}
+
+RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
+                          std::int32_t height) {
+    const double inset = layout.bodyInsetMm / 1000;
+    const std::array<PlanePoint, 4> area = layout.WorkingArea();
+    return SpansInside(fit, {area[0].x + inset, area[0].y + inset},
+                       {area[2].x - inset, area[2].y - inset}, width, height);
+}
+
+void KeepSpans(Bitmap& mask, const RowSpans& spans) {
+    if (mask.Format() != PixelFormat::Mask1)
+        throw std::invalid_argument("a part of the sheet is kept in a one-bit mask");
+    if (spans.begin.size() != static_cast<std::size_t>(mask.Height()))
+        throw std::invalid_argument("the spans are not those of the mask's rows");
+    for (std::int32_t y = 0; y < mask.Height(); ++y) {
+        const auto r = static_cast<std::size_t>(y);
+        ClearColumns(mask.Row(y), 0, spans.begin[r]);
+        ClearColumns(mask.Row(y), spans.end[r], mask.Width());
     }
 }
 
+void KeepInside(Bitmap& mask, const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomRight) {
+    KeepSpans(mask, SpansInside(fit, topLeft, bottomRight, mask.Width(), mask.Height()));
+}
+
 void KeepWorkingArea(Bitmap& mask, const SheetFit& fit, const SheetLayout& layout) {
-    const double inset = layout.bodyInsetMm / 1000;
-    const std::array<PlanePoint, 4> area = layout.WorkingArea();
-    KeepInside(mask, fit, {area[0].x + inset, area[0].y + inset},
-               {area[2].x - inset, area[2].y - inset});
+    KeepSpans(mask, WorkingAreaSpans(fit, layout, mask.Width(), mask.Height()));
 }
 
 }  // namespace wirolit

@@ -240,6 +240,31 @@ class SheetPhotoTest(unittest.TestCase):
                 self.assertIn(error, record["error"])
                 self.assertNotIn("area_m2", record)
 
+    def test_photos_of_the_sheet_on_a_screen_end_in_their_own_error(self):
+        # The screen's pixel grid, from far finer than the camera's pixels to about four of them,
+        # beats with the camera's into moire: its grain breaks the paper into specks of body, or
+        # the grid breaks up the markers.
+        grainy = "The paper in the working area is not even"
+        cases = [
+            (("screen=0.05",), grainy),
+            (("screen=0.3", "screenturn=2"), grainy),
+            (("screen=0.5", "screenturn=-3", "slant=30"), grainy),
+            (("screen=0.8", "screenturn=3"), grainy),
+            (("screen=1.2", "screenturn=3"), "No marker of the A4 sheet found"),
+        ]
+        pictures = [photo(os.path.join(self.dir, "screen%d.jpg" % i), *settings)
+                    for i, (settings, _) in enumerate(cases)]
+        for bodies in ("one", "each", "largest"):
+            result = run("--format=json", "--sheet", "a4", "--bodies", bodies, *pictures)
+            self.assertEqual(result.returncode, 1)
+            found = records(result)
+            self.assertEqual(len(found), len(cases))
+            for record, (settings, error) in zip(found, cases):
+                with self.subTest(settings=settings, bodies=bodies):
+                    self.assertFalse(record["ok"])
+                    self.assertIn(error, record["error"])
+                    self.assertNotIn("area_m2", record)
+
     def test_other_scales_and_the_window_are_usage_errors_with_the_sheet(self):
         p = self.sample
         for extra in (["--length", "1"], ["--pixel-size", "1"], ["--file-resolution"],

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <tag36h11.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "sheet/sheet_error.h"
 
 using namespace wirolit;
@@ -14,13 +17,11 @@ using ::testing::Pair;
 
 namespace {
 
-// Tag `id` drawn upright with cells of `cell` pixels, its black square's top-left pixel at
-// (left, top), on white; `mirrored` draws it as seen in a mirror.
-Bitmap TagPicture(int id, int left, int top, int cell, bool mirrored = false) {
+// Draws tag `id` upright with cells of `cell` pixels into `picture`, its black square's top-left
+// pixel at (left, top); `mirrored` draws it as seen in a mirror.
+void DrawTag(Bitmap& picture, int id, int left, int top, int cell, bool mirrored = false) {
     apriltag_family_t* family = tag36h11_create();
     const int cells = family->width_at_border;
-    Bitmap picture =
-        Bitmap::White(left * 2 + cells * cell, top * 2 + cells * cell, PixelFormat::Rgb24);
     std::vector<bool> white(static_cast<std::size_t>(cells * cells), false);
     for (std::uint32_t i = 0; i < family->nbits; ++i) {
         if ((family->codes[id] >> (family->nbits - 1 - i)) & 1)
@@ -34,6 +35,14 @@ Bitmap TagPicture(int id, int left, int top, int cell, bool mirrored = false) {
                 picture.SetPixel(left + x, top + y, clBlack);
         }
     }
+}
+
+// Tag `id` alone on white, with a margin of (left, top) around it.
+Bitmap TagPicture(int id, int left, int top, int cell, bool mirrored = false) {
+    constexpr int kCells = 8;
+    Bitmap picture =
+        Bitmap::White(left * 2 + kCells * cell, top * 2 + kCells * cell, PixelFormat::Rgb24);
+    DrawTag(picture, id, left, top, cell, mirrored);
     return picture;
 }
 
@@ -75,6 +84,37 @@ TEST(DetectMarkers, FindsNothingInABlankPictureOrAMirroredPrint) {
     EXPECT_TRUE(DetectMarkers(Bitmap::White(300, 200, PixelFormat::Rgb24)).empty());
     EXPECT_TRUE(DetectMarkers(Bitmap()).empty());
     EXPECT_TRUE(DetectMarkers(TagPicture(3, 40, 40, 12, true)).empty());
+}
+
+TEST(DetectMarkers, FindsEachMarkerOfALargePictureOnceWhereverItLies) {
+    // Searched in overlapping parts on several cores: markers across the middle lines and at the
+    // centre lie in two or four of them; two markers of one ID far apart are both seen.
+    Bitmap picture = Bitmap::White(2800, 1800, PixelFormat::Rgb24);
+    const std::vector<std::array<int, 3>> placed{{1, 1340, 200},  {2, 200, 840}, {3, 1340, 840},
+                                                 {4, 2400, 1500}, {5, 150, 100}, {5, 2450, 150}};
+    for (const auto& [id, left, top] : placed) DrawTag(picture, id, left, top, 14);
+    const std::vector<DetectedMarker> found = DetectMarkers(picture);
+    ASSERT_EQ(found.size(), placed.size());
+    for (const auto& [id, left, top] : placed) {
+        const auto at = std::count_if(found.begin(), found.end(), [&](const DetectedMarker& m) {
+            return m.id == id && std::abs(m.corners[3].x - (left - 0.5)) < 0.5 &&
+                   std::abs(m.corners[3].y - (top - 0.5)) < 0.5;
+        });
+        EXPECT_EQ(at, 1) << id << " at " << left << ", " << top;
+    }
+}
+
+TEST(DetectMarkers, FindsNothingInPicturesTooNarrowForAMarker) {
+    for (const auto& [width, height] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {1, 1}, {2, 2}, {100, 1}, {100, 2}, {2, 100}, {9, 300}, {3000000, 2}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        GrayPicture gray;
+        gray.width = width;
+        gray.height = height;
+        gray.pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) *
+                                                       static_cast<std::size_t>(height));
+        EXPECT_TRUE(DetectMarkers(gray).empty());
+    }
 }
 
 TEST(SortMarkers, KeepsThePapersOwnOnceAndNamesDuplicatesAndOtherPapers) {

@@ -348,7 +348,7 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
         const Homography view = CameraView(shot, layout);
         const Bitmap photo = Photograph(shot, view, bodies, folder);
         const std::vector<DetectedMarker> own =
-            SheetMarkersOrError(DetectMarkers(photo), Paper::A4);
+            SheetMarkersOrError(DetectMarkers(photo, layout.markers.size()), Paper::A4);
         EXPECT_EQ(own.size(), layout.markers.size());
         const SheetFit fit = FitSheet(own, layout, photo.Width(), photo.Height());
         EXPECT_LT(fit.rmsPx, 1.0);

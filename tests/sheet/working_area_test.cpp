@@ -47,3 +47,34 @@ TEST(KeepInside, FollowsASlantedViewOfTheRectangle) {
     }
     EXPECT_GT(kept, 1000);
 }
+
+TEST(HistogramInside, CountsTheSumsOfThePixelsInTheSpansInEveryStorage) {
+    SheetFit fit;
+    fit.sheetToPicture.m = {900, 200, 30, -100, 700, 25, 0.8, 0.5, 1};
+    fit.pictureToSheet = fit.sheetToPicture.Inverse();
+    const RowSpans spans = SpansInside(fit, {0.0107, 0.0203}, {0.1193, 0.0997}, 200, 150);
+    const std::optional<PixelBox> box = spans.Box();
+    ASSERT_TRUE(box);
+    for (const PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Rgb32}) {
+        Bitmap picture(200, 150, format);
+        std::uint32_t noise = 7;
+        SumHistogram expected{};
+        std::int32_t top = -1, bottom = -1, left = 200, right = 0;
+        for (std::int32_t y = 0; y < 150; ++y) {
+            for (std::int32_t x = 0; x < 200; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const ColourValue c = MakeColour(noise >> 24, (noise >> 16) & 0xFF, noise & 0xFF);
+                picture.SetPixel(x, y, c);
+                if (!spans.Covers(y, x, x + 1)) continue;
+                ++expected[RedOf(c) + GreenOf(c) + BlueOf(c)];
+                top = top < 0 ? y : top;
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        }
+        EXPECT_EQ(*box, (PixelBox{left, top, right - left, bottom - top + 1}));
+        EXPECT_EQ(HistogramInside(picture, spans, *box), expected);
+    }
+    EXPECT_FALSE(SpansInside(fit, {5, 5}, {6, 6}, 200, 150).Box());
+}
