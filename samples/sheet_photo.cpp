@@ -45,10 +45,9 @@ Matrix3 AboutX(double degrees) {
     return {1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)};
 }
 
-// The pin-hole camera's map from page mm to picture pixels: it looks at the page's centre from
-// 500 mm, its axis slanted from straight down, and its focal length makes the page fill its
-// share of the picture.
-Homography CameraView(const SheetPhotoOptions& o, const SheetLayout& l) {
+}  // namespace
+
+Homography CameraView(const CameraPose& o, const SheetLayout& l) {
     const Matrix3 axes =
         Multiply(AboutZ(o.turnDeg), Multiply(AboutX(o.slantDeg), AboutZ(o.rollDeg)));
     const double distance = 500;
@@ -77,6 +76,8 @@ Homography CameraView(const SheetPhotoOptions& o, const SheetLayout& l) {
     g.m = Multiply({f, 0, cx, 0, f, cy, 0, 0, 1}, g.m);
     return g;
 }
+
+namespace {
 
 struct FamilyDeleter {
     void operator()(apriltag_family_t* f) const { tag36h11_destroy(f); }
@@ -208,7 +209,8 @@ class Screen {
 
 bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& o) {
     const SheetLayout& layout = LayoutOf(o.paper);
-    const Homography toPage = CameraView(o, layout).Inverse();
+    const Homography toPage =
+        CameraView({o.slantDeg, o.turnDeg, o.rollDeg, o.fill, o.width, o.height}, layout).Inverse();
     const Scene scene(o);
     const Screen screen(o);
     const int w = o.width, h = o.height;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sheet/homography.h"
 #include "sheet/sheet_layout.h"
 
 namespace wirolit::samples {
@@ -43,6 +44,21 @@ inline constexpr double kDiscX = 40, kDiscY = 60, kDiscRadius = 28;
 inline constexpr double kDiscOnOutlineX = 10;
 inline constexpr double kPlateX = 85, kPlateY = 150, kPlateLength = 60, kPlateWidth = 25;
 inline constexpr double kPlateTurnDeg = 30;
+
+// How the pin-hole camera is held over the page.
+struct CameraPose {
+    double slantDeg = 0;  // its axis from straight down
+    double turnDeg = 0;   // the direction of the slant
+    double rollDeg = 0;   // the camera turned about its axis
+    double fill = 1;      // the page's share of the picture's width or height, the tighter
+    int width = 0;        // the picture's pixels
+    int height = 0;
+};
+
+// The camera's map from page millimetres to picture pixels (pixel centres on whole numbers): it
+// looks at the page's centre from 500 mm, and its focal length and principal point make the page
+// fill its share of the picture, centred.
+Homography CameraView(const CameraPose& pose, const SheetLayout& layout);
 
 // Writes the photo as a JPEG of quality 90; false when the file cannot be written.
 bool WriteSheetPhoto(const std::string& path, const SheetPhotoOptions& options);

@@ -17,6 +17,7 @@
 #include "sheet/markers.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
+#include "sheet_photo.h"
 #include "sheet_raster.h"
 
 using namespace wirolit;
@@ -156,64 +157,6 @@ struct Shot {
     int darkCorner;
 };
 
-using Matrix3 = std::array<double, 9>;
-
-Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
-    Matrix3 c{};
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 3; ++j) c[3 * r + j] += a[3 * r + k] * b[3 * k + j];
-    return c;
-}
-
-Matrix3 AboutZ(double degrees) {
-    const double a = degrees * kPi / 180;
-    return {std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1};
-}
-
-Matrix3 AboutX(double degrees) {
-    const double a = degrees * kPi / 180;
-    return {1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)};
-}
-
-// The pin-hole camera's map from page mm to picture pixels (pixel centres on whole numbers).
-// The page lies in z = 0 with z into the table; the camera looks at the page's centre from
-// above, its axis slanted from straight down.
-Homography CameraView(const Shot& shot, const SheetLayout& l) {
-    const Matrix3 axes =
-        Multiply(AboutZ(shot.turnDeg), Multiply(AboutX(shot.slantDeg), AboutZ(shot.rollDeg)));
-    const double distance = 500;
-    const std::array<double, 3> target{l.pageWidthMm / 2, l.pageHeightMm / 2, 0};
-    std::array<double, 3> centre{};
-    for (int k = 0; k < 3; ++k) centre[k] = target[k] - distance * axes[3 * k + 2];
-    // World to camera: the transpose of the camera's axes.
-    Matrix3 toCamera{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) toCamera[3 * r + c] = axes[3 * c + r];
-    Homography g;
-    for (int r = 0; r < 3; ++r) {
-        g.m[3 * r] = toCamera[3 * r];
-        g.m[3 * r + 1] = toCamera[3 * r + 1];
-        g.m[3 * r + 2] = -(toCamera[3 * r] * centre[0] + toCamera[3 * r + 1] * centre[1] +
-                           toCamera[3 * r + 2] * centre[2]);
-    }
-    // The focal length and the principal point that make the page fill its share, centred.
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (const PlanePoint c :
-         {PlanePoint{0, 0}, PlanePoint{l.pageWidthMm, 0}, PlanePoint{l.pageWidthMm, l.pageHeightMm},
-          PlanePoint{0, l.pageHeightMm}}) {
-        const PlanePoint p = g.Map(c);
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    const double f = shot.fill * std::min(shot.width / (maxX - minX), shot.height / (maxY - minY));
-    const double cx = (shot.width - 1) / 2.0 - f * (minX + maxX) / 2;
-    const double cy = (shot.height - 1) / 2.0 - f * (minY + maxY) / 2;
-    const Matrix3 k{f, 0, cx, 0, f, cy, 0, 0, 1};
-    g.m = Multiply(k, g.m);
-    return g;
-}
-
 // Runs rows(begin, end) over [0, height) on a few threads.
 void InRows(int height, const std::function<void(int, int)>& rows) {
     const int threads = 6;
@@ -345,7 +288,9 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.slantDeg);
         ScratchFolder folder;
-        const Homography view = CameraView(shot, layout);
+        const Homography view = samples::CameraView(
+            {shot.slantDeg, shot.turnDeg, shot.rollDeg, shot.fill, shot.width, shot.height},
+            layout);
         const Bitmap photo = Photograph(shot, view, bodies, folder);
         const std::vector<DetectedMarker> own =
             SheetMarkersOrError(DetectMarkers(photo, layout.markers.size()), Paper::A4);
