@@ -41,7 +41,10 @@ class ThreadsTest(unittest.TestCase):
         load = os.getloadavg()[0]
         print(f"\n{3 * len(paths)} pictures: 1 thread {one:.3f} s, {THREADS} threads {many:.3f} s, "
               f"speed-up {one / many:.2f} on {cores} cores, load {load:.1f}")
-        wanted = 5 if cores >= THREADS + 2 and load < cores - THREADS else 1.5
+        # With the GIL held the threads would take turns, about 1 x. How near 8 x they come is a
+        # speed figure for a quiet machine (the README gives it); here, beside the other tests'
+        # load, the threads only have to be plainly parallel.
+        wanted = 2.5 if cores >= THREADS + 2 else 1.5
         self.assertGreaterEqual(one / many, wanted)
 
     def test_ctrl_c_stops_a_long_call(self):
