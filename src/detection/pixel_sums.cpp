@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "detection/pixel_codes.h"
+#include "detection/rgb24_sums.h"
 
 namespace wirolit {
 
@@ -23,28 +24,15 @@ void ChannelSums(const std::uint8_t* row, std::int32_t from, std::int32_t to, st
     }
 }
 
-// 24-bit rows sixteen pixels at a time: blue + green and red of each pixel picked into adjacent
-// bytes and summed by one multiply-add.
+// 24-bit rows sixteen pixels at a time.
 __attribute__((target("ssse3"))) void Rgb24SumsSsse3(const std::uint8_t* row, std::int32_t from,
                                                      std::int32_t to, std::uint16_t* out) {
-    const __m128i pick = _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
-    const __m128i ones = _mm_set1_epi8(1);
     std::int32_t x = from;
     for (; x + 16 <= to; x += 16, out += 16) {
-        const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        const __m128i g0 = _mm_maddubs_epi16(_mm_shuffle_epi8(a0, pick), ones);
-        const __m128i g1 =
-            _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a1, a0, 12), pick), ones);
-        const __m128i g2 =
-            _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a2, a1, 8), pick), ones);
-        const __m128i g3 = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_srli_si128(a2, 4), pick), ones);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_add_epi16(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
-                         _mm_add_epi16(_mm_unpacklo_epi64(g2, g3), _mm_unpackhi_epi64(g2, g3)));
+        __m128i low, high;
+        SumsOf16Rgb24(row + 3 * static_cast<std::size_t>(x), low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
     }
     ChannelSums<3>(row, x, to, out);
 }

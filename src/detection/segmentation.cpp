@@ -13,6 +13,7 @@
 
 #include "detection/pixel_codes.h"
 #include "detection/pixel_sums.h"
+#include "detection/rgb24_sums.h"
 #include "detection/sum_store.h"
 #include "platform/cores.h"
 #include "platform/errors.h"
@@ -48,19 +49,14 @@ std::int32_t ClassifyChannelSums(const std::uint8_t* row, std::int32_t from, std
     return count;
 }
 
-// The 24-bit rows for processors with byte shuffles, sixteen pixels at a time. The compiler's own
-// vectorisation of the three-byte stride spends most of its time taking the channels apart;
-// here each pixel's blue + green and red are picked into adjacent bytes and summed by one
-// multiply-add, and the comparison's all-ones words pack straight into background bytes.
+// The 24-bit rows for processors with byte shuffles, sixteen pixels at a time; the comparison's
+// all-ones words pack straight into background bytes.
 __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint8_t* row,
                                                                  std::int32_t width,
                                                                  std::int32_t threshold,
                                                                  std::uint8_t* out) {
     // Sums lie in [0, 765], so clamping keeps every comparison and fits 16-bit lanes.
     const __m128i limit = _mm_set1_epi16(static_cast<std::int16_t>(std::clamp(threshold, -1, 765)));
-    // Four pixels of a 12-byte group: blue and green of each as a pair, then red beside a zero.
-    const __m128i pick = _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -1, 5, -1, 8, -1, 11, -1);
-    const __m128i ones = _mm_set1_epi8(1);
     std::int32_t x = 1;
     std::int32_t background = 0;
     std::int32_t visited = 0;
@@ -69,21 +65,8 @@ __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint
         __m128i lanes = _mm_setzero_si128();
         std::int32_t blocks = 0;
         for (; blocks < 255 && x + 16 <= width; ++blocks, x += 16) {
-            const std::uint8_t* p = row + 3 * x;
-            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-            const __m128i g0 = _mm_maddubs_epi16(_mm_shuffle_epi8(a0, pick), ones);
-            const __m128i g1 =
-                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a1, a0, 12), pick), ones);
-            const __m128i g2 =
-                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_alignr_epi8(a2, a1, 8), pick), ones);
-            const __m128i g3 =
-                _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_srli_si128(a2, 4), pick), ones);
-            const __m128i sums0 =
-                _mm_add_epi16(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1));
-            const __m128i sums1 =
-                _mm_add_epi16(_mm_unpacklo_epi64(g2, g3), _mm_unpackhi_epi64(g2, g3));
+            __m128i sums0, sums1;
+            SumsOf16Rgb24(row + 3 * x, sums0, sums1);
             const __m128i bytes =
                 _mm_packs_epi16(_mm_cmpgt_epi16(sums0, limit), _mm_cmpgt_epi16(sums1, limit));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);

@@ -4,7 +4,6 @@ threshold, a region and the camera's orientation, run as a user runs it."""
 
 import csv
 import io
-import json
 import math
 import os
 import shutil
@@ -14,7 +13,7 @@ import unittest
 import zlib
 import struct
 
-from measure_e2e_test import MAKE_SAMPLES, run, write_bmp
+from measure_e2e_test import MAKE_SAMPLES, records, run, write_bmp
 
 # The coins of the sample photo, in the order of their first pixels: centre and radius in
 # pixels, 0.25 mm a pixel.
@@ -33,10 +32,6 @@ def write_png(path, width, height, colour):
         out.write(b"\x89PNG\r\n\x1a\n"
                   + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
-def records(result):
-    return [json.loads(line) for line in result.stdout.splitlines()]
 
 
 class BodiesTest(unittest.TestCase):

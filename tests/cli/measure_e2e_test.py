@@ -38,6 +38,11 @@ def write_bmp(path, width, height, dark, pixels_per_metre=2835):
         out.write(header + info + data)
 
 
+def records(result):
+    """The JSON Lines records a run wrote."""
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
 def run(*args, stdin=None, env=None):
     return subprocess.run([MEASURE, *args], capture_output=True, stdin=stdin, env=env,
                           timeout=60)

@@ -4,24 +4,19 @@ the printed sheet, printed by the program and photographed at a slant, run as a 
 
 import csv
 import io
-import json
 import math
 import os
 import subprocess
 import tempfile
 import unittest
 
-from measure_e2e_test import MAKE_SAMPLES, run, write_bmp
+from measure_e2e_test import MAKE_SAMPLES, records, run, write_bmp
 
 SHEET_PHOTO = os.environ["WIROLIT_SHEET_PHOTO"]
 
 # The bodies of the rendered photos (samples/sheet_photo.h), in sheet metres.
 DISC = {"centre": (0.040, 0.060), "radius": 0.028}
 PLATE = {"centre": (0.085, 0.150), "length": 0.060, "width": 0.025, "angle": 30.0}
-
-
-def records(result):
-    return [json.loads(line) for line in result.stdout.splitlines()]
 
 
 def photo(path, *settings):

@@ -6,7 +6,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/triangle_moments.h"
+
 using namespace wirolit;
+using wirolit::testing::AddTriangle;
 
 namespace {
 
@@ -26,20 +29,6 @@ void ExpectSameProperties(const MassProperties& a, const MassProperties& b, doub
         EXPECT_NEAR(a.principal[k].angleDeg, b.principal[k].angleDeg, 1e4 * tolerance) << k;
         ExpectRelative(a.principal[k].momentKgm2, b.principal[k].momentKgm2, tolerance, "axis");
     }
-}
-
-// The integrals over a triangle, from its vertices.
-void AddTriangle(AreaMoments& m, PlanePoint a, PlanePoint b, PlanePoint c) {
-    const long double area = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0L;
-    m.area += area;
-    m.sumX += area * (a.x + b.x + c.x) / 3;
-    m.sumY += area * (a.y + b.y + c.y) / 3;
-    m.sumXX += area * (a.x * a.x + b.x * b.x + c.x * c.x + a.x * b.x + b.x * c.x + c.x * a.x) / 6;
-    m.sumYY += area * (a.y * a.y + b.y * b.y + c.y * c.y + a.y * b.y + b.y * c.y + c.y * a.y) / 6;
-    m.sumXY += area *
-               (2 * a.x * a.y + 2 * b.x * b.y + 2 * c.x * c.y + a.x * b.y + b.x * a.y + a.x * c.y +
-                c.x * a.y + b.x * c.y + c.x * b.y) /
-               12;
 }
 
 Bitmap Block(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,

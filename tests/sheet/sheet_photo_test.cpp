@@ -19,6 +19,7 @@
 #include "sheet/working_area.h"
 #include "sheet_photo.h"
 #include "sheet_raster.h"
+#include "support/triangle_moments.h"
 
 using namespace wirolit;
 using namespace wirolit::testing;
@@ -40,19 +41,6 @@ struct Body {
     bool hasAxis;
     PlanePoint centreMm;
 };
-
-void AddTriangle(AreaMoments& m, PlanePoint a, PlanePoint b, PlanePoint c) {
-    const long double area = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0L;
-    m.area += area;
-    m.sumX += area * (a.x + b.x + c.x) / 3;
-    m.sumY += area * (a.y + b.y + c.y) / 3;
-    m.sumXX += area * (a.x * a.x + b.x * b.x + c.x * c.x + a.x * b.x + b.x * c.x + c.x * a.x) / 6;
-    m.sumYY += area * (a.y * a.y + b.y * b.y + c.y * c.y + a.y * b.y + b.y * c.y + c.y * a.y) / 6;
-    m.sumXY += area *
-               (2 * a.x * a.y + 2 * b.x * b.y + 2 * c.x * c.y + a.x * b.y + b.x * a.y + a.x * c.y +
-                c.x * a.y + b.x * c.y + c.x * b.y) /
-               12;
-}
 
 // The area integrals of a polygon given in page mm, in sheet metres.
 AreaMoments PolygonTruth(const std::vector<PlanePoint>& mm, const SheetLayout& layout) {
