@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "detection/segmentation.h"
+#include "imaging/jpeg_decompressor.h"
 #include "imaging/jpeg_reader.h"
 #include "platform/errors.h"
 
@@ -80,9 +81,29 @@ bool SamePixels(const wirolit::Bitmap& a, const wirolit::Bitmap& b) {
     return true;
 }
 
+// Pictures above this many pixels are left to the one-pass reader's target: this one decodes each
+// input four times, and a header that declares a large picture over a few bytes of data would
+// spend the run's time filling gray rows instead of finding new paths.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 20;
+
+// Whether the header declares a picture small enough for this target; unreadable headers are
+// kept, for both decodings must fail alike on them.
+bool SmallEnough(const std::uint8_t* data, std::size_t size) {
+    wirolit::jpeg_internal::Decompressor decompressor;
+    std::uint64_t pixels = 0;
+    const bool read = wirolit::jpeg_internal::Guarded(decompressor, [&] {
+        jpeg_create_decompress(&decompressor.cinfo);
+        jpeg_mem_src(&decompressor.cinfo, data, static_cast<unsigned long>(size));
+        jpeg_read_header(&decompressor.cinfo, TRUE);
+        pixels = std::uint64_t{decompressor.cinfo.image_width} * decompressor.cinfo.image_height;
+    });
+    return !read || pixels <= kMaxPixels;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!SmallEnough(data, size)) return 0;
     const int descriptor = memfd_create("jpeg", MFD_CLOEXEC);
     if (descriptor < 0) return 0;
     if (size > 0 && write(descriptor, data, size) != static_cast<ssize_t>(size)) std::abort();
