@@ -1,0 +1,101 @@
+#include "app/accessible_names.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "app/main_window.h"
+#include "app/picture_view.h"
+
+namespace wirolit {
+
+namespace {
+
+constexpr char kContext[] = "wirolit::AccessibleNames";
+
+struct Naming {
+    QWidget* control;
+    const char* name;
+    // Empty where the name says it all.
+    const char* description;
+};
+
+// The picture view is a plain widget to the toolkit, which would present it as an empty pane.
+QAccessibleInterface* PictureViewAsPicture(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<PictureView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    return nullptr;
+}
+
+}  // namespace
+
+void NameControls(TForm1& form) {
+    // A factory is asked only for objects that have no interface yet, and is kept for the
+    // process: it goes in once, before any view has been presented.
+    static const bool pictureFactoryInstalled = [] {
+        QAccessible::installFactory(PictureViewAsPicture);
+        return true;
+    }();
+    static_cast<void>(pictureFactoryInstalled);
+
+    const Naming namings[] = {
+        {form.Button1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wczytaj obraz"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Otwiera plik z obrazem bryły")},
+        {form.Image1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Obraz bryły"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Po naciśnięciu Wybierz wskazany punkt obrazu ustawia oś")},
+        {form.ProgressBar1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Postęp"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Postęp wykrywania i obliczania")},
+        {form.Edit1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Masa bryły w kilogramach"), ""},
+        {form.Edit2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wzorcowa odległość w metrach"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Rzeczywista odległość od pierwszego do ostatniego wiersza bryły")},
+        {form.TrackBar1,
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Czułość wykrywania obiektu"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Próg od 0 do 765: piksel, którego suma czerwieni, zieleni i błękitu "
+                           "nie przekracza progu, należy do bryły")},
+        {form.Button2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wykrywaj obiekt"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Wyznacza piksele bryły według czułości wykrywania")},
+        {form.Button3, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oblicz moment bezwładności"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Oblicza moment bezwładności bryły względem wybranej osi")},
+        {form.Edit3,
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Moment bezwładności bryły w kilogramach razy metr kwadrat"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wynik obliczeń")},
+        {form.RadioButton1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś prostopadła"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Oś prostopadła do obrazu przez wskazany punkt")},
+        {form.RadioButton2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś pionowa"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pionowa oś obrazu przez wskazany punkt")},
+        {form.RadioButton3, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś pozioma"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pozioma oś obrazu przez wskazany punkt")},
+        {form.RadioButton4, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś skośna"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Oś obrazu przez wskazany punkt, nachylona do poziomu pod kątem "
+                           "nachylenia")},
+        {form.Edit4,
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Kąt nachylenia osi skośnej w stopniach"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Od poziomu; dodatni kąt opada w prawo")},
+        {form.Button4, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wybierz oś"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
+                           "Przyjmuje zaznaczony rodzaj osi; potem wskaż punkt osi na obrazie")},
+        {form.Button5, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Odśwież"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pokazuje obraz od nowa i zdejmuje oś")},
+    };
+    for (const Naming& naming : namings) {
+        naming.control->setAccessibleName(QCoreApplication::translate(kContext, naming.name));
+        if (*naming.description != '\0')
+            naming.control->setAccessibleDescription(
+                QCoreApplication::translate(kContext, naming.description));
+    }
+}
+
+}  // namespace wirolit
