@@ -20,12 +20,12 @@
         <translation>After Choose, the point given on the picture places the axis</translation>
     </message>
     <message>
-        <source>Postęp</source>
-        <translation>Progress</translation>
-    </message>
-    <message>
         <source>Postęp wykrywania i obliczania</source>
         <translation>Progress of the detection and the computation</translation>
+    </message>
+    <message>
+        <source>Od 0 do 100 procent</source>
+        <translation>From 0 to 100 per cent</translation>
     </message>
     <message>
         <source>Masa bryły w kilogramach</source>

@@ -25,8 +25,11 @@ struct Naming {
     const char* description;
 };
 
-// The picture view is a plain widget to the toolkit, which would present it as an empty pane.
-QAccessibleInterface* PictureViewAsPicture(const QString&, QObject* object) {
+// The window and the picture view are plain widgets to the toolkit, which would present each
+// as an empty pane.
+QAccessibleInterface* PresentByKind(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<TForm1*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
     if (auto* view = dynamic_cast<PictureView*>(object))
         return new QAccessibleWidget(view, QAccessible::Graphic);
     return nullptr;
@@ -36,12 +39,12 @@ QAccessibleInterface* PictureViewAsPicture(const QString&, QObject* object) {
 
 void NameControls(TForm1& form) {
     // A factory is asked only for objects that have no interface yet, and is kept for the
-    // process: it goes in once, before any view has been presented.
-    static const bool pictureFactoryInstalled = [] {
-        QAccessible::installFactory(PictureViewAsPicture);
+    // process: it goes in once, before the first window is presented.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PresentByKind);
         return true;
     }();
-    static_cast<void>(pictureFactoryInstalled);
+    static_cast<void>(factoryInstalled);
 
     const Naming namings[] = {
         {form.Button1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wczytaj obraz"),
@@ -49,8 +52,9 @@ void NameControls(TForm1& form) {
         {form.Image1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Obraz bryły"),
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Po naciśnięciu Wybierz wskazany punkt obrazu ustawia oś")},
-        {form.ProgressBar1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Postęp"),
-         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Postęp wykrywania i obliczania")},
+        {form.ProgressBar1,
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Postęp wykrywania i obliczania"),
+         QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Od 0 do 100 procent")},
         {form.Edit1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Masa bryły w kilogramach"), ""},
         {form.Edit2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wzorcowa odległość w metrach"),
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",

@@ -1,6 +1,6 @@
 // What a screen reader says of the window: the accessible name of each control, named by what it
-// holds rather than by its group box, a description where one helps, and the picture view
-// presented as a picture.
+// holds rather than by its group box, a description where one helps, the window presented as a
+// window and the picture view as a picture.
 #pragma once
 
 namespace wirolit {

@@ -33,7 +33,8 @@ struct Presented {
 const Presented kPresented[] = {
     {"Button1", QAccessible::Button, "Wczytaj obraz", "Load picture"},
     {"Image1", QAccessible::Graphic, "Obraz bryły", "Picture of the body"},
-    {"ProgressBar1", QAccessible::ProgressBar, "Postęp", "Progress"},
+    {"ProgressBar1", QAccessible::ProgressBar, "Postęp wykrywania i obliczania",
+     "Progress of the detection and the computation"},
     {"Edit1", QAccessible::EditableText, "Masa bryły w kilogramach", "Body mass in kilograms"},
     {"Edit2", QAccessible::EditableText, "Wzorcowa odległość w metrach",
      "Reference length in metres"},
@@ -98,6 +99,9 @@ class WindowAccessibilityTest : public QObject {
     void cleanupTestCase() { form_.reset(); }
 
     void EveryControlHasItsRoleAndNameInTheLanguage() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Wirolit v0.1"));
         for (const Presented& presented : kPresented) {
             auto* control = form_->findChild<QWidget*>(QString::fromLatin1(presented.control));
             QVERIFY2(control != nullptr, presented.control);
