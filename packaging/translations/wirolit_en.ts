@@ -4,10 +4,6 @@
 <context>
     <name>wirolit::AccessibleNames</name>
     <message>
-        <source>Wczytaj obraz</source>
-        <translation>Load picture</translation>
-    </message>
-    <message>
         <source>Otwiera plik z obrazem bryły</source>
         <translation>Opens a picture file of the body</translation>
     </message>
@@ -48,16 +44,8 @@
         <translation>Threshold from 0 to 765: a pixel whose red, green and blue add up to at most the threshold belongs to the body</translation>
     </message>
     <message>
-        <source>Wykrywaj obiekt</source>
-        <translation>Detect object</translation>
-    </message>
-    <message>
         <source>Wyznacza piksele bryły według czułości wykrywania</source>
         <translation>Finds the body&apos;s pixels by the detection sensitivity</translation>
-    </message>
-    <message>
-        <source>Oblicz moment bezwładności</source>
-        <translation>Compute moment of inertia</translation>
     </message>
     <message>
         <source>Oblicza moment bezwładności bryły względem wybranej osi</source>
@@ -72,32 +60,16 @@
         <translation>The computed result</translation>
     </message>
     <message>
-        <source>Oś prostopadła</source>
-        <translation>Polar axis</translation>
-    </message>
-    <message>
         <source>Oś prostopadła do obrazu przez wskazany punkt</source>
         <translation>Axis perpendicular to the picture through the given point</translation>
-    </message>
-    <message>
-        <source>Oś pionowa</source>
-        <translation>Vertical axis</translation>
     </message>
     <message>
         <source>Pionowa oś obrazu przez wskazany punkt</source>
         <translation>Vertical axis of the picture through the given point</translation>
     </message>
     <message>
-        <source>Oś pozioma</source>
-        <translation>Horizontal axis</translation>
-    </message>
-    <message>
         <source>Pozioma oś obrazu przez wskazany punkt</source>
         <translation>Horizontal axis of the picture through the given point</translation>
-    </message>
-    <message>
-        <source>Oś skośna</source>
-        <translation>Oblique axis</translation>
     </message>
     <message>
         <source>Oś obrazu przez wskazany punkt, nachylona do poziomu pod kątem nachylenia</source>
@@ -112,16 +84,8 @@
         <translation>From the horizontal; a positive angle descends to the right</translation>
     </message>
     <message>
-        <source>Wybierz oś</source>
-        <translation>Choose axis</translation>
-    </message>
-    <message>
         <source>Przyjmuje zaznaczony rodzaj osi; potem wskaż punkt osi na obrazie</source>
         <translation>Takes the checked axis kind; then give the axis&apos;s point on the picture</translation>
-    </message>
-    <message>
-        <source>Odśwież</source>
-        <translation>Refresh</translation>
     </message>
     <message>
         <source>Pokazuje obraz od nowa i zdejmuje oś</source>

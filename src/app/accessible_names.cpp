@@ -20,6 +20,8 @@ constexpr char kContext[] = "wirolit::AccessibleNames";
 
 struct Naming {
     QWidget* control;
+    // None where the control's own text names it: a button or a radio button is heard as it
+    // reads.
     const char* name;
     // Empty where the name says it all.
     const char* description;
@@ -47,7 +49,7 @@ void NameControls(TForm1& form) {
     static_cast<void>(factoryInstalled);
 
     const Naming namings[] = {
-        {form.Button1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wczytaj obraz"),
+        {form.Button1, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Otwiera plik z obrazem bryły")},
         {form.Image1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Obraz bryły"),
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
@@ -64,38 +66,39 @@ void NameControls(TForm1& form) {
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Próg od 0 do 765: piksel, którego suma czerwieni, zieleni i błękitu "
                            "nie przekracza progu, należy do bryły")},
-        {form.Button2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wykrywaj obiekt"),
+        {form.Button2, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Wyznacza piksele bryły według czułości wykrywania")},
-        {form.Button3, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oblicz moment bezwładności"),
+        {form.Button3, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Oblicza moment bezwładności bryły względem wybranej osi")},
         {form.Edit3,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Moment bezwładności bryły w kilogramach razy metr kwadrat"),
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wynik obliczeń")},
-        {form.RadioButton1, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś prostopadła"),
+        {form.RadioButton1, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Oś prostopadła do obrazu przez wskazany punkt")},
-        {form.RadioButton2, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś pionowa"),
+        {form.RadioButton2, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pionowa oś obrazu przez wskazany punkt")},
-        {form.RadioButton3, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś pozioma"),
+        {form.RadioButton3, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pozioma oś obrazu przez wskazany punkt")},
-        {form.RadioButton4, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Oś skośna"),
+        {form.RadioButton4, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Oś obrazu przez wskazany punkt, nachylona do poziomu pod kątem "
                            "nachylenia")},
         {form.Edit4,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Kąt nachylenia osi skośnej w stopniach"),
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Od poziomu; dodatni kąt opada w prawo")},
-        {form.Button4, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Wybierz oś"),
+        {form.Button4, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames",
                            "Przyjmuje zaznaczony rodzaj osi; potem wskaż punkt osi na obrazie")},
-        {form.Button5, QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Odśwież"),
+        {form.Button5, nullptr,
          QT_TRANSLATE_NOOP("wirolit::AccessibleNames", "Pokazuje obraz od nowa i zdejmuje oś")},
     };
     for (const Naming& naming : namings) {
-        naming.control->setAccessibleName(QCoreApplication::translate(kContext, naming.name));
+        if (naming.name != nullptr)
+            naming.control->setAccessibleName(QCoreApplication::translate(kContext, naming.name));
         if (*naming.description != '\0')
             naming.control->setAccessibleDescription(
                 QCoreApplication::translate(kContext, naming.description));

@@ -17,7 +17,9 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-# (role, Polish name, English name) of each control a user works with.
+# (role, Polish name, English name) of each control a user works with: the fields, the slider,
+# the progress bar and the picture named by what they hold, the buttons and radio buttons by
+# their text.
 CONTROLS = [
     ("push button", "Wczytaj obraz", "Load picture"),
     ("image", "Obraz bryły", "Picture of the body"),
@@ -27,16 +29,16 @@ CONTROLS = [
     ("text", "Wzorcowa odległość w metrach", "Reference length in metres"),
     ("slider", "Czułość wykrywania obiektu", "Detection sensitivity"),
     ("push button", "Wykrywaj obiekt", "Detect object"),
-    ("push button", "Oblicz moment bezwładności", "Compute moment of inertia"),
+    ("push button", "Oblicz moment bezwladności", "Compute moment of inertia"),
     ("text", "Moment bezwładności bryły w kilogramach razy metr kwadrat",
      "Moment of inertia of the body in kilogram square metres"),
-    ("radio button", "Oś prostopadła", "Polar axis"),
-    ("radio button", "Oś pionowa", "Vertical axis"),
-    ("radio button", "Oś pozioma", "Horizontal axis"),
-    ("radio button", "Oś skośna", "Oblique axis"),
+    ("radio button", "Prostopadła", "Polar"),
+    ("radio button", "Pionowa", "Vertical"),
+    ("radio button", "Pozioma", "Horizontal"),
+    ("radio button", "Skośna", "Oblique"),
     ("text", "Kąt nachylenia osi skośnej w stopniach",
      "Inclination of the oblique axis in degrees"),
-    ("push button", "Wybierz oś", "Choose axis"),
+    ("push button", "Wybierz", "Choose"),
     ("push button", "Odśwież", "Refresh"),
 ]
 # The titles of the group boxes, which the toolkit gives a control inside one that has no name.
@@ -108,9 +110,9 @@ def main():
     for control in controls:
         if not control.name or control.name in GROUP_TITLES[language]:
             fail(f"a {control.getRoleName()} is named '{control.name}'")
-        if control.getRole() != pyatspi.ROLE_PUSH_BUTTON and not control.description:
-            if control.name not in ("Masa bryły w kilogramach", "Body mass in kilograms"):
-                fail(f"the {control.getRoleName()} '{control.name}' has no description")
+        mass = control.name in ("Masa bryły w kilogramach", "Body mass in kilograms")
+        if not control.description and not mass:
+            fail(f"the {control.getRoleName()} '{control.name}' has no description")
 
     result_name = CONTROLS[8][2] if english else CONTROLS[8][1]
     result = next(c for c in controls if c.name == result_name)

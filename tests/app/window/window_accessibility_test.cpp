@@ -29,7 +29,8 @@ struct Presented {
     const char* english;
 };
 
-// The controls a user works with, named by what they hold and not by their group box.
+// The controls a user works with: the fields, the slider, the progress bar and the picture named
+// by what they hold and not by their group box, the buttons and radio buttons by their text.
 const Presented kPresented[] = {
     {"Button1", QAccessible::Button, "Wczytaj obraz", "Load picture"},
     {"Image1", QAccessible::Graphic, "Obraz bryły", "Picture of the body"},
@@ -40,17 +41,17 @@ const Presented kPresented[] = {
      "Reference length in metres"},
     {"TrackBar1", QAccessible::Slider, "Czułość wykrywania obiektu", "Detection sensitivity"},
     {"Button2", QAccessible::Button, "Wykrywaj obiekt", "Detect object"},
-    {"Button3", QAccessible::Button, "Oblicz moment bezwładności", "Compute moment of inertia"},
+    {"Button3", QAccessible::Button, "Oblicz moment bezwladności", "Compute moment of inertia"},
     {"Edit3", QAccessible::EditableText,
      "Moment bezwładności bryły w kilogramach razy metr kwadrat",
      "Moment of inertia of the body in kilogram square metres"},
-    {"RadioButton1", QAccessible::RadioButton, "Oś prostopadła", "Polar axis"},
-    {"RadioButton2", QAccessible::RadioButton, "Oś pionowa", "Vertical axis"},
-    {"RadioButton3", QAccessible::RadioButton, "Oś pozioma", "Horizontal axis"},
-    {"RadioButton4", QAccessible::RadioButton, "Oś skośna", "Oblique axis"},
+    {"RadioButton1", QAccessible::RadioButton, "Prostopadła", "Polar"},
+    {"RadioButton2", QAccessible::RadioButton, "Pionowa", "Vertical"},
+    {"RadioButton3", QAccessible::RadioButton, "Pozioma", "Horizontal"},
+    {"RadioButton4", QAccessible::RadioButton, "Skośna", "Oblique"},
     {"Edit4", QAccessible::EditableText, "Kąt nachylenia osi skośnej w stopniach",
      "Inclination of the oblique axis in degrees"},
-    {"Button4", QAccessible::Button, "Wybierz oś", "Choose axis"},
+    {"Button4", QAccessible::Button, "Wybierz", "Choose"},
     {"Button5", QAccessible::Button, "Odśwież", "Refresh"},
 };
 
