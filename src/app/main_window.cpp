@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <limits>
 
+#include "app/accessible_names.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/progress_bar.h"
@@ -131,6 +132,7 @@ TForm1::TForm1(std::string decimalMark, ColourOutput jpegColours, QWidget* paren
 
     CreateControls();
     SetTabOrder();
+    NameControls(*this);
     RunHandler([this] { FormCreate(); });
 }
 
@@ -209,13 +211,18 @@ void TForm1::CreateControls() {
 }
 
 // The order in which the parents' tab positions visit the controls; the group boxes, the
-// progress bar, the labels and the picture view are no stops.
+// progress bar and the labels are no stops. The picture view comes after "Wybierz", whose axis
+// it places, and is a stop only while it takes the focus; the toolkit chains only controls that
+// take it, so the view is chained as one and then given its own policy back.
 void TForm1::SetTabOrder() {
-    QWidget* const chain[] = {Button1,   Button2,      Button3,      Edit1,        Edit2,
-                              TrackBar1, Edit3,        RadioButton1, RadioButton2, RadioButton3,
-                              Button4,   RadioButton4, Edit4,        Button5};
+    const Qt::FocusPolicy viewPolicy = Image1->focusPolicy();
+    Image1->setFocusPolicy(Qt::StrongFocus);
+    QWidget* const chain[] = {Button1,   Button2, Button3,      Edit1,        Edit2,
+                              TrackBar1, Edit3,   RadioButton1, RadioButton2, RadioButton3,
+                              Button4,   Image1,  RadioButton4, Edit4,        Button5};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
+    Image1->setFocusPolicy(viewPolicy);
     Button1->setFocus();
 }
 
