@@ -30,6 +30,8 @@ QPoint MovedCrossHair(QPoint at, int key, Qt::KeyboardModifiers modifiers, QSize
 // takes a press of the mouse. At its end the focus goes back to the control that held it at
 // Begin. The cross-hair is painted over the shown bitmap, never into it.
 class KeyboardPlacement : public QObject {
+    Q_OBJECT
+
   public:
     explicit KeyboardPlacement(PictureView& view);
 

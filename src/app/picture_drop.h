@@ -35,6 +35,8 @@ std::optional<Bitmap> ImageOf(const QMimeData& data, ColourOutput colours);
 // the event loop, so that the drag source is answered before the file is loaded. While an
 // accepted drag is over the window, `view` shows a frame along its visible part.
 class PictureDropTarget : public QObject {
+    Q_OBJECT
+
   public:
     PictureDropTarget(QWidget& window, PictureView& view, std::function<void(const QString&)> open);
 
