@@ -1,21 +1,27 @@
 #include "app/main_window.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
 #include <limits>
 
 #include "app/accessible_names.h"
+#include "app/keyboard_placement.h"
 #include "app/open_dialog.h"
+#include "app/picture_drop.h"
 #include "app/picture_view.h"
 #include "app/progress_bar.h"
 #include "axis/marker.h"
@@ -208,6 +214,12 @@ void TForm1::CreateControls() {
     Image1->SetMouseDownHandler(
         [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, std::int32_t x,
                std::int32_t y) { RunHandler([&] { Image1MouseDown(button, shift, x, y); }); });
+    placement_ = new KeyboardPlacement(*Image1);
+    new PictureDropTarget(*this, *Image1, [this](const QString& file) { OpenPicture(file); });
+    // An edit field with the focus pastes its own text.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this, [this] {
+        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) PastePicture(*data);
+    });
 }
 
 // The order in which the parents' tab positions visit the controls; the group boxes, the
@@ -268,10 +280,26 @@ void TForm1::OpenPicture(const QString& fileName) {
     RunHandler([this] { LoadChosenPicture(); });
 }
 
+void TForm1::PastePicture(const QMimeData& data) {
+    if (const std::optional<QString> file = OneLocalFile(data)) {
+        OpenPicture(*file);
+        return;
+    }
+    RunHandler([&] {
+        if (std::optional<Bitmap> picture = ImageOf(data, jpegColours_))
+            TakePicture(std::move(*picture));
+    });
+}
+
 // The load of the file that the dialog holds.
 void TForm1::LoadChosenPicture() {
     const std::string fileName = QFile::encodeName(OpenDialog1->FileName()).toStdString();
-    state_.SourceBitmap = LoadPicture(fileName, jpegColours_);
+    TakePicture(LoadPicture(fileName, jpegColours_));
+}
+
+// What a load does once the picture is read, from a file or from the clipboard.
+void TForm1::TakePicture(Bitmap picture) {
+    state_.SourceBitmap = std::move(picture);
     state_.AxisSlope = 0.0;
     state_.AxisIntercept = 0.0;
     state_.AwaitingAxisPoint = true;
@@ -317,6 +345,7 @@ void TForm1::Button4Click() {
         state_.AxisKind = akOblique;
         state_.AxisAngle = TextToNumber(Edit4->text().toStdString(), decimalMark_);
     }
+    placement_->Begin();
 }
 
 void TForm1::Button3Click() {

@@ -14,6 +14,7 @@
 #include "imaging/jpeg_reader.h"
 
 class QGroupBox;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -23,6 +24,7 @@ class QSlider;
 
 namespace wirolit {
 
+class KeyboardPlacement;
 class OpenDialog;
 class PictureView;
 
@@ -78,12 +80,16 @@ class TForm1 : public QWidget {
     // Loads `fileName` as if it had been chosen in the file dialog: the load's own steps, its
     // error box when the picture cannot be read, and the dialog then opens on that file.
     void OpenPicture(const QString& fileName);
+    // Loads the picture that pasted `data` holds as "Wczytaj obraz" loads a file: one local file
+    // as OpenPicture does, else an image, which leaves the dialog as it was; nothing else.
+    void PastePicture(const QMimeData& data);
 
     // The boundary every handler runs in: whatever leaves `handler` is shown in the error box,
     // and the window goes on with the state the handler left.
     void RunHandler(const std::function<void()>& handler);
 
     const AnalysisState& State() const { return state_; }
+    const KeyboardPlacement& Placement() const { return *placement_; }
     const std::string& DecimalMark() const { return decimalMark_; }
     // How the error box is put in front of the user; the modal message box unless replaced.
     void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
@@ -98,6 +104,7 @@ class TForm1 : public QWidget {
     void SetTabOrder();
     void KeepCheckedRadioButtonTabStop();
     void LoadChosenPicture();
+    void TakePicture(Bitmap picture);
 
     bool ShowScaled(const Bitmap& picture);
     void DetectObject();
@@ -109,6 +116,7 @@ class TForm1 : public QWidget {
     ColourOutput jpegColours_;
     ErrorBoxPresenter presentErrorBox_;
     std::optional<ProgressBarSink> progress_;
+    KeyboardPlacement* placement_ = nullptr;
 };
 
 }  // namespace wirolit

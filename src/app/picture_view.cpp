@@ -85,9 +85,15 @@ void PictureView::Draw(const Drawing& drawing) {
 }
 
 void PictureView::paintEvent(QPaintEvent*) {
-    if (!picture_ || picture_->Empty()) return;
+    const bool shown = picture_ && !picture_->Empty();
+    if (!shown && overlays_.empty()) return;
     QPainter painter(this);
-    painter.drawImage(0, 0, Wrap(*picture_));
+    if (shown) painter.drawImage(0, 0, Wrap(*picture_));
+    for (const Overlay& overlay : overlays_) {
+        painter.save();
+        overlay(painter);
+        painter.restore();
+    }
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event) {

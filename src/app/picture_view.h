@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/strokes.h"
+
+class QPainter;
 
 namespace wirolit {
 
@@ -16,11 +19,18 @@ class PictureView : public QWidget {
   public:
     using MouseDownHandler =
         std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, std::int32_t x, std::int32_t y)>;
+    // Paints over the shown bitmap, in the view's coordinates, without touching the bitmap.
+    using Overlay = std::function<void(QPainter& painter)>;
 
     explicit PictureView(QWidget* parent = nullptr);
 
     // Runs for a press of any mouse button, with the position in display coordinates.
     void SetMouseDownHandler(MouseDownHandler handler) { mouseDown_ = std::move(handler); }
+    const MouseDownHandler& MouseDown() const { return mouseDown_; }
+
+    // Overlays are painted in the order they were added, on every paint, with or without a
+    // picture; their owner calls update() when what they show changes.
+    void AddOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
 
     bool HasPicture() const { return picture_.has_value(); }
     // The bitmap the view shows, which an empty one becomes when the view has none yet. The
@@ -42,6 +52,7 @@ class PictureView : public QWidget {
   private:
     std::optional<Bitmap> picture_;
     MouseDownHandler mouseDown_;
+    std::vector<Overlay> overlays_;
 };
 
 }  // namespace wirolit
