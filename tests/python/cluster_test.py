@@ -32,46 +32,74 @@ def expected(batch):
     return command_line_frame(batch, *ARGUMENTS)
 
 
-def scheduler_share(stream):
-    """The share of each worker's time from its first task's start to its last one's end that
-    it spent between tasks, waiting for the scheduler."""
-    tasks = {}
-    for task in stream:
-        for part in task["startstops"]:
-            if part["action"] == "compute":
-                tasks.setdefault(task["worker"], []).append((part["start"], part["stop"]))
-    waiting = spans = 0.0
-    for times in tasks.values():
-        times.sort()
-        spans += times[-1][1] - times[0][0]
-        waiting += sum(later[0] - earlier[1] for earlier, later in zip(times, times[1:]))
-    return waiting / spans
+# The keys of the tasks already counted.
+seen = set()
 
 
-def test_a_local_cluster_gives_the_command_lines_frame(batch, expected):
+def idle_share(client, run):
+    """The share of the workers' time during `run()` that they spent on no task: waiting for
+    the scheduler, for their tasks' arguments, and for the call's start and end. The task
+    stream's durations are the workers' own; its start times are corrected by the workers'
+    clock offsets, too roughly on a busy machine to find the gaps between tasks."""
+    began, start = time.time(), time.perf_counter()
+    result = run()
+    wall = time.perf_counter() - start
+    stream = client.get_task_stream(start=began - 60)
+    busy = sum(part["stop"] - part["start"] for task in stream if task["key"] not in seen
+               for part in task["startstops"] if part["action"] == "compute")
+    seen.update(task["key"] for task in stream)
+    return result, 1 - busy / (wall * WORKERS), wall
+
+
+@pytest.fixture(scope="module")
+def client():
     with local_cluster() as cluster, distributed.Client(cluster) as client:
         client.wait_for_workers(WORKERS, timeout=60)
         client.get_task_stream()
         client.run(lambda: __import__("wirolit.dask"))
-        runs = []
-        for _ in range(3):
-            began, start = time.time(), time.perf_counter()
-            frame = wirolit.dask.measure_files(batch, client=client, **OPTIONS)
-            wall = time.perf_counter() - start
-            pandas.testing.assert_frame_equal(frame, expected)
-            stream = client.get_task_stream(start=began)
-            busy = sum(part["stop"] - part["start"] for task in stream
-                       for part in task["startstops"] if part["action"] == "compute")
-            runs.append((scheduler_share(stream), wall, busy, len(stream)))
-    share, wall, busy, tasks = min(runs)
-    print(f"\n{len(batch)} pictures in {tasks} tasks on {WORKERS} workers: {wall:.3f} s, "
-          f"{busy / len(batch) * 1000:.2f} ms a picture; between tasks {share:.1%} of the "
-          f"workers' time, idle {1 - busy / (wall * WORKERS):.1%} of the whole call")
-    assert share < 0.05
+        yield client
+
+
+def test_a_local_cluster_gives_the_command_lines_frame(client, batch, expected):
+    seen.update(task["key"] for task in client.get_task_stream())
+    grouped = []
+    for _ in range(3):
+        frame, share, wall = idle_share(
+            client, lambda: wirolit.dask.measure_files(batch, client=client, **OPTIONS))
+        pandas.testing.assert_frame_equal(frame, expected)
+        grouped.append((share, wall))
+    _, one_a_task, one_wall = idle_share(
+        client, lambda: wirolit.dask.measure_files(batch, client=client, batch_size=1, **OPTIONS))
+    share, wall = min(grouped)
+    print(f"\n{len(batch)} pictures on {WORKERS} workers: {wall:.3f} s and the workers idle "
+          f"{share:.1%} of it in tasks of several pictures; {one_wall:.3f} s and idle "
+          f"{one_a_task:.1%} in tasks of one")
+    assert wall < one_wall
+    assert share < one_a_task
     assert len(frame) > len(batch)
     failed = frame[~frame["ok"]]
     assert list(failed["file"]) == [batch[i] for i in (7, 8, 150, 299)]
     assert failed["error"].str.len().gt(0).all()
+
+
+def held_cores(shares):
+    with wirolit.dask._held_to_share_of_cores(shares):
+        return set(os.sched_getaffinity(0))
+
+
+def test_each_worker_measures_on_its_own_share_of_the_cores(client):
+    workers = client.scheduler_info()["workers"]
+    shares = wirolit.dask._shares_of_cores(workers)
+    held = [client.submit(held_cores, shares, workers=[w], pure=False).result(timeout=60)
+            for w in workers]
+    cores = os.sched_getaffinity(0)
+    if len(cores) >= WORKERS:
+        assert set.union(*held) == cores
+        assert sum(map(len, held)) == len(cores)
+    # Afterwards each thread runs on every core again.
+    for w in workers:
+        after = client.submit(lambda: os.sched_getaffinity(0), workers=[w], pure=False)
+        assert after.result(timeout=60) == cores
 
 
 def test_a_killed_worker_leaves_every_picture_measured_once(batch, expected):
