@@ -24,6 +24,7 @@
 #include <jerror.h>
 
 #include "platform/cores.h"
+#include "platform/interruption.h"
 
 namespace wirolit::jpeg_internal {
 
@@ -209,9 +210,15 @@ struct Band {
     BandInput input;
 };
 
-// Decodes the band's rows into the writer with a decompressor of its own.
+// iMCU rows passed over per call, between which a band's decoding asks whether to stop: the
+// lowest band passes over most of the picture.
+constexpr JDIMENSION kImcuRowsPerSkip = 64;
+
+// Decodes the band's rows into the writer with a decompressor of its own; it stops early, the
+// band unfinished, when StopReading(stop) says so (see ReadRowsDirectly).
 bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band,
-                ColourOutput colours, JDIMENSION rowsPerImcu, RowWriter& writer) {
+                ColourOutput colours, JDIMENSION rowsPerImcu, RowWriter& writer,
+                const std::atomic<bool>* stop) {
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     return Guarded(decompressor, [&] {
         jpeg_create_decompress(&cinfo);
@@ -222,7 +229,12 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
         // Output rows of this decompressor count from the band input's first row.
         const JDIMENSION offset = band.from * rowsPerImcu;
         const JDIMENSION context = (band.first - 1) * rowsPerImcu - offset;
-        if (context > 0) jpeg_skip_scanlines(&cinfo, context);
+        // Whole iMCU rows at a time, as one call would pass over them.
+        while (cinfo.output_scanline < context) {
+            if (StopReading(stop)) return;
+            jpeg_skip_scanlines(
+                &cinfo, std::min(kImcuRowsPerSkip * rowsPerImcu, context - cinfo.output_scanline));
+        }
         const JSAMPARRAY discard =
             (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                        cinfo.output_width * 3, rowsPerImcu);
@@ -230,7 +242,7 @@ bool DecodeBand(Decompressor& decompressor, BandSource& source, const Band& band
             jpeg_read_scanlines(&cinfo, discard, context + rowsPerImcu - cinfo.output_scanline);
         }
         const JDIMENSION last = std::min(band.end * rowsPerImcu - offset, cinfo.output_height);
-        ReadRowsDirectly(cinfo, writer, last, offset);
+        ReadRowsDirectly(cinfo, writer, last, offset, stop);
         // The band that ends the picture also reads what follows its data up to the end of the
         // image, where a one-pass decoding can still meet a fatal error.
         if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
@@ -543,9 +555,12 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
         sources.push_back(std::move(source));
     }
     std::vector<char> decoded(count, 0);
-    auto decodeBand = [&](std::size_t k) {
+    // Set when the calling thread's interruption check stops the decoding: the helpers' bands
+    // then end early too, and the call throws Interrupted once they have.
+    std::atomic<bool> stop{false};
+    auto decodeBand = [&](std::size_t k, const std::atomic<bool>* stopping) {
         decoded[k] = DecodeBand(*decompressors[k - 1], *sources[k - 1], bands[k], colours,
-                                rowsPerImcu, *writers[k]);
+                                rowsPerImcu, *writers[k], stopping);
         decompressors[k - 1]->Release();
     };
     std::vector<std::thread> helpers;
@@ -554,7 +569,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     std::size_t unstarted = count;
     try {
         if (shared) helpers.emplace_back([&] { ReadSharedFile(*shared, descriptor); });
-        for (; unstarted > 1; --unstarted) helpers.emplace_back(decodeBand, unstarted - 1);
+        for (; unstarted > 1; --unstarted) helpers.emplace_back(decodeBand, unstarted - 1, &stop);
     } catch (const std::exception&) {
         // The bands not handed out are decoded below.
     }
@@ -575,11 +590,19 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
             InstallBandSource(cinfo, first);
         }
     }
-    decoded[0] = Guarded(decompressor,
-                         [&] { ReadRowsDirectly(cinfo, *writers[0], bands[0].end * rowsPerImcu); });
-    decompressor.Release();
-    for (std::size_t rest = 1; rest < unstarted; ++rest) decodeBand(rest);
+    bool interrupted = false;
+    try {
+        decoded[0] = Guarded(decompressor, [&] {
+            ReadRowsDirectly(cinfo, *writers[0], bands[0].end * rowsPerImcu);
+        });
+        decompressor.Release();
+        for (std::size_t rest = 1; rest < unstarted; ++rest) decodeBand(rest, nullptr);
+    } catch (const Interrupted&) {
+        interrupted = true;
+        stop.store(true, std::memory_order_relaxed);
+    }
     for (std::thread& helper : helpers) helper.join();
+    if (interrupted) throw Interrupted();
     shared.reset();
     // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
     // for later; handed back now, it does not pile up over many loads.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/interruption.h"
 
 namespace wirolit::jpeg_internal {
 
@@ -63,10 +64,16 @@ void SetParameters(jpeg_decompress_struct& cinfo, ColourOutput colours) {
 }
 
 // It holds no objects with destructors, since a fatal error leaves it through longjmp.
+bool StopReading(const std::atomic<bool>* stop) {
+    if (stop != nullptr) return stop->load(std::memory_order_relaxed);
+    CheckInterruption();
+    return false;
+}
+
 void ReadRowsDirectly(jpeg_decompress_struct& cinfo, RowWriter& writer, JDIMENSION end,
-                      JDIMENSION offset) {
+                      JDIMENSION offset, const std::atomic<bool>* stop) {
     JSAMPROW rows[kRowsPerCall];
-    while (cinfo.output_scanline < end) {
+    while (cinfo.output_scanline < end && !StopReading(stop)) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min(kRowsPerCall, end - first);
         const auto row = static_cast<std::int32_t>(offset + first);

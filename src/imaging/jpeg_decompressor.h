@@ -4,6 +4,7 @@
 // one-pass decoding does.
 #pragma once
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 
@@ -58,7 +59,14 @@ void SetParameters(jpeg_decompress_struct& cinfo, ColourOutput colours);
 
 // Reads the decompressor's rows up to `end` straight into the writer's rows, its row r as
 // picture row r + `offset`. It runs libjpeg calls: a fatal error leaves it through longjmp.
+// Between the library's calls it asks whether to stop: on the calling thread (`stop` null) its
+// interruption check, which throws Interrupted; on a helper thread `stop`, read relaxed, which
+// ends the reading early, the rows left unread.
 void ReadRowsDirectly(jpeg_decompress_struct& cinfo, RowWriter& writer, JDIMENSION end,
-                      JDIMENSION offset = 0);
+                      JDIMENSION offset = 0, const std::atomic<bool>* stop = nullptr);
+
+// True when the reading should end: `stop` set, or, with none, the calling thread's
+// interruption check asking to stop (it throws Interrupted then).
+bool StopReading(const std::atomic<bool>* stop);
 
 }  // namespace wirolit::jpeg_internal

@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -18,6 +18,7 @@
 #include "imaging/jpeg_bands.h"
 #include "imaging/jpeg_decompressor.h"
 #include "platform/errors.h"
+#include "platform/interruption.h"
 
 // After jpeglib.h (from jpeg_decompressor.h), first inclusion: the message code enumeration.
 #include <jerror.h>
@@ -181,6 +182,7 @@ void ReadCmykRows(jpeg_decompress_struct& cinfo, RowWriter& writer) {
         reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, kRowsPerCall);
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
+        CheckInterruption();
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION count = std::min(kRowsPerCall, cinfo.output_height - first);
         const JDIMENSION read = jpeg_read_scanlines(&cinfo, buffer, count);

@@ -36,7 +36,8 @@ class ScopedInterruption {
 };
 
 // Throws Interrupted when the check installed for the calling thread asks to stop. Called where
-// no helper thread is running, so that the throw leaves nothing behind.
+// no helper thread is running, or where the caller stops and joins its helpers before the throw
+// goes on, so that the throw leaves nothing behind.
 void CheckInterruption();
 
 }  // namespace wirolit

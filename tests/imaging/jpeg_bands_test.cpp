@@ -9,6 +9,7 @@
 
 #include "imaging/jpeg_reader.h"
 #include "platform/errors.h"
+#include "platform/interruption.h"
 #include "support/jpeg_fixtures.h"
 
 namespace wirolit {
@@ -40,7 +41,7 @@ Bitmap ReadJpegFileInBands(const std::string& path, int bands) {
 
 // Decoded in bands on several threads, a picture is byte for byte the one-pass decoding, with
 // and without restart markers (at every row, or every few MCUs so that only some rows start at
-// one), for odd sizes and every chroma subsampling.
+// one), for odd sizes and every chroma subsampling, and for tall pictures.
 TEST(JpegBands, BandedDecodingGivesTheOnePassPixels) {
     struct Case {
         int width, height;
@@ -56,6 +57,9 @@ TEST(JpegBands, BandedDecodingGivesTheOnePassPixels) {
         {150, 67, "-sample 1x1"},
         {64, 129, "-sample 1x2 -restart 3B"},
         {33, 250, "-sample 1x2"},
+        // The lowest bands pass over more iMCU rows than one call of the library passes over.
+        {40, 2100, "-sample 2x2"},
+        {24, 1500, "-sample 1x1 -restart 7B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.options);
@@ -65,6 +69,39 @@ TEST(JpegBands, BandedDecodingGivesTheOnePassPixels) {
         const Bitmap plain = ReadJpegFileInBands(jpeg, 1);
         for (const int bands : {2, 3, 7, 64}) {
             EXPECT_TRUE(SamePixels(ReadJpegFileInBands(jpeg, bands), plain)) << bands << " bands";
+        }
+    }
+}
+
+// A check that asks to stop at its `stopAt`-th question.
+class StopAfter final : public InterruptionCheck {
+  public:
+    explicit StopAfter(int stopAt) : left_(stopAt) {}
+    bool StopRequested() override { return --left_ <= 0; }
+    int Asked(int stopAt) const { return stopAt - left_; }
+
+  private:
+    int left_;
+};
+
+// A caller's interruption check stops a decoding between the library's row calls, in one pass,
+// in bands whose helpers then stop too (the sanitizers' run finds a helper left running), and
+// for gray files; the decoder decodes again afterwards.
+TEST(JpegBands, DecodingStopsBetweenRowCallsWhenTheCallerAsks) {
+    ScratchFolder folder;
+    const Pnm texture = testing::TexturedPicture(64, 1200);
+    const std::string colour = testing::EncodeWithCjpeg(folder, "colour", texture, "-sample 2x2");
+    const std::string gray = testing::EncodeWithCjpeg(folder, "gray", texture, "-grayscale");
+    for (const std::string& path : {colour, gray}) {
+        for (const int bands : {1, 4}) {
+            SCOPED_TRACE(path + " in " + std::to_string(bands) + " bands");
+            StopAfter check(3);
+            {
+                const ScopedInterruption scope(check);
+                EXPECT_THROW(ReadJpegFileInBands(path, bands), Interrupted);
+            }
+            EXPECT_EQ(check.Asked(3), 3);
+            EXPECT_TRUE(SamePixels(ReadJpegFileInBands(path, bands), ReadJpegFileInBands(path, 1)));
         }
     }
 }

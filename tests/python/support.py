@@ -1,27 +1,17 @@
-"""What the module's tests share: the sample pictures, wirolit-measure's own records, and a
-writer of BMP files from arrays."""
+"""What the module's tests share: wirolit-measure's own records and reports, and writers of
+pictures from arrays."""
 
+import io
 import json
 import os
 import struct
 import subprocess
-import tempfile
 
 import numpy as np
+import pandas
 
 MEASURE = os.environ["WIROLIT_MEASURE"]
 MAKE_SAMPLES = os.environ["WIROLIT_MAKE_SAMPLES"]
-
-_samples = None
-
-
-def samples():
-    """The folder of the demo pictures, made once per test process."""
-    global _samples
-    if _samples is None:
-        _samples = tempfile.mkdtemp(prefix="wirolit-python-")
-        subprocess.run([MAKE_SAMPLES, _samples], check=True, capture_output=True)
-    return _samples
 
 
 def command_line_records(path, *arguments):
@@ -29,6 +19,13 @@ def command_line_records(path, *arguments):
     result = subprocess.run([MEASURE, "-q", "--format", "json", *arguments, path],
                             capture_output=True, text=True)
     return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def command_line_frame(paths, *arguments):
+    """wirolit-measure's CSV report of `paths` as a frame."""
+    result = subprocess.run([MEASURE, "-q", "--format", "csv", *arguments, *paths],
+                            capture_output=True, text=True)
+    return pandas.read_csv(io.StringIO(result.stdout), dtype={"file": str, "error": str})
 
 
 def write_bmp(path, rgb):
@@ -43,16 +40,17 @@ def write_bmp(path, rgb):
         out.write(header + info + rows.tobytes())
 
 
-def discs_picture(width, height, seed):
+def discs_picture(width, height, seed, discs=12, specks=0.04):
     """White with dark discs at random places and dark specks of one pixel: many bodies for
     the labelling."""
     rng = np.random.default_rng(seed)
     y, x = np.mgrid[0:height, 0:width]
     dark = np.zeros((height, width), bool)
-    for _ in range(12):
-        cx, cy, r = rng.integers(20, width - 20), rng.integers(20, height - 20), rng.integers(5, 40)
+    for _ in range(discs):
+        cx, cy = rng.integers(20, width - 20), rng.integers(20, height - 20)
+        r = rng.integers(5, max(6, min(40, width // 4, height // 4)))
         dark |= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    dark |= rng.random((height, width)) < 0.04
+    dark |= rng.random((height, width)) < specks
     rgb = np.full((height, width, 3), 255, np.uint8)
     rgb[dark] = (30, 40, 50)
     return rgb
