@@ -13,7 +13,7 @@ import pandas
 
 import wirolit
 
-from . import _wirolit
+from . import _cores, _wirolit
 
 __all__ = ["measure_files", "measure_many"]
 
@@ -23,9 +23,15 @@ _TASKS_PER_THREAD = 4
 _MAX_BATCH = 1000
 
 
-def _measure_batch(paths: list[str], arguments: list[str]) -> str:
-    """The CSV records of `paths`, one line a body (or a failed picture), in their order."""
-    return "".join(_wirolit.report(path, arguments)[1] for path in paths)
+def _measure_batch(paths: list[str], arguments: list[str], slot=None) -> str:
+    """The CSV records of `paths`, one line a body (or a failed picture), in their order,
+    measured on the thread's share of the cores where `slot` gives it."""
+    with _cores.held_to_share(slot):
+        return "".join(_wirolit.report(path, arguments)[1] for path in paths)
+
+
+def _measure_batch_on_worker(paths: list[str], arguments: list[str], shares: dict) -> str:
+    return _measure_batch(paths, arguments, _cores.worker_slot(shares))
 
 
 def _batches(paths: list[str], threads: int, batch_size: int | None) -> list[list[str]]:
@@ -57,12 +63,22 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
     if client is None:
         threads = os.cpu_count() or 1
         batches = _batches(paths, threads, batch_size)
-        with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-            texts = list(pool.map(lambda batch: _measure_batch(batch, arguments), batches))
+        with concurrent.futures.ThreadPoolExecutor(
+            threads, initializer=_cores.pool_initializer(threads)
+        ) as pool:
+            texts = list(
+                pool.map(lambda batch: _measure_batch(batch, arguments, _cores.slot()), batches)
+            )
     else:
         threads = max(1, sum(client.nthreads().values()))
         batches = _batches(paths, threads, batch_size)
-        futures = client.map(_measure_batch, batches, arguments=arguments, pure=False)
+        futures = client.map(
+            _measure_batch_on_worker,
+            batches,
+            arguments=arguments,
+            shares=_cores.worker_shares(client),
+            pure=False,
+        )
         texts = client.gather(futures)
     return pandas.read_csv(io.StringIO(header + "".join(texts)), dtype={"file": str, "error": str})
 
