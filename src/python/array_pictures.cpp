@@ -1,5 +1,7 @@
 #include "python/array_pictures.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "platform/interruption.h"
@@ -134,24 +136,35 @@ Bitmap PictureOf(const ArrayView& view) {
 
 Bitmap OneBitMaskOf(const ArrayView& view) {
     Bitmap mask(view.width, view.height, PixelFormat::Mask1);
+    const std::int32_t wholeWords = view.strides[1] == 1 ? view.width / 64 * 64 : 0;
     for (std::int32_t y = 0; y < view.height; ++y) {
         CheckInterruption();
         std::uint8_t* out = mask.Row(y);
         const std::uint8_t* row = Element(view, y, 0);
-        for (std::int32_t begin = 0; begin < view.width; begin += 64) {
-            const std::int32_t end = std::min(view.width, begin + 64);
-            std::uint64_t word = 0;
-            if (view.strides[1] == 1) {
-                for (std::int32_t x = begin; x < end; ++x)
-                    word |= std::uint64_t{row[x] != 0} << (x - begin);
-            } else {
-                for (std::int32_t x = begin; x < end; ++x)
-                    word |= std::uint64_t{row[x * view.strides[1]] != 0} << (x - begin);
-            }
-            // Column x is bit x % 8 of byte x / 8: a row reads as little-endian words.
+        // Column x is bit x % 8 of byte x / 8: a row reads as little-endian words.
+        const auto put = [out](std::int32_t begin, std::int32_t end, std::uint64_t word) {
             std::uint8_t bytes[8];
             for (int b = 0; b < 8; ++b) bytes[b] = static_cast<std::uint8_t>(word >> (8 * b));
             std::memcpy(out + begin / 8, bytes, static_cast<std::size_t>((end - begin + 7) / 8));
+        };
+        // Elements next to each other sixteen at a time: a bit for each byte that is not zero.
+        for (std::int32_t begin = 0; begin < wholeWords; begin += 64) {
+            std::uint64_t word = 0;
+            for (int part = 0; part < 4; ++part) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + begin + 16 * part));
+                const auto zeros = static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+                word |= std::uint64_t{~zeros & 0xffffu} << (16 * part);
+            }
+            put(begin, begin + 64, word);
+        }
+        for (std::int32_t begin = wholeWords; begin < view.width; begin += 64) {
+            const std::int32_t end = std::min(view.width, begin + 64);
+            std::uint64_t word = 0;
+            for (std::int32_t x = begin; x < end; ++x)
+                word |= std::uint64_t{row[x * view.strides[1]] != 0} << (x - begin);
+            put(begin, end, word);
         }
     }
     return mask;

@@ -55,14 +55,16 @@ std::string HelpText() {
     return cli::ParseCommandLine(2, argv, ".", 1).text;
 }
 
-// The report's header and the picture's records, in the format the arguments name.
+// The report's header and the picture's records, in the format the arguments name. The
+// arguments are read without the GIL too: reading them costs about a tenth of a millisecond,
+// which threads measuring small pictures would otherwise take in turns.
 std::pair<std::string, std::string> Report(const py::object& picture,
                                            const std::vector<std::string>& arguments) {
     const std::string decimalMark = ReadDecimalMark();
     if (py::isinstance<py::str>(picture)) {
         const std::string file = picture.cast<std::string>();
-        const cli::Options options = ParseArguments(arguments, file, decimalMark);
         return WithoutGil([&] {
+            const cli::Options options = ParseArguments(arguments, file, decimalMark);
             const cli::Measurement record =
                 cli::MeasurePicture(file, options, decimalMark, std::nullopt, "");
             return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
@@ -74,8 +76,8 @@ std::pair<std::string, std::string> Report(const py::object& picture,
                              std::string(py::str(picture.get_type().attr("__name__"))));
     }
     const ArrayView view = PictureView(array, "picture");
-    const cli::Options options = ParseArguments(arguments, kArrayName, decimalMark);
     return WithoutGil([&] {
+        const cli::Options options = ParseArguments(arguments, kArrayName, decimalMark);
         const cli::Measurement record =
             cli::MeasureBitmap(PictureOf(view), kArrayName, options, decimalMark, std::nullopt, "");
         return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));

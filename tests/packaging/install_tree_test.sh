@@ -34,7 +34,7 @@ done
 [[ "$WIROLIT_HAS_MEASURE_MAN" == 1 ]] && expected+=(share/man/man1/wirolit-measure.1.gz)
 if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
     module="$(cd "$WIROLIT_BUILD_DIR/python/wirolit" && ls _wirolit.*.so)"
-    for file in __init__.py __init__.pyi dask.py py.typed "$module"; do
+    for file in __init__.py __init__.pyi _cores.py dask.py py.typed "$module"; do
         expected+=("$WIROLIT_PYTHON_SITE/wirolit/$file")
     done
     expected+=(share/doc/python3-wirolit/copyright share/doc/python3-wirolit/changelog.gz)

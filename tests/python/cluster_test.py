@@ -83,13 +83,13 @@ def test_a_local_cluster_gives_the_command_lines_frame(client, batch, expected):
 
 
 def held_cores(shares):
-    with wirolit.dask._held_to_share_of_cores(shares):
+    with wirolit._cores.held_to_share(wirolit._cores.worker_slot(shares)):
         return set(os.sched_getaffinity(0))
 
 
 def test_each_worker_measures_on_its_own_share_of_the_cores(client):
     workers = client.scheduler_info()["workers"]
-    shares = wirolit.dask._shares_of_cores(workers)
+    shares = wirolit._cores.worker_shares(client)
     held = [client.submit(held_cores, shares, workers=[w], pure=False).result(timeout=60)
             for w in workers]
     cores = os.sched_getaffinity(0)

@@ -5,18 +5,15 @@ cluster through dask-jobqueue or dask-kubernetes), or on local threads without o
 from __future__ import annotations
 
 import concurrent.futures
-import contextlib
 import io
-import itertools
 import math
 import os
-import threading
 
 import pandas
 
 import wirolit
 
-from . import _wirolit
+from . import _cores, _wirolit
 
 __all__ = ["measure_files", "measure_many"]
 
@@ -27,63 +24,15 @@ _TASKS_PER_THREAD = 8
 _MAX_BATCH = 1000
 
 
-# The cores this process may use, as it started; the worker threads narrow their own.
-_PROCESS_CORES = sorted(os.sched_getaffinity(0))
-# The worker threads of this process, numbered as they first measure.
-_thread_numbers = itertools.count()
-_this_thread = threading.local()
-
-
-def _shares_of_cores(workers: dict) -> dict:
-    """For each worker of the scheduler's `workers` (scheduler_info()["workers"]), the number of
-    its first thread among the worker threads of its host, its thread count, and the count of
-    worker threads on the host."""
-    hosts: dict = {}
-    for address, worker in sorted(workers.items()):
-        hosts.setdefault(worker["host"], []).append((address, worker["nthreads"]))
-    shares = {}
-    for on_host in hosts.values():
-        total = sum(threads for _, threads in on_host)
-        first = 0
-        for address, threads in on_host:
-            shares[address] = (first, threads, total)
-            first += threads
-    return shares
-
-
-@contextlib.contextmanager
-def _held_to_share_of_cores(shares: dict | None):
-    """Holds the calling worker thread, the k-th of the host's n worker threads, to every n-th
-    core from the k-th on, as wirolit-measure -j holds its workers: the core sizes its helper
-    threads by the cores of the calling thread, so where every core has a picture of its own, a
-    picture is measured on its own thread alone, the helpers' shared work costing more than it
-    saves. The results are the same either way."""
-    try:
-        from distributed import get_worker
-
-        share = (shares or {}).get(get_worker().address)
-    except (ImportError, ValueError):
-        share = None
-    if share is None or share[2] < 2:
-        yield
-        return
-    first, threads, total = share
-    if not hasattr(_this_thread, "number"):
-        _this_thread.number = next(_thread_numbers)
-    held = _PROCESS_CORES[(first + _this_thread.number % threads) % len(_PROCESS_CORES) :: total]
-    before = os.sched_getaffinity(0)
-    os.sched_setaffinity(0, held)
-    try:
-        yield
-    finally:
-        os.sched_setaffinity(0, before)
-
-
-def _measure_batch(paths: list[str], arguments: list[str], shares: dict | None = None) -> str:
-    """The CSV records of `paths`, one line a body (or a failed picture), in their order, on a
-    Dask worker held to its share of its host's cores."""
-    with _held_to_share_of_cores(shares):
+def _measure_batch(paths: list[str], arguments: list[str], slot=None) -> str:
+    """The CSV records of `paths`, one line a body (or a failed picture), in their order,
+    measured on the thread's share of the cores where `slot` gives it."""
+    with _cores.held_to_share(slot):
         return "".join(_wirolit.report(path, arguments)[1] for path in paths)
+
+
+def _measure_batch_on_worker(paths: list[str], arguments: list[str], shares: dict) -> str:
+    return _measure_batch(paths, arguments, _cores.worker_slot(shares))
 
 
 def _batches(paths: list[str], threads: int, batch_size: int | None) -> list[list[str]]:
@@ -102,9 +51,9 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
 
     With a dask.distributed Client the pictures are measured on its workers, batch_size
     pictures to a task (by default about eight tasks for each worker thread, at most 1000
-    pictures a task), each worker thread held to its share of its host's cores as
-    wirolit-measure -j holds its workers; without one, on this computer's threads. The workers
-    must import wirolit.
+    pictures a task), each worker thread held to its share of its computer's cores as
+    wirolit-measure -j holds its workers; without one, on this computer's threads, held the same
+    way. The workers must import wirolit.
     """
     paths = [wirolit._picture_argument(p) for p in paths]
     for path in paths:
@@ -117,14 +66,22 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
     if client is None:
         threads = os.cpu_count() or 1
         batches = _batches(paths, threads, batch_size)
-        with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-            texts = list(pool.map(lambda batch: _measure_batch(batch, arguments), batches))
+        with concurrent.futures.ThreadPoolExecutor(
+            threads, initializer=_cores.pool_initializer(threads)
+        ) as pool:
+            texts = list(
+                pool.map(lambda batch: _measure_batch(batch, arguments, _cores.slot()), batches)
+            )
     else:
-        workers = client.scheduler_info()["workers"]
-        threads = max(1, sum(worker["nthreads"] for worker in workers.values()))
+        threads = max(1, sum(client.nthreads().values()))
         batches = _batches(paths, threads, batch_size)
-        futures = client.map(_measure_batch, batches, arguments=arguments,
-                             shares=_shares_of_cores(workers), pure=False)
+        futures = client.map(
+            _measure_batch_on_worker,
+            batches,
+            arguments=arguments,
+            shares=_cores.worker_shares(client),
+            pure=False,
+        )
         texts = client.gather(futures)
     return pandas.read_csv(io.StringIO(header + "".join(texts)), dtype={"file": str, "error": str})
 
