@@ -18,8 +18,6 @@ using namespace wirolit::testing;
 
 namespace {
 
-constexpr ColourValue kDarkBlue = MakeColour(0, 0, 100);
-
 // 4 x 4, an L of three body pixels away from row 0 and column 0, so that the moment depends on
 // where the axis goes.
 ColourValue Ell(std::int32_t x, std::int32_t y) {

@@ -27,12 +27,6 @@ using namespace wirolit::testing;
 
 namespace {
 
-constexpr ColourValue kDarkBlue = MakeColour(0, 0, 100);
-
-ColourValue Square(std::int32_t x, std::int32_t y) {
-    return (x == 1 || x == 2) && (y == 1 || y == 2) ? kDarkBlue : clWhite;
-}
-
 QImage SquareImage() {
     QImage image(4, 4, QImage::Format_RGB32);
     for (int y = 0; y < 4; ++y)

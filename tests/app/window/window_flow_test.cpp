@@ -25,13 +25,6 @@ using namespace wirolit::testing;
 
 namespace {
 
-constexpr ColourValue kDarkBlue = MakeColour(0, 0, 100);  // R + G + B = 100, an object pixel
-
-// 4 x 4, the body the 2 x 2 square of columns 1-2 and rows 1-2.
-ColourValue Square(std::int32_t x, std::int32_t y) {
-    return (x == 1 || x == 2) && (y == 1 || y == 2) ? kDarkBlue : clWhite;
-}
-
 bool AllWhite(const Bitmap& bitmap) {
     for (std::int32_t y = 0; y < bitmap.Height(); ++y)
         for (std::int32_t x = 0; x < bitmap.Width(); ++x)

@@ -24,6 +24,14 @@
 
 namespace wirolit::testing {
 
+// A body colour: R + G + B = 100, an object pixel at the window's usual thresholds.
+constexpr ColourValue kDarkBlue = MakeColour(0, 0, 100);
+
+// The 4 x 4 test picture: the body the 2 x 2 square of columns 1-2 and rows 1-2.
+inline ColourValue Square(std::int32_t x, std::int32_t y) {
+    return (x == 1 || x == 2) && (y == 1 || y == 2) ? kDarkBlue : clWhite;
+}
+
 // A 24-bit bottom-up BMP file of width x height pixels with the colours that `pixel` gives.
 inline void WriteBmp24(const QString& path, std::int32_t width, std::int32_t height,
                        const std::function<ColourValue(std::int32_t, std::int32_t)>& pixel) {
