@@ -133,8 +133,8 @@ void ReadThreshold(const std::string& text, Options& options) {
     }
 }
 
-// "X,Y,W,H" in whole pixels; the rectangle must hold at least one pixel.
-PixelBox RegionOf(const std::string& text) {
+// The pieces of `text` between its commas, empty pieces kept.
+std::vector<std::string> SplitAtCommas(const std::string& text) {
     std::vector<std::string> parts;
     std::size_t begin = 0;
     for (std::size_t comma = text.find(','); comma != std::string::npos;
@@ -143,6 +143,12 @@ PixelBox RegionOf(const std::string& text) {
         begin = comma + 1;
     }
     parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// "X,Y,W,H" in whole pixels; the rectangle must hold at least one pixel.
+PixelBox RegionOf(const std::string& text) {
+    const std::vector<std::string> parts = SplitAtCommas(text);
     if (parts.size() != 4) throw UsageFault("--region", "'" + text + "' is not X,Y,W,H");
     constexpr std::int64_t kLow = INT32_MIN;
     constexpr std::int64_t kHigh = INT32_MAX;
@@ -157,14 +163,7 @@ PixelBox RegionOf(const std::string& text) {
 // "X1,Y1,X2,Y2": four numbers split at the commas, so that they are written with a point when the
 // comma is the decimal mark.
 std::array<double, 4> PointsOf(const std::string& text, std::string_view decimalMark) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    for (std::size_t comma = text.find(','); comma != std::string::npos;
-         comma = text.find(',', begin)) {
-        parts.push_back(text.substr(begin, comma - begin));
-        begin = comma + 1;
-    }
-    parts.push_back(text.substr(begin));
+    const std::vector<std::string> parts = SplitAtCommas(text);
     std::array<double, 4> numbers{};
     bool read = parts.size() == 4;
     for (std::size_t i = 0; read && i < 4; ++i) {

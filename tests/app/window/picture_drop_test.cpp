@@ -45,11 +45,11 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
-// `spec` with "%1" as the test folder: "url:" lines are URLs, a "text:" line is the text.
-std::unique_ptr<QMimeData> Mime(const QStringList& spec, const QString& folder) {
+// `lines` with "%1" as the test folder: "url:" lines are URLs, a "text:" line is the text.
+std::unique_ptr<QMimeData> Mime(const QStringList& lines, const QString& folder) {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
-    for (const QString& line : spec) {
+    for (const QString& line : lines) {
         const QString value =
             line.mid(line.indexOf(u':') + 1).replace(QStringLiteral("%1"), folder);
         if (line.startsWith(QStringLiteral("url:"))) urls << QUrl(value);
