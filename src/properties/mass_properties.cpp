@@ -4,12 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "platform/black_runs.h"
 #include "platform/cores.h"
 #include "platform/extended.h"
+#include "platform/helper_bands.h"
 #include "platform/interruption.h"
 
 namespace wirolit {
@@ -105,20 +105,9 @@ MaskSums SumMask(const Bitmap& mask) {
     const auto start = [&](std::int32_t band) {
         return static_cast<std::int32_t>(std::int64_t{mask.Height()} * band / bands);
     };
-    std::vector<std::thread> helpers;
-    std::int32_t band = 1;
-    try {
-        for (; band < bands; ++band) {
-            helpers.emplace_back(sumRows, start(band), start(band + 1),
-                                 std::ref(bandSums[static_cast<std::size_t>(band)]));
-        }
-    } catch (const std::exception&) {
-        // No thread to be had: the bands not handed out are summed here.
-    }
-    for (std::int32_t rest = band; rest < bands; ++rest)
-        sumRows(start(rest), start(rest + 1), bandSums[static_cast<std::size_t>(rest)]);
-    sumRows(start(0), start(1), bandSums[0]);
-    for (std::thread& helper : helpers) helper.join();
+    DoInBands(bands, [&](std::int32_t band) {
+        sumRows(start(band), start(band + 1), bandSums[static_cast<std::size_t>(band)]);
+    });
     CheckInterruption();
     MaskSums sums;
     for (const MaskSums& b : bandSums) sums += b;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/cores.h"
+#include "platform/helper_bands.h"
 
 namespace wirolit {
 
@@ -62,16 +62,7 @@ SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const
         histograms[static_cast<std::size_t>(b)] =
             HistogramOfRows(picture, spans, start(b), start(b + 1));
     };
-    std::vector<std::thread> helpers;
-    std::int32_t b = 1;
-    try {
-        for (; b < bands; ++b) helpers.emplace_back(band, b);
-    } catch (const std::exception&) {
-        // No thread to be had: the bands not handed out are done here.
-    }
-    for (std::int32_t rest = b; rest < bands; ++rest) band(rest);
-    band(0);
-    for (std::thread& helper : helpers) helper.join();
+    DoInBands(bands, band);
     SumHistogram histogram{};
     for (const SumHistogram& h : histograms) {
         for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];

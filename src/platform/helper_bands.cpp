@@ -1,0 +1,22 @@
+#include "platform/helper_bands.h"
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace wirolit {
+
+void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>& work) {
+    std::vector<std::thread> helpers;
+    std::int32_t band = 1;
+    try {
+        for (; band < bands; ++band) helpers.emplace_back(work, band);
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are done here.
+    }
+    for (std::int32_t rest = band; rest < bands; ++rest) work(rest);
+    if (bands > 0) work(0);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace wirolit

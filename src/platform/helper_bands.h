@@ -1,0 +1,15 @@
+// Work split into bands of its own and done at once on helper threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace wirolit {
+
+// Does work(0) .. work(bands - 1) and returns when all are done: band 0 on the calling thread,
+// each other band on a helper thread of its own. A band whose thread cannot be started is done
+// on the calling thread, so the work never depends on threads being had. The bands must be
+// independent, and work must not throw.
+void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>& work);
+
+}  // namespace wirolit

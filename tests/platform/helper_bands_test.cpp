@@ -1,0 +1,36 @@
+#include "platform/helper_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace wirolit {
+namespace {
+
+// Each band once, all done on return, band 0 on the calling thread and the others beside it.
+TEST(DoInBands, DoesEveryBandOnceAndReturnsWhenAllAreDone) {
+    for (const std::int32_t bands : {0, 1, 2, 7, 16}) {
+        std::vector<std::atomic<int>> done(static_cast<std::size_t>(bands));
+        std::mutex guard;
+        std::set<std::thread::id> threads;
+        std::thread::id firstBand;
+        DoInBands(bands, [&](std::int32_t band) {
+            ++done[static_cast<std::size_t>(band)];
+            const std::lock_guard lock(guard);
+            threads.insert(std::this_thread::get_id());
+            if (band == 0) firstBand = std::this_thread::get_id();
+        });
+        for (const std::atomic<int>& d : done) EXPECT_EQ(d, 1) << bands << " bands";
+        if (bands > 0) {
+            EXPECT_EQ(firstBand, std::this_thread::get_id());
+        }
+        EXPECT_EQ(threads.size(), static_cast<std::size_t>(bands)) << bands << " bands";
+    }
+}
+
+}  // namespace
+}  // namespace wirolit
