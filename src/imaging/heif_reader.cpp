@@ -14,7 +14,9 @@
 #include "imaging/heif_decoded_sizes.h"
 #include "imaging/heif_library.h"
 #include "imaging/over_white.h"
+#include "platform/cores.h"
 #include "platform/errors.h"
+#include "platform/helper_bands.h"
 
 namespace wirolit {
 
@@ -22,6 +24,11 @@ namespace {
 
 // The largest width or height the library is let to accept; kMaxBitmapPixels bounds the area.
 constexpr int kLargestSide = 32768;
+
+// A decoded picture is copied into the bitmap in bands of about this many pixels, at most
+// kMaxCopyBands of them at once.
+constexpr std::int64_t kPixelsPerCopyBand = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxCopyBands = 16;
 
 // The brands of HEIF still images and sequences, HEVC- and AV1-coded.
 constexpr std::array<std::string_view, 8> kBrands = {"heic", "heix", "heim", "heis",
@@ -219,23 +226,34 @@ Bitmap ReadHeif(std::FILE* file) {
 
     Bitmap picture(width, height, PixelFormat::Rgb24);
     const bool premultiplied = Heif().image_is_premultiplied_alpha(image.get()) != 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = samples + static_cast<std::size_t>(stride) * y;
-        std::uint8_t* to = picture.Row(y);
-        if (alpha) {
-            for (int x = 0; x < width; ++x, from += 4, to += 3) {
-                to[0] = OverWhite(from[2], from[3], premultiplied);
-                to[1] = OverWhite(from[1], from[3], premultiplied);
-                to[2] = OverWhite(from[0], from[3], premultiplied);
-            }
-        } else {
-            for (int x = 0; x < width; ++x, from += 3, to += 3) {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
+    const auto copyRows = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* from = samples + static_cast<std::size_t>(stride) * y;
+            std::uint8_t* to = picture.Row(y);
+            if (alpha) {
+                for (int x = 0; x < width; ++x, from += 4, to += 3) {
+                    to[0] = OverWhite(from[2], from[3], premultiplied);
+                    to[1] = OverWhite(from[1], from[3], premultiplied);
+                    to[2] = OverWhite(from[0], from[3], premultiplied);
+                }
+            } else {
+                for (int x = 0; x < width; ++x, from += 3, to += 3) {
+                    to[0] = from[2];
+                    to[1] = from[1];
+                    to[2] = from[0];
+                }
             }
         }
-    }
+    };
+    // The first touch of a large picture's fresh pages costs more than the copy itself, and the
+    // system serves the page faults of several cores at once.
+    const auto bands = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{width} * height / kPixelsPerCopyBand, 1,
+                                 std::min<std::int64_t>(kMaxCopyBands, UsableCores())));
+    const auto start = [&](std::int32_t band) {
+        return static_cast<int>(std::int64_t{height} * band / bands);
+    };
+    DoInBands(bands, [&](std::int32_t band) { copyRows(start(band), start(band + 1)); });
     return picture;
 }
 
