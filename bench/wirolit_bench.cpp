@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,8 @@
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
 #include "paired_timing.h"
+#include "platform/cores.h"
+#include "platform/helper_bands.h"
 #include "support/reference_moment.h"
 
 namespace wirolit::bench {
@@ -160,6 +163,18 @@ bool HuffmanPass() {
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
     return true;
+}
+
+// The Huffman pass on every usable core at once, timed until the last is done. The load keeps
+// every core busy while its last band passes over the Huffman codes of the whole file, and a
+// processor runs one core alone faster than all of them at once, so the floor of that band is the
+// pass at the clock of a busy processor.
+bool HuffmanPassOnEveryCore() {
+    std::atomic<bool> done{true};
+    DoInBands(UsableCores(), [&done](std::int32_t) {
+        if (!HuffmanPass()) done = false;
+    });
+    return done;
 }
 
 void HuffmanDecodingAlone(benchmark::State& state) {
@@ -436,9 +451,9 @@ void RunPairs(int pairs) {
          [] { benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg)); }, djpeg},
         {"LoadJpegColourOneBand", "DjpegFloor", [&] { checked(DecodeInOneBand()); }, djpeg},
         {"HuffmanDecodingAlone", "DjpegFloor", [&] { checked(HuffmanPass()); }, djpeg},
-        {"LoadJpegColourVsHuffman", "HuffmanFloor",
+        {"LoadJpegColourVsHuffman", "HuffmanOnEveryCore",
          [] { benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpeg)); },
-         [&] { checked(HuffmanPass()); }},
+         [&] { checked(HuffmanPassOnEveryCore()); }},
         {"LoadJpegColourRestarts", "DjpegFloor",
          [] { benchmark::DoNotOptimize(LoadJpegFile(Files().colourJpegRestarts)); }, djpeg},
         {"LoadJpegGray", "DjpegFloor",
