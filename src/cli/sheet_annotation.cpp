@@ -30,7 +30,7 @@ constexpr QRgb kOutline = qRgb(150, 0, 200);
 // The photo's grain compresses slowly: at zlib's default level the PNG takes twice as long to
 // write as here, for a file a fifth smaller.
 constexpr int kPngQuality = 50;
-// One core alone is slower than the resampling could be; more gain little.
+// The view takes some 0.2 s to resample on one core; four share it.
 constexpr int kMaxBands = 4;
 
 // The view's scale and extent: the working area and the margin around it, the long side
