@@ -1,21 +1,15 @@
 #include "cli/annotation.h"
 
-#include <QByteArray>
-#include <QColor>
-#include <QFile>
 #include <QImage>
-#include <QLineF>
 #include <QPainter>
-#include <QPen>
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "cli/annotation_marks.h"
 #include "detection/body_walk.h"
 #include "platform/black_runs.h"
-#include "platform/errors.h"
 
 namespace wirolit {
 
@@ -23,13 +17,6 @@ namespace {
 
 constexpr QRgb kBody = qRgb(150, 150, 150);
 constexpr QRgb kBackground = qRgb(255, 255, 255);
-
-// Fills of numbered bodies, light enough for the marks on them, far enough apart to tell
-// neighbours from each other.
-constexpr QRgb kBodyColours[] = {
-    qRgb(120, 170, 230), qRgb(240, 170, 110), qRgb(140, 210, 140), qRgb(225, 140, 200),
-    qRgb(200, 190, 100), qRgb(130, 200, 210), qRgb(190, 150, 230), qRgb(230, 130, 130),
-};
 
 // Where a column or row of the mask falls in the shrunk picture of `size` pixels.
 struct Shrink {
@@ -58,7 +45,7 @@ QImage ShrunkMask(const Bitmap& mask, Shrink shrink, int width, int height,
     if (bodies.empty() || bodies.front().number == 0) return image;
     BodyWalk walk(mask, connectivity);
     for (const AnnotatedBody& body : bodies) {
-        const QRgb colour = kBodyColours[(body.number - 1) % std::size(kBodyColours)];
+        const QRgb colour = BodyColour(body.number);
         for (const auto& [row, begin, end] : walk.Runs(body.seed)) paint(row, begin, end, colour);
     }
     return image;
@@ -77,38 +64,6 @@ QImage Upright(const QImage& stored, Orientation orientation) {
         }
     }
     return upright;
-}
-
-// The part of the line through `point` at `angleDeg` that reaches `reach` either side of it.
-QLineF LineThrough(QPointF point, double angleDeg, double reach) {
-    const double a = angleDeg * std::numbers::pi / 180;
-    const QPointF along(std::cos(a) * reach, std::sin(a) * reach);
-    return {point - along, point + along};
-}
-
-// A number in seven-segment digits of height `size` with its top left corner at `at`: drawn
-// with lines, so that no font is needed.
-void DrawNumber(QPainter& painter, std::int32_t number, QPointF at, double size) {
-    // Segments a to g of each digit, as bits 0 to 6.
-    static constexpr int kSegments[] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-    const double w = size / 2;
-    const double h = size / 2;
-    const std::string digits = std::to_string(number);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const int on = kSegments[digits[i] - '0'];
-        const QPointF o = at + QPointF(static_cast<double>(i) * (w + size / 4), 0);
-        const QLineF segments[] = {
-            {o, o + QPointF(w, 0)},                          // a
-            {o + QPointF(w, 0), o + QPointF(w, h)},          // b
-            {o + QPointF(w, h), o + QPointF(w, 2 * h)},      // c
-            {o + QPointF(0, 2 * h), o + QPointF(w, 2 * h)},  // d
-            {o + QPointF(0, h), o + QPointF(0, 2 * h)},      // e
-            {o, o + QPointF(0, h)},                          // f
-            {o + QPointF(0, h), o + QPointF(w, h)},          // g
-        };
-        for (int s = 0; s < 7; ++s)
-            if (on & (1 << s)) painter.drawLine(segments[s]);
-    }
 }
 
 }  // namespace
@@ -131,53 +86,28 @@ void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask, const Pi
         return QPointF((px[0] + 0.5) * scale, (px[1] + 0.5) * scale);
     };
     const double penWidth = std::max(1.0, longSide * scale / 400);
-    const double mark = 6 * penWidth;
+    const double mark = MarkSize(penWidth);
     // One body's lines cross the whole picture; several bodies' lines cross their own boxes.
     const double wholeReach = 2.0 * (image.width() + image.height());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const AnnotatedBody& body : bodies) {
         const MassProperties& properties = body.properties;
-        const AxisLine& axis = body.axis;
         const double reach = body.number == 0
                                  ? wholeReach
                                  : 0.6 * std::hypot(body.box.width, body.box.height) * scale + mark;
-        const QPointF centroid = place(properties.centroidPx);
-        painter.setPen(QPen(QColor(0, 90, 255), penWidth));
-        painter.drawLine(LineThrough(centroid, properties.principal[0].angleDeg, reach));
-        painter.setPen(QPen(QColor(255, 140, 0), penWidth));
-        painter.drawLine(LineThrough(centroid, properties.principal[1].angleDeg, reach));
-
-        painter.setPen(QPen(QColor(0, 170, 0), penWidth));
-        const QPointF through = place(axis.throughPx);
-        switch (axis.kind) {
-            case AxisLine::Kind::Perpendicular:
-                painter.drawEllipse(through, mark, mark);
-                painter.drawLine(through - QPointF(mark, 0), through + QPointF(mark, 0));
-                painter.drawLine(through - QPointF(0, mark), through + QPointF(0, mark));
-                break;
-            case AxisLine::Kind::Vertical:
-                painter.drawLine(LineThrough(through, 90, reach));
-                break;
-            case AxisLine::Kind::Horizontal:
-                painter.drawLine(LineThrough(through, 0, reach));
-                break;
-            case AxisLine::Kind::Oblique:
-                painter.drawLine(LineThrough(through, axis.angleDeg, reach));
-                break;
-        }
-
-        painter.setPen(QPen(QColor(230, 0, 0), penWidth));
-        painter.drawLine(centroid - QPointF(mark, mark), centroid + QPointF(mark, mark));
-        painter.drawLine(centroid - QPointF(mark, -mark), centroid + QPointF(mark, -mark));
-        if (body.number > 0) {
-            painter.setPen(QPen(QColor(0, 0, 0), penWidth));
-            DrawNumber(painter, body.number, centroid + QPointF(1.5 * mark, 1.5 * mark), 3 * mark);
-        }
+        DrawBodyMarks(painter,
+                      {body.number,
+                       place(properties.centroidPx),
+                       {properties.principal[0].angleDeg, properties.principal[1].angleDeg},
+                       body.axis.kind,
+                       place(body.axis.throughPx),
+                       body.axis.angleDeg,
+                       reach},
+                      penWidth);
     }
     painter.end();
-    if (!image.save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG"))
-        throw Exception("Cannot write file " + path);
+    SavePng(image, path);
 }
 
 }  // namespace wirolit

@@ -157,7 +157,7 @@ void Measure(Measurement& record, const Options& options, const std::string& dec
              const FillSink& fill) {
     // The sheet's markers need the picture itself.
     if (options.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, options, fill);
+        MeasureSheetPicture(record, options, fill, annotationPath);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that

@@ -500,12 +500,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         if (!sheet.empty()) {
             options.scale = ScaleSource::Sheet;
             options.paper = PaperOf("--sheet", sheet);
-            // The working area is the region, and the sheet's plane the coordinates of each
-            // picture, which the annotated picture does not draw.
+            // The working area is the region.
             if (options.region)
                 throw UsageFault("--region", "the sheet's working area is the region");
-            if (!options.annotateFolder.empty())
-                throw UsageFault("--annotate", "draws no picture measured on the sheet");
             if (options.excludeEdgeBodies) {
                 throw UsageFault("--exclude-edge-bodies",
                                  "a body on the sheet's outline is the picture's error");

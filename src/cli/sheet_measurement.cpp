@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/body_selection.h"
+#include "cli/sheet_annotation.h"
 #include "detection/auto_threshold.h"
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
@@ -114,7 +115,8 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill) {
+void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill,
+                         const std::string& annotationPath) {
     // The gray that the markers are searched in is made as the photo's rows are decoded.
     GraySink decoded;
     fill(decoded);
@@ -132,7 +134,8 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
     const SheetLayout& layout = LayoutOf(options.paper);
     const std::vector<DetectedMarker> own =
         SheetMarkersOrError(DetectMarkers(loaded.gray, layout.markers.size()), options.paper);
-    loaded.gray = {};
+    // The top view is drawn from the gray; without it the gray is freed before the mask is made.
+    if (annotationPath.empty()) loaded.gray = {};
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
@@ -163,6 +166,7 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
     const std::vector<NumberedBody> stored = StoredBodies(options, body, turn);
     BodyWalk walk(body.mask, options.connectivity);
     record.bodies.reserve(stored.size());
+    std::vector<SheetAnnotatedBody> drawn;
     for (const NumberedBody& numbered : stored) {
         const SheetBody summed = SumBody(numbered, body.mask, walk, fit, spans);
         if (summed.touchesOutline) {
@@ -192,6 +196,12 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
         b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
         if (options.massSource == MassSource::Density) b.tensor = PlateTensor(p, options.thickness);
         record.bodies.push_back(b);
+        if (!annotationPath.empty())
+            drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
+    }
+    if (!annotationPath.empty()) {
+        WriteSheetTopView(annotationPath, loaded.gray, body.mask, fit, layout, options.connectivity,
+                          drawn);
     }
     record.sheet = SheetSummary{options.paper, static_cast<int>(own.size()), fit.rmsPx,
                                 fit.pixelSizeMinM, fit.pixelSizeMaxM};

@@ -260,12 +260,24 @@ class SheetPhotoTest(unittest.TestCase):
                     self.assertIn(error, record["error"])
                     self.assertNotIn("area_m2", record)
 
+    def test_annotate_writes_the_top_view_of_each_photo(self):
+        folder = os.path.join(self.dir, "views")
+        result = run("-q", "--sheet", "a4", "--bodies", "each", "--annotate", folder,
+                     self.sample, self.steep)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in ("sheet-photo.jpg.png", "steep.jpg.png"):
+            with open(os.path.join(folder, name), "rb") as view:
+                header = view.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+            # The portrait working area: its height is the long side.
+            self.assertEqual(int.from_bytes(header[20:24], "big"), 2048)
+
     def test_other_scales_and_the_window_are_usage_errors_with_the_sheet(self):
         p = self.sample
         for extra in (["--length", "1"], ["--pixel-size", "1"], ["--file-resolution"],
                       ["--scale-points", "0,0,1,1", "--scale-length", "1"],
                       ["--window-point", "1,1"], ["--region", "0,0,5,5"],
-                      ["--annotate", self.dir], ["--exclude-edge-bodies"], ["--sheet", "a5"]):
+                      ["--exclude-edge-bodies"], ["--sheet", "a5"]):
             with self.subTest(extra=extra):
                 result = run("--sheet", "a4", *extra, p)
                 self.assertEqual(result.returncode, 2)

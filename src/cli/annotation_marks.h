@@ -1,0 +1,50 @@
+// The marks that an annotated picture draws on each body, shared by the picture of the mask and
+// the top view of the sheet: the centroid, the principal axes, the requested axis and the
+// body's number.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "properties/mass_properties.h"
+
+namespace wirolit {
+
+// The fill of the numbered body `number` (1, 2, ...): light enough for the marks on it, far
+// enough from its neighbours' to tell them apart.
+QRgb BodyColour(std::int32_t number);
+
+// One body's marks, in the drawing's coordinates (x to the right, y down, angles as
+// MassProperties gives them).
+struct BodyMarks {
+    std::int32_t number = 0;  // drawn beside the centroid when above 0
+    QPointF centroid;
+    std::array<double, 2> principalDeg{};  // the least principal moment's axis first
+    AxisLine::Kind axisKind = AxisLine::Kind::Perpendicular;
+    QPointF through;
+    double axisAngleDeg = 0;  // of the oblique kind
+    // How far each line reaches either side of its point.
+    double reach = 0;
+};
+
+// The half side of the centroid's cross for pens `penWidth` wide.
+inline double MarkSize(double penWidth) {
+    return 6 * penWidth;
+}
+
+// Draws a red cross at the centroid, the axis of the least principal moment in blue and of the
+// largest in orange, the requested axis in green (a cross in a circle for a perpendicular axis, a
+// line otherwise) and the number in black seven-segment digits, with pens `penWidth` wide.
+void DrawBodyMarks(QPainter& painter, const BodyMarks& marks, double penWidth);
+
+// Writes `image` to `path` as PNG, compressed harder the lower `quality` is (0 to 100; -1 for
+// zlib's default). Throws Exception with "Cannot write file <path>" when the file cannot be
+// written.
+void SavePng(const QImage& image, const std::string& path, int quality = -1);
+
+}  // namespace wirolit

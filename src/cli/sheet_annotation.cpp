@@ -1,0 +1,213 @@
+#include "cli/sheet_annotation.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "cli/annotation.h"
+#include "cli/annotation_marks.h"
+#include "detection/body_walk.h"
+#include "platform/cores.h"
+
+namespace wirolit {
+
+namespace {
+
+// What the photo keeps of its contrast in the view: the gray g is shown as 255 - kFade (255 - g).
+constexpr double kFade = 0.5;
+constexpr QRgb kUnseen = qRgb(80, 80, 80);
+// Body pixels of no body drawn (left out by the choice of bodies).
+constexpr QRgb kOtherBody = qRgb(170, 170, 170);
+constexpr QRgb kOutline = qRgb(150, 0, 200);
+// The photo's grain compresses slowly: at zlib's default level the PNG takes twice as long to
+// write as here, for a file a fifth smaller.
+constexpr int kPngQuality = 50;
+// The view takes some 0.2 s to resample on one core; four share it.
+constexpr int kMaxBands = 4;
+
+// The view's scale and extent: the working area and the margin around it, the long side
+// kAnnotationLongSide pixels.
+struct Frame {
+    double marginM = kTopViewMarginM;
+    double pixelsPerM = 0;
+    int width = 0;
+    int height = 0;
+
+    explicit Frame(const SheetLayout& layout) {
+        const double spanX = layout.workWidthMm / 1000 + 2 * marginM;
+        const double spanY = layout.workHeightMm / 1000 + 2 * marginM;
+        pixelsPerM = kAnnotationLongSide / std::max(spanX, spanY);
+        width = std::max(1, static_cast<int>(std::lround(spanX * pixelsPerM)));
+        height = std::max(1, static_cast<int>(std::lround(spanY * pixelsPerM)));
+    }
+    // The sheet point (metres) in the drawing's coordinates, pixel (i, j) covering
+    // [i, i + 1] x [j, j + 1].
+    QPointF Place(std::array<double, 2> m) const {
+        return {(m[0] + marginM) * pixelsPerM, (m[1] + marginM) * pixelsPerM};
+    }
+    // The sheet point under the centre of view pixel (i, j).
+    PlanePoint Sheet(int i, int j) const {
+        return {(i + 0.5) / pixelsPerM - marginM, (j + 0.5) / pixelsPerM - marginM};
+    }
+};
+
+// The numbered bodies' runs in each row of the stored mask, ordered by their first column, for
+// finding which body a pixel belongs to.
+class NumberedRuns {
+  public:
+    NumberedRuns(const Bitmap& mask, Connectivity connectivity,
+                 const std::vector<SheetAnnotatedBody>& bodies)
+        : rows_(static_cast<std::size_t>(mask.Height())) {
+        BodyWalk walk(mask, connectivity);
+        for (const SheetAnnotatedBody& body : bodies) {
+            for (const std::array<std::int32_t, 2>& seed : body.seeds) {
+                for (const auto& [row, begin, end] : walk.Runs(seed))
+                    rows_[static_cast<std::size_t>(row)].push_back({begin, end, body.number});
+            }
+        }
+        for (auto& runs : rows_) std::sort(runs.begin(), runs.end());
+    }
+
+    // The number of the body that holds pixel (x, y), or 0.
+    std::int32_t At(std::int32_t x, std::int32_t y) const {
+        const auto& runs = rows_[static_cast<std::size_t>(y)];
+        const auto after =
+            std::upper_bound(runs.begin(), runs.end(), x,
+                             [](std::int32_t c, const auto& run) { return c < run[0]; });
+        if (after == runs.begin()) return 0;
+        const auto& run = *(after - 1);
+        return x < run[1] ? run[2] : 0;
+    }
+
+  private:
+    std::vector<std::vector<std::array<std::int32_t, 3>>> rows_;
+};
+
+QRgb Tinted(QRgb colour, double shade) {
+    return qRgb(static_cast<int>(qRed(colour) * shade), static_cast<int>(qGreen(colour) * shade),
+                static_cast<int>(qBlue(colour) * shade));
+}
+
+// The gray at the picture point (x, y), pixel centres on whole numbers, which must lie inside the
+// picture's pixels.
+double Bilinear(const GrayPicture& gray, double x, double y) {
+    const std::int32_t x0 = std::clamp(static_cast<std::int32_t>(std::floor(x)), 0, gray.width - 1);
+    const std::int32_t y0 =
+        std::clamp(static_cast<std::int32_t>(std::floor(y)), 0, gray.height - 1);
+    const std::int32_t x1 = std::min(x0 + 1, gray.width - 1);
+    const std::int32_t y1 = std::min(y0 + 1, gray.height - 1);
+    const double fx = std::clamp(x - x0, 0.0, 1.0);
+    const double fy = std::clamp(y - y0, 0.0, 1.0);
+    const std::uint8_t* top = gray.Row(y0);
+    const std::uint8_t* bottom = gray.Row(y1);
+    return (1 - fy) * ((1 - fx) * top[x0] + fx * top[x1]) +
+           fy * ((1 - fx) * bottom[x0] + fx * bottom[x1]);
+}
+
+// The view's pixels: the photo resampled through the fit, body pixels tinted.
+QImage Resampled(const Frame& frame, const GrayPicture& gray, const Bitmap& mask,
+                 const Homography& sheetToPicture, const SheetLayout& layout,
+                 Connectivity connectivity, const std::vector<SheetAnnotatedBody>& bodies) {
+    // Every body pixel is the one body's, unless the bodies are numbered.
+    const NumberedRuns runs(mask, connectivity, bodies);
+    const QRgb unnumbered =
+        !bodies.empty() && bodies.front().number == 0 ? BodyColour(1) : kOtherBody;
+    // The side of the horizon that the working area lies on; points beyond it are not in the
+    // photo.
+    const std::array<PlanePoint, 4> area = layout.WorkingArea();
+    const double side = sheetToPicture.Denominator({area[2].x / 2, area[2].y / 2});
+    const auto ViewPixel = [&](PlanePoint s) {
+        if (!(sheetToPicture.Denominator(s) * side > 0)) return kUnseen;
+        const PlanePoint p = sheetToPicture.Map(s);
+        if (!(p.x >= -0.5 && p.y >= -0.5 && p.x <= gray.width - 0.5 && p.y <= gray.height - 0.5))
+            return kUnseen;
+        const double shade = (255 - kFade * (255 - Bilinear(gray, p.x, p.y))) / 255;
+        const std::int32_t c =
+            std::min(static_cast<std::int32_t>(std::floor(p.x + 0.5)), mask.Width() - 1);
+        const std::int32_t r =
+            std::min(static_cast<std::int32_t>(std::floor(p.y + 0.5)), mask.Height() - 1);
+        QRgb colour = qRgb(255, 255, 255);
+        if (mask.Pixel(c, r) == 0) {
+            const std::int32_t number = runs.At(c, r);
+            colour = number > 0 ? BodyColour(number) : unnumbered;
+        }
+        return Tinted(colour, shade);
+    };
+
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto rows = [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            auto* line = reinterpret_cast<QRgb*>(bits + j * stride);
+            for (int i = 0; i < frame.width; ++i) line[i] = ViewPixel(frame.Sheet(i, j));
+        }
+    };
+    // In a band of rows for each of up to four cores.
+    const int bands = std::clamp(UsableCores(), 1, std::min(kMaxBands, frame.height));
+    const auto band = [&](int b) {
+        rows(frame.height * b / bands, frame.height * (b + 1) / bands);
+    };
+    std::vector<std::thread> helpers;
+    int b = 1;
+    try {
+        for (; b < bands; ++b) helpers.emplace_back(band, b);
+    } catch (const std::exception&) {
+        // No thread to be had: the bands not handed out are done here.
+    }
+    for (int rest = b; rest < bands; ++rest) band(rest);
+    band(0);
+    for (std::thread& helper : helpers) helper.join();
+    return image;
+}
+
+}  // namespace
+
+void WriteSheetTopView(const std::string& path, const GrayPicture& gray, const Bitmap& mask,
+                       const SheetFit& fit, const SheetLayout& layout, Connectivity connectivity,
+                       const std::vector<SheetAnnotatedBody>& bodies) {
+    const Frame frame(layout);
+    QImage image = Resampled(frame, gray, mask, fit.sheetToPicture, layout, connectivity, bodies);
+
+    const double penWidth = std::max(1.0, std::max(frame.width, frame.height) / 400.0);
+    const double mark = MarkSize(penWidth);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(kOutline), penWidth));
+    const std::array<PlanePoint, 4> area = layout.WorkingArea();
+    for (std::size_t k = 0; k < area.size(); ++k) {
+        const PlanePoint a = area[k];
+        const PlanePoint b = area[(k + 1) % area.size()];
+        painter.drawLine(QLineF(frame.Place({a.x, a.y}), frame.Place({b.x, b.y})));
+    }
+    // One body's lines cross the whole view; several bodies' lines cross their own boxes.
+    const double wholeReach = 2.0 * (frame.width + frame.height);
+    for (const SheetAnnotatedBody& body : bodies) {
+        const MassProperties& p = body.properties;
+        const double reach =
+            body.number == 0
+                ? wholeReach
+                : 0.6 * std::hypot(body.boxM[2], body.boxM[3]) * frame.pixelsPerM + mark;
+        DrawBodyMarks(painter,
+                      {body.number,
+                       frame.Place(p.centroidM),
+                       {p.principal[0].angleDeg, p.principal[1].angleDeg},
+                       body.axis.kind,
+                       frame.Place(body.axis.throughPx),
+                       body.axis.angleDeg,
+                       reach},
+                      penWidth);
+    }
+    painter.end();
+    SavePng(image, path, kPngQuality);
+}
+
+}  // namespace wirolit

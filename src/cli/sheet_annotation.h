@@ -1,0 +1,44 @@
+// The annotated picture of a photo of the printed sheet: the working area seen from straight
+// above, with each body, its centroid and axes drawn from the sheet-plane numbers, written as PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detection/labelling.h"
+#include "platform/bitmap.h"
+#include "properties/mass_properties.h"
+#include "sheet/gray_picture.h"
+#include "sheet/homography.h"
+#include "sheet/sheet_layout.h"
+
+namespace wirolit {
+
+// The top view spans the working area and this much of the sheet around it, so that its outline
+// shows whole; its long side is kAnnotationLongSide pixels.
+inline constexpr double kTopViewMarginM = 0.006;
+
+// One body as the top view shows it: everything but its pixels in sheet metres.
+struct SheetAnnotatedBody {
+    std::int32_t number = 0;  // 1, 2, ...; 0 for the one body of every body pixel
+    // A pixel of the stored mask in each labelled body it is made of; none for every body pixel.
+    std::vector<std::array<std::int32_t, 2>> seeds;
+    std::array<double, 4> boxM{};  // x, y, width, height
+    MassProperties properties;     // centroidM and the principal axes in the sheet's frame
+    AxisLine axis;                 // its point (throughPx) in sheet metres
+};
+
+// Writes the top view of the sheet in the photo of `gray` (stored as decoded, as `mask` and
+// `fit` take it): each view pixel is the point of the sheet's plane under its centre, seen in the
+// photo through `fit` and sampled there bilinearly, faded so that the marks stand out. Body
+// pixels of `mask` are tinted, each numbered body (connected by `connectivity`) in the colour of
+// its own with its number; the working area's outline is drawn in violet, and each body's marks
+// as the mask's annotated picture draws them. Points that the photo does not show are dark gray.
+// Throws Exception with "Cannot write file <path>" when the file cannot be written.
+void WriteSheetTopView(const std::string& path, const GrayPicture& gray, const Bitmap& mask,
+                       const SheetFit& fit, const SheetLayout& layout, Connectivity connectivity,
+                       const std::vector<SheetAnnotatedBody>& bodies);
+
+}  // namespace wirolit
