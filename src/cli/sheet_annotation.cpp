@@ -9,13 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 #include "cli/annotation.h"
 #include "cli/annotation_marks.h"
 #include "detection/body_walk.h"
 #include "platform/cores.h"
+#include "platform/helper_bands.h"
 
 namespace wirolit {
 
@@ -156,16 +155,7 @@ QImage Resampled(const Frame& frame, const GrayPicture& gray, const Bitmap& mask
     const auto band = [&](int b) {
         rows(frame.height * b / bands, frame.height * (b + 1) / bands);
     };
-    std::vector<std::thread> helpers;
-    int b = 1;
-    try {
-        for (; b < bands; ++b) helpers.emplace_back(band, b);
-    } catch (const std::exception&) {
-        // No thread to be had: the bands not handed out are done here.
-    }
-    for (int rest = b; rest < bands; ++rest) band(rest);
-    band(0);
-    for (std::thread& helper : helpers) helper.join();
+    DoInBands(bands, band);
     return image;
 }
 
