@@ -105,6 +105,28 @@ class BodiesTest(unittest.TestCase):
         self.assertEqual(gone.returncode, 1)
         self.assertIn("no body found", records(gone)[0]["error"])
 
+    def test_the_largest_is_the_first_of_equals_with_its_own_extent_and_holes_fill(self):
+        # Two 5 x 5 squares, the upper one first, and a 3 x 3 ring round a one-pixel hole.
+        tie = os.path.join(self.dir, "tie.bmp")
+        write_bmp(tie, 24, 16, lambda x, y: (12 <= x <= 16 and 2 <= y <= 6)
+                  or (2 <= x <= 6 and 8 <= y <= 12)
+                  or (18 <= x <= 20 and 9 <= y <= 11 and (x, y) != (19, 10)))
+        each = records(run("--format=json", "--bodies", "each", "--areal-density", "1", tie))
+        self.assertEqual([r["pixels"] for r in each], [25, 25, 8])
+        largest = records(run("--format=json", "--bodies", "largest", "--areal-density", "1",
+                              tie))
+        self.assertEqual(largest, each[:1])
+        # --length is the largest body's extent, rows 2 to 6, not that of every body pixel.
+        scaled = records(run("--format=json", "--bodies", "largest", "--length", "0.4", tie))
+        self.assertAlmostEqual(scaled[0]["pixel_size_m"], 0.1, places=15)
+        whole = records(run("--format=json", "--length", "0.4", tie))
+        self.assertAlmostEqual(whole[0]["pixel_size_m"], 0.04, places=15)
+        filled = records(run("--format=json", "--bodies", "each", "--fill-holes", tie))
+        self.assertEqual([r["pixels"] for r in filled], [25, 25, 9])
+        self.assertEqual(records(run("--format=json", "--fill-holes", tie))[0]["pixels"], 59)
+        triangle = records(run("--format=json", "-t", "auto:triangle", tie))[0]
+        self.assertEqual((triangle["threshold_method"], triangle["pixels"]), ("triangle", 58))
+
     def test_too_many_bodies_is_the_pictures_error_naming_the_options(self):
         checker = os.path.join(self.dir, "checker.bmp")
         write_bmp(checker, 30, 30, lambda x, y: (x + y) % 2 == 0)
