@@ -166,6 +166,8 @@ class BodiesTest(unittest.TestCase):
         tagged = os.path.join(self.dir, "sideways.png")
         write_png(tagged, 6, 4, lambda x, y: (0, 0, 0) if x == 1 and 1 <= y <= 2
                   else (255, 255, 255))
+        untagged = os.path.join(self.dir, "sideways-untagged.png")
+        shutil.copyfile(tagged, untagged)
         subprocess.run(["exiftool", "-q", "-n", "-Orientation=6", "-overwrite_original",
                         tagged], check=True)
         upright = records(run("--format=json", "--bodies", "each", tagged))[0]
@@ -178,6 +180,12 @@ class BodiesTest(unittest.TestCase):
         stored = records(run("--format=json", "--orientation", "stored", tagged))[0]
         self.assertEqual((stored["width"], stored["centroid_px"]), (6, [1, 1.5]))
         self.assertEqual((stored["first_row"], stored["last_row"]), (1, 2))
+        # The window shows the picture as stored: a press at x = 400 of its 582 display columns
+        # (the upright picture shows 258) is the untagged file's press, tag or no tag.
+        pressed = [records(run("--format=json", "--window-point", "400,200", "--axis",
+                               "vertical", f))[0]["window"] for f in (tagged, untagged)]
+        self.assertGreater(pressed[0]["moment_kgm2"], 0)
+        self.assertEqual(pressed[0], pressed[1])
 
     def test_annotate_draws_each_body_in_a_colour_of_its_own(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -226,6 +234,11 @@ class BodiesTest(unittest.TestCase):
         single = run("--format=json", "--length", "0.1", dot)
         self.assertEqual(single.returncode, 1)
         self.assertIn("one row", records(single)[0]["error"])
+        # The record gives the pixel's true extent; the press computes from the window's own
+        # rows, 4 to 0, which give the window no moment.
+        pressed = records(run("--format=json", "--window-point", "5,5", dot))[0]
+        self.assertEqual((pressed["first_row"], pressed["last_row"]), (4, 4))
+        self.assertEqual(pressed["window"]["moment_kgm2"], 0)
 
 
 if __name__ == "__main__":
