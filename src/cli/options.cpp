@@ -325,7 +325,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         app.add_option("--thickness", thickness, "Plate thickness in metres")->type_name("T");
     app.add_option("--axis", axis, "perpendicular (default), vertical, horizontal or oblique")
         ->type_name("KIND");
-    app.add_option("--through", through, "Picture pixels the axis passes through, or centroid")
+    app.add_option("--through", through,
+                   "Picture pixels (sheet metres with --sheet) the axis passes through, or "
+                   "centroid")
         ->type_name("X,Y");
     app.add_option("--angle", angle,
                    "Oblique axis: degrees from the horizontal, positive "

@@ -105,6 +105,28 @@ class BodiesTest(unittest.TestCase):
         self.assertEqual(gone.returncode, 1)
         self.assertIn("no body found", records(gone)[0]["error"])
 
+    def test_the_largest_is_the_first_of_equals_with_its_own_extent_and_holes_fill(self):
+        # Two 5 x 5 squares, the upper one first, and a 3 x 3 ring round a one-pixel hole.
+        tie = os.path.join(self.dir, "tie.bmp")
+        write_bmp(tie, 24, 16, lambda x, y: (12 <= x <= 16 and 2 <= y <= 6)
+                  or (2 <= x <= 6 and 8 <= y <= 12)
+                  or (18 <= x <= 20 and 9 <= y <= 11 and (x, y) != (19, 10)))
+        each = records(run("--format=json", "--bodies", "each", "--areal-density", "1", tie))
+        self.assertEqual([r["pixels"] for r in each], [25, 25, 8])
+        largest = records(run("--format=json", "--bodies", "largest", "--areal-density", "1",
+                              tie))
+        self.assertEqual(largest, each[:1])
+        # --length is the largest body's extent, rows 2 to 6, not that of every body pixel.
+        scaled = records(run("--format=json", "--bodies", "largest", "--length", "0.4", tie))
+        self.assertAlmostEqual(scaled[0]["pixel_size_m"], 0.1, places=15)
+        whole = records(run("--format=json", "--length", "0.4", tie))
+        self.assertAlmostEqual(whole[0]["pixel_size_m"], 0.04, places=15)
+        filled = records(run("--format=json", "--bodies", "each", "--fill-holes", tie))
+        self.assertEqual([r["pixels"] for r in filled], [25, 25, 9])
+        self.assertEqual(records(run("--format=json", "--fill-holes", tie))[0]["pixels"], 59)
+        triangle = records(run("--format=json", "-t", "auto:triangle", tie))[0]
+        self.assertEqual((triangle["threshold_method"], triangle["pixels"]), ("triangle", 58))
+
     def test_too_many_bodies_is_the_pictures_error_naming_the_options(self):
         checker = os.path.join(self.dir, "checker.bmp")
         write_bmp(checker, 30, 30, lambda x, y: (x + y) % 2 == 0)
@@ -144,6 +166,8 @@ class BodiesTest(unittest.TestCase):
         tagged = os.path.join(self.dir, "sideways.png")
         write_png(tagged, 6, 4, lambda x, y: (0, 0, 0) if x == 1 and 1 <= y <= 2
                   else (255, 255, 255))
+        untagged = os.path.join(self.dir, "sideways-untagged.png")
+        shutil.copyfile(tagged, untagged)
         subprocess.run(["exiftool", "-q", "-n", "-Orientation=6", "-overwrite_original",
                         tagged], check=True)
         upright = records(run("--format=json", "--bodies", "each", tagged))[0]
@@ -156,6 +180,12 @@ class BodiesTest(unittest.TestCase):
         stored = records(run("--format=json", "--orientation", "stored", tagged))[0]
         self.assertEqual((stored["width"], stored["centroid_px"]), (6, [1, 1.5]))
         self.assertEqual((stored["first_row"], stored["last_row"]), (1, 2))
+        # The window shows the picture as stored: a press at x = 400 of its 582 display columns
+        # (the upright picture shows 258) is the untagged file's press, tag or no tag.
+        pressed = [records(run("--format=json", "--window-point", "400,200", "--axis",
+                               "vertical", f))[0]["window"] for f in (tagged, untagged)]
+        self.assertGreater(pressed[0]["moment_kgm2"], 0)
+        self.assertEqual(pressed[0], pressed[1])
 
     def test_annotate_draws_each_body_in_a_colour_of_its_own(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -204,6 +234,11 @@ class BodiesTest(unittest.TestCase):
         single = run("--format=json", "--length", "0.1", dot)
         self.assertEqual(single.returncode, 1)
         self.assertIn("one row", records(single)[0]["error"])
+        # The record gives the pixel's true extent; the press computes from the window's own
+        # rows, 4 to 0, which give the window no moment.
+        pressed = records(run("--format=json", "--window-point", "5,5", dot))[0]
+        self.assertEqual((pressed["first_row"], pressed["last_row"]), (4, 4))
+        self.assertEqual(pressed["window"]["moment_kgm2"], 0)
 
 
 if __name__ == "__main__":

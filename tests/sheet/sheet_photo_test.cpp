@@ -266,15 +266,14 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
     const SheetLayout& layout = LayoutOf(Paper::A4);
     const std::vector<Body> bodies = Bodies(layout);
     const std::vector<Shot> shots{
-        {0, 0, 12, 0.9, 4000, 3000, 0},
-        {15, 120, 250, 0.75, 4000, 3000, 1},
-        {30, 230, 75, 0.8, 4000, 3000, 2},
-        {40, 320, 160, 0.9, 4000, 3000, 3},
+        {0, 0, 12, 0.9, 4000, 3000, 0},    {15, 120, 250, 0.75, 4000, 3000, 1},
+        {30, 230, 75, 0.8, 4000, 3000, 2}, {40, 320, 160, 0.9, 4000, 3000, 3},
+        {40, 50, 300, 0.5, 4000, 3000, 0},
     };
-    std::printf("%-6s %-10s | %8s %8s %9s %9s | %10s %10s\n", "slant", "body", "area %", "polar %",
-                "centre mm", "angle deg", "1-mk area%", "1-mk polar%");
+    std::printf("%-6s %-5s %-10s | %8s %8s %9s %9s | %10s %10s\n", "slant", "fill", "body",
+                "area %", "polar %", "centre mm", "angle deg", "1-mk area%", "1-mk polar%");
     for (const Shot& shot : shots) {
-        SCOPED_TRACE(shot.slantDeg);
+        SCOPED_TRACE(::testing::Message() << shot.slantDeg << " deg, fill " << shot.fill);
         ScratchFolder folder;
         const Homography view = samples::CameraView(
             {shot.slantDeg, shot.turnDeg, shot.rollDeg, shot.fill, shot.width, shot.height},
@@ -334,8 +333,9 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
             }
             const double pixelSize = layout.markers.front().sideMm / 1000 / side;
             const MassProperties common = ComputeMassProperties(SumMask(mask), pixelSize, 1.0);
-            std::printf("%-6.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f\n", shot.slantDeg,
-                        body.name, 100 * areaError, 100 * polarError, centreError, angleError,
+            std::printf("%-6.0f %-5.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f\n",
+                        shot.slantDeg, 100 * shot.fill, body.name, 100 * areaError,
+                        100 * polarError, centreError, angleError,
                         100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
                         100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
         }
