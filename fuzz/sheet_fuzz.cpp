@@ -1,5 +1,6 @@
 // The sheet's path on arbitrary pictures: the markers found, the plane fitted, the working area's
-// spans, its automatic threshold, the paper's grain, the bodies classified in it and summed on the
+// spans, its automatic threshold, the paper's grain, the bodies classified in it (from the gray
+// picture's sums, which must give the body that the picture itself gives) and summed on the
 // sheet's plane. Bytes make a small picture and the paper, or the paper and the marker corners
 // themselves (so that the fit, the spans and the sums meet every plane the corners give). Nothing
 // may crash, and a measurement that succeeds has finite numbers of the right signs throughout.
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,24 +94,29 @@ void CheckBody(const MassProperties& p) {
 }
 
 // The command's steps after the fit: the working area, its threshold, the paper's grain, the
-// body in it on the sheet's plane.
+// body in it on the sheet's plane. The body classified from the gray picture's sums is the one
+// the picture itself gives.
 void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout& layout,
                           BodyTone tone) {
-    const RowSpans spans = WorkingAreaSpans(fit, layout, picture.Width(), picture.Height());
+    const GrayPicture gray = GrayOf(picture);
+    const RowSpans spans = WorkingAreaSpans(fit, layout, gray.width, gray.height);
     const std::optional<PixelBox> box = spans.Box();
     if (!box) return;
-    const std::optional<std::int32_t> threshold =
-        OtsuThreshold(HistogramInside(picture, spans, *box));
+    const std::optional<std::int32_t> threshold = OtsuThreshold(HistogramInside(gray, spans, *box));
     if (!threshold) return;
-    CheckPaperGrain(picture, spans, *box, *threshold, tone);
+    CheckPaperGrain(gray, spans, *box, *threshold, tone);
     BodyRule rule;
     rule.tone = tone;
     rule.threshold = *threshold;
     rule.region = *box;
     MaskSink sink(rule);
     sink.Take(std::move(picture));
-    DetectedBody body = sink.Finish();
-    KeepSpans(body.mask, spans);
+    DetectedBody expected = sink.Finish();
+    KeepSpans(expected.mask, spans);
+    DetectedBody body;
+    body.mask = BodyInside(gray, spans, tone, *threshold);
+    for (std::int32_t y = 0; y < body.mask.Height(); ++y)
+        Check(std::memcmp(body.mask.Row(y), expected.mask.Row(y), body.mask.Stride()) == 0);
     if (!BlackBox(body.mask)) return;
     CheckBody(MeasureOnSheet(body.mask, fit, 1.0));
 }

@@ -27,7 +27,7 @@ namespace wirolit::cli {
 
 namespace {
 
-std::int32_t ThresholdOver(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+std::int32_t ThresholdOver(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                            const Options& options) {
     if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
     const std::optional<std::int32_t> threshold =
@@ -117,15 +117,15 @@ std::string BodyName(std::int32_t number) {
 
 void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill,
                          const std::string& annotationPath) {
-    // The gray that the markers are searched in is made as the photo's rows are decoded.
+    // The gray that the markers are searched in, with the rest of each pixel's R + G + B, is
+    // made as the photo's rows are decoded; the photo itself is not kept.
     GraySink decoded;
     fill(decoded);
-    PictureWithGray loaded{std::move(decoded.Picture()), std::move(decoded.Gray())};
-    Bitmap& picture = loaded.picture;
-    const std::int32_t width = picture.Width();
-    const std::int32_t height = picture.Height();
-    record.orientation = picture.FileOrientation();
-    const Orientation turn = options.stored ? Orientation::TopLeft : picture.FileOrientation();
+    GrayPicture gray = std::move(decoded.Gray());
+    const std::int32_t width = gray.width;
+    const std::int32_t height = gray.height;
+    record.orientation = decoded.FileOrientation();
+    const Orientation turn = options.stored ? Orientation::TopLeft : decoded.FileOrientation();
     const PixelTurn map(turn, width, height);
     const auto [uprightWidth, uprightHeight] = map.UprightSize();
     record.width = uprightWidth;
@@ -133,30 +133,27 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
 
     const SheetLayout& layout = LayoutOf(options.paper);
     const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(loaded.gray, layout.markers.size()), options.paper);
-    // The top view is drawn from the gray; without it the gray is freed before the mask is made.
-    if (annotationPath.empty()) loaded.gray = {};
+        SheetMarkersOrError(DetectMarkers(gray, layout.markers.size()), options.paper);
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
     const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
-    const std::int32_t threshold = ThresholdOver(picture, spans, *areaBox, options);
-    CheckPaperGrain(picture, spans, *areaBox, threshold, options.tone);
+    const std::int32_t threshold = ThresholdOver(gray, spans, *areaBox, options);
+    CheckPaperGrain(gray, spans, *areaBox, threshold, options.tone);
     record.threshold = threshold;
     record.thresholdMethod = options.thresholdMethod;
 
-    // The picture's rows are classified in the working area's box, and what lies outside the
-    // working area itself is then cleared.
+    // Only the working area's pixels are classified, from their sums.
+    DetectedBody body;
+    body.mask = BodyInside(gray, spans, options.tone, threshold);
     BodyRule rule;
-    rule.tone = options.tone;
-    rule.method = ThresholdMethod::Fixed;
-    rule.threshold = threshold;
     rule.region = *areaBox;
-    MaskSink sink(rule);
-    sink.Take(std::move(picture));
-    DetectedBody body = sink.Finish();
-    KeepSpans(body.mask, spans);
+    const CandidateArea area = CandidateAreaOf(rule, width, height);
+    body.candidates = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    // The top view is drawn from the gray; without it the gray goes before the bodies are
+    // summed.
+    if (annotationPath.empty()) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (options.tone == BodyTone::Light ? "above" : "at or below") +
@@ -200,7 +197,7 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
             drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
     }
     if (!annotationPath.empty()) {
-        WriteSheetTopView(annotationPath, loaded.gray, body.mask, fit, layout, options.connectivity,
+        WriteSheetTopView(annotationPath, gray, body.mask, fit, layout, options.connectivity,
                           drawn);
     }
     record.sheet = SheetSummary{options.paper, static_cast<int>(own.size()), fit.rmsPx,

@@ -5,26 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #include "platform/errors.h"
+#include "platform/huge_pages.h"
 
 namespace wirolit {
-namespace {
-
-// Large pictures ask for huge pages: filling one then takes a few hundred page faults instead of
-// tens of thousands, which would otherwise be most of the time a fast reader spends.
-void AdviseHugePages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
 
 int BitsPerPixel(PixelFormat format) {
     switch (format) {

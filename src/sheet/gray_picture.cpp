@@ -1,31 +1,67 @@
 #include "sheet/gray_picture.h"
 
+#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "detection/pixel_sums.h"
+#include "platform/errors.h"
+#include "platform/huge_pages.h"
 
 namespace wirolit {
 
 namespace {
 
-// out := the gray of the first `sums.size()` pixels of a row whose R + G + B are `sums`.
-void GrayFromSums(std::span<const std::uint16_t> sums, std::uint8_t* out) {
-    for (std::size_t x = 0; x < sums.size(); ++x) out[x] = static_cast<std::uint8_t>(sums[x] / 3);
-}
-
 std::uint8_t* GrayRow(GrayPicture& gray, std::int32_t y) {
     return gray.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width);
 }
 
+std::uint8_t* RemainderRow(GrayPicture& gray, std::int32_t y) {
+    return gray.pixels.get() +
+           (static_cast<std::size_t>(gray.height) + static_cast<std::size_t>(y)) *
+               static_cast<std::size_t>(gray.width);
+}
+
+// Row y of `gray` from the R + G + B of its pixels.
+void SplitSums(std::span<const std::uint16_t> sums, GrayPicture& gray, std::int32_t y) {
+    std::uint8_t* const out = GrayRow(gray, y);
+    std::uint8_t* const rest = RemainderRow(gray, y);
+    for (std::size_t x = 0; x < sums.size(); ++x) {
+        const std::uint16_t third = sums[x] / 3;
+        out[x] = static_cast<std::uint8_t>(third);
+        rest[x] = static_cast<std::uint8_t>(sums[x] - 3 * third);
+    }
+}
+
 void StartGray(GrayPicture& gray, std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0) throw EInvalidGraphic();
+    if (std::int64_t{width} * height > kMaxBitmapPixels) throw EOutOfMemory();
     gray.width = width;
     gray.height = height;
-    gray.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) *
-                                                                 static_cast<std::size_t>(height));
+    const auto rows = static_cast<std::size_t>(height);
+    const std::size_t pixels = static_cast<std::size_t>(width) * rows;
+    gray.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(2 * pixels);
+    gray.remainders = gray.pixels.get() + pixels;
+    AdviseHugePages(gray.pixels.get(), 2 * pixels);
+}
+
+// The few rows that one write fills, in the picture's storage.
+Bitmap FewRows(std::int32_t width, std::int32_t height, PixelFormat format,
+               std::span<const ColourValue> palette) {
+    Bitmap rows(width, std::min(height, kMaxRowsPerWrite), format);
+    if (!palette.empty()) rows.SetPalette(palette);
+    return rows;
 }
 
 }  // namespace
+
+void GrayPicture::Sums(std::int32_t y, std::int32_t begin, std::int32_t end,
+                       std::uint16_t* out) const {
+    const std::uint8_t* gray = Row(y);
+    const std::uint8_t* rest =
+        remainders + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (std::int32_t x = begin; x < end; ++x)
+        out[x - begin] = static_cast<std::uint16_t>(3 * gray[x] + rest[x]);
+}
 
 GrayPicture GrayOf(const Bitmap& picture) {
     GrayPicture gray;
@@ -35,64 +71,60 @@ GrayPicture GrayOf(const Bitmap& picture) {
     std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.Width()));
     for (std::int32_t y = 0; y < picture.Height(); ++y) {
         sumsOf(picture.Row(y), 0, picture.Width(), sums.data());
-        GrayFromSums(sums, GrayRow(gray, y));
+        SplitSums(sums, gray, y);
     }
     return gray;
 }
 
 class GraySink::Writer final : public RowWriter {
   public:
-    Writer(std::unique_ptr<RowWriter> picture, const Bitmap& storage, GrayPicture& gray)
-        : picture_(std::move(picture)),
-          sumsOf_(storage),
-          gray_(gray),
-          sums_(static_cast<std::size_t>(gray.width)) {}
+    Writer(GraySink& sink)
+        : gray_(sink.gray_),
+          rows_(FewRows(sink.gray_.width, sink.gray_.height, sink.format_, sink.palette_)),
+          sumsOf_(rows_),
+          sums_(static_cast<std::size_t>(sink.gray_.width)) {}
 
-    void Rows(std::int32_t first, std::int32_t count, std::uint8_t** rows) override {
-        picture_->Rows(first, count, rows);
-        for (std::int32_t i = 0; i < count; ++i) rows_[static_cast<std::size_t>(i)] = rows[i];
+    void Rows(std::int32_t, std::int32_t count, std::uint8_t** rows) override {
+        for (std::int32_t i = 0; i < count; ++i) rows[i] = rows_.Row(i);
     }
 
     void Written(std::int32_t first, std::int32_t count) override {
-        picture_->Written(first, count);
         for (std::int32_t i = 0; i < count; ++i) {
-            sumsOf_(rows_[static_cast<std::size_t>(i)], 0, gray_.width, sums_.data());
-            GrayFromSums(sums_, GrayRow(gray_, first + i));
+            sumsOf_(rows_.Row(i), 0, gray_.width, sums_.data());
+            SplitSums(sums_, gray_, first + i);
         }
     }
 
   private:
-    std::unique_ptr<RowWriter> picture_;
-    RowSums sumsOf_;
     GrayPicture& gray_;
+    Bitmap rows_;
+    RowSums sumsOf_;
     std::vector<std::uint16_t> sums_;
-    std::array<const std::uint8_t*, kMaxRowsPerWrite> rows_{};
 };
 
 void GraySink::Start(std::int32_t width, std::int32_t height, PixelFormat format) {
-    picture_.Start(width, height, format);
+    format_ = format;
     StartGray(gray_, width, height);
 }
 
 void GraySink::SetPalette(std::span<const ColourValue> colours) {
-    picture_.SetPalette(colours);
+    palette_.assign(colours.begin(), colours.end());
 }
 
-void GraySink::SetFileResolution(std::optional<Resolution> resolution) {
-    picture_.SetFileResolution(resolution);
-}
+// The sheet gives the scale, whatever the file says.
+void GraySink::SetFileResolution(std::optional<Resolution>) {}
 
 void GraySink::SetFileOrientation(Orientation orientation) {
-    picture_.SetFileOrientation(orientation);
+    orientation_ = orientation;
 }
 
 std::unique_ptr<RowWriter> GraySink::NewWriter() {
-    return std::make_unique<Writer>(picture_.NewWriter(), picture_.Picture(), gray_);
+    return std::make_unique<Writer>(*this);
 }
 
 void GraySink::Take(Bitmap picture) {
     gray_ = GrayOf(picture);
-    picture_.Take(std::move(picture));
+    orientation_ = picture.FileOrientation();
 }
 
 }  // namespace wirolit

@@ -1,11 +1,14 @@
-// The gray picture that the sheet's markers are searched in: (R + G + B) / 3 of every pixel, one
-// byte a pixel, made as the photo's rows are decoded.
+// The picture that the sheet is measured from, kept as its gray and the rest of each pixel's
+// R + G + B: the gray (R + G + B) / 3 that the markers are searched in and (R + G + B) % 3, a
+// byte each, so that every sum the body rule reads is kept exactly in two bytes a pixel where
+// the picture itself would take three. Made as the photo's rows are decoded.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
@@ -15,19 +18,24 @@ namespace wirolit {
 struct GrayPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    // Rows packed, top row first; left as allocated until the rows are written, so that the
-    // writers of the bands fill its pages at the same time.
+    // Rows packed, top row first, then the remainders stored as the gray is: one block in huge
+    // pages, left as allocated until the rows are written, so that the writers of the bands
+    // fill its pages at the same time.
     std::unique_ptr<std::uint8_t[]> pixels;
+    const std::uint8_t* remainders = nullptr;
 
     const std::uint8_t* Row(std::int32_t y) const {
         return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }
+    // out[0 .. end - begin) := the R + G + B of columns [begin, end) of row y.
+    void Sums(std::int32_t y, std::int32_t begin, std::int32_t end, std::uint16_t* out) const;
 };
 
 GrayPicture GrayOf(const Bitmap& picture);
 
-// Keeps the picture as a bitmap and its gray beside it: each band's writer makes the gray of its
-// rows as they are decoded, while they are still in the processor's cache.
+// Keeps the gray picture of what a reader decodes, each band's writer making its rows' gray and
+// remainders as they are decoded, while they are still in the processor's cache; the picture
+// itself is not kept.
 class GraySink final : public PictureSink {
   public:
     void Start(std::int32_t width, std::int32_t height, PixelFormat format) override;
@@ -37,20 +45,16 @@ class GraySink final : public PictureSink {
     std::unique_ptr<RowWriter> NewWriter() override;
     void Take(Bitmap picture) override;
 
-    Bitmap& Picture() { return picture_.Picture(); }
     GrayPicture& Gray() { return gray_; }
+    Orientation FileOrientation() const { return orientation_; }
 
   private:
     class Writer;
 
-    BitmapSink picture_;
+    PixelFormat format_ = PixelFormat::Rgb24;
+    std::vector<ColourValue> palette_;
+    Orientation orientation_ = Orientation::TopLeft;
     GrayPicture gray_;
-};
-
-// A photo with its gray.
-struct PictureWithGray {
-    Bitmap picture;
-    GrayPicture gray;
 };
 
 }  // namespace wirolit

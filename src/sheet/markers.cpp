@@ -11,9 +11,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "platform/cores.h"
+#include "platform/helper_bands.h"
 #include "sheet/sheet_error.h"
 
 namespace wirolit {
@@ -136,16 +136,8 @@ std::vector<DetectedMarker> SearchInTiles(const GrayPicture& gray, int decimate)
             failures[t] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    std::size_t t = 1;
-    try {
-        for (; t < tiles.size(); ++t) helpers.emplace_back(search, t);
-    } catch (const std::exception&) {
-        // No thread to be had: the tiles not handed out are searched here.
-    }
-    for (std::size_t rest = t; rest < tiles.size(); ++rest) search(rest);
-    search(0);
-    for (std::thread& helper : helpers) helper.join();
+    DoInBands(static_cast<std::int32_t>(tiles.size()),
+              [&](std::int32_t t) { search(static_cast<std::size_t>(t)); });
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 

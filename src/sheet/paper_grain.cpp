@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "detection/pixel_sums.h"
 #include "sheet/sheet_error.h"
 
 namespace wirolit {
@@ -16,16 +15,15 @@ constexpr std::int32_t kRowStep = 4;
 
 }  // namespace
 
-double PaperGrain(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+double PaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                   std::int32_t threshold, BodyTone tone) {
-    const RowSums sumsOf(picture);
-    std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.Width()));
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
     std::uint64_t differences = 0, pairs = 0, distance = 0, paper = 0;
     for (std::int32_t y = box.y; y < box.y + box.height; y += kRowStep) {
         const auto r = static_cast<std::size_t>(y);
         const std::int32_t begin = spans.begin[r], end = spans.end[r];
         if (end - begin < 2) continue;
-        sumsOf(picture.Row(y), begin, end, sums.data());
+        picture.Sums(y, begin, end, sums.data());
         bool lastIsPaper = false;
         for (std::int32_t i = 0; i < end - begin; ++i) {
             const std::int32_t sum = sums[static_cast<std::size_t>(i)];
@@ -48,7 +46,7 @@ double PaperGrain(const Bitmap& picture, const RowSpans& spans, const PixelBox& 
            (static_cast<double>(distance) / static_cast<double>(paper));
 }
 
-void CheckPaperGrain(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+void CheckPaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                      std::int32_t threshold, BodyTone tone) {
     const double grain = PaperGrain(picture, spans, box, threshold, tone);
     if (grain <= kMaxPaperGrain) return;

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "detection/body_rule.h"
-#include "platform/bitmap.h"
 #include "platform/pixel_box.h"
+#include "sheet/gray_picture.h"
 #include "sheet/working_area.h"
 
 namespace wirolit {
@@ -18,11 +18,11 @@ inline constexpr double kMaxPaperGrain = 0.25;
 // The mean difference of R + G + B between neighbours in a row that are both paper (not body
 // under `tone` at `threshold`), over the paper's mean distance from the threshold, in every
 // fourth row of `box` within `spans`; 0 when no two paper pixels are neighbours.
-double PaperGrain(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+double PaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                   std::int32_t threshold, BodyTone tone);
 
 // Raises SheetError (SheetFault::GrainyPaper) when PaperGrain passes kMaxPaperGrain.
-void CheckPaperGrain(const Bitmap& picture, const RowSpans& spans, const PixelBox& box,
+void CheckPaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                      std::int32_t threshold, BodyTone tone);
 
 }  // namespace wirolit

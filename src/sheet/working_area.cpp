@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
+#include "detection/segmentation.h"
 #include "platform/cores.h"
 #include "platform/helper_bands.h"
 
@@ -13,6 +15,7 @@ namespace wirolit {
 namespace {
 
 constexpr std::int64_t kMaxHistogramBands = 4;
+constexpr std::int64_t kMaxBodyBands = 16;
 
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
@@ -28,30 +31,25 @@ void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
 }
 
 // The histogram of R + G + B over the spans of rows [top, bottom).
-SumHistogram HistogramOfRows(const Bitmap& picture, const RowSpans& spans, std::int32_t top,
+SumHistogram HistogramOfRows(const GrayPicture& picture, const RowSpans& spans, std::int32_t top,
                              std::int32_t bottom) {
     SumHistogram histogram{};
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
     for (std::int32_t y = top; y < bottom; ++y) {
         const auto r = static_cast<std::size_t>(y);
-        if (picture.Format() == PixelFormat::Rgb24) {
-            const std::uint8_t* row = picture.Row(y);
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-                ++histogram[p[0] + p[1] + p[2]];
-            }
-        } else {
-            for (std::int32_t x = spans.begin[r]; x < spans.end[r]; ++x) {
-                const ColourValue c = picture.Pixel(x, y);
-                ++histogram[RedOf(c) + GreenOf(c) + BlueOf(c)];
-            }
-        }
+        const std::int32_t begin = spans.begin[r], end = spans.end[r];
+        if (end <= begin) continue;
+        picture.Sums(y, begin, end, sums.data());
+        for (std::int32_t i = 0; i < end - begin; ++i)
+            ++histogram[sums[static_cast<std::size_t>(i)]];
     }
     return histogram;
 }
 
 }  // namespace
 
-SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const PixelBox& box) {
+SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
+                             const PixelBox& box) {
     const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
     std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
@@ -133,6 +131,33 @@ RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::i
     const std::array<PlanePoint, 4> area = layout.WorkingArea();
     return SpansInside(fit, {area[0].x + inset, area[0].y + inset},
                        {area[2].x - inset, area[2].y - inset}, width, height);
+}
+
+Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone tone,
+                  std::int32_t threshold) {
+    if (spans.begin.size() != static_cast<std::size_t>(picture.height))
+        throw std::invalid_argument("the spans are not those of the picture's rows");
+    Bitmap mask = BlankMask(picture.width, picture.height);
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        UsableCores(), 1, std::min<std::int64_t>(kMaxBodyBands, picture.height)));
+    DoInBands(bands, [&](std::int32_t band) {
+        std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
+        const auto start = [&](std::int32_t b) {
+            return static_cast<std::int32_t>(std::int64_t{picture.height} * b / bands);
+        };
+        for (std::int32_t y = std::max(start(band), 1); y < start(band + 1); ++y) {
+            const auto r = static_cast<std::size_t>(y);
+            const std::int32_t begin = std::max(spans.begin[r], 1), end = spans.end[r];
+            if (end <= begin) continue;
+            picture.Sums(y, begin, end, sums.data());
+            std::uint8_t* bits = mask.Row(y);
+            for (std::int32_t x = begin; x < end; ++x) {
+                if (IsBodySum(tone, sums[static_cast<std::size_t>(x - begin)], threshold))
+                    bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | 1u << (x % 8));
+            }
+        }
+    });
+    return mask;
 }
 
 void KeepSpans(Bitmap& mask, const RowSpans& spans) {

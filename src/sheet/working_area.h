@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "detection/auto_threshold.h"
+#include "detection/body_rule.h"
 #include "platform/bitmap.h"
 #include "platform/pixel_box.h"
+#include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/sheet_layout.h"
 
@@ -39,7 +41,14 @@ RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::i
 // The histogram of R + G + B over the pixels of `picture` in `spans` within the rows of `box`
 // (the spans' Box), in a band of rows for each of up to four cores: one core alone is slower than
 // the memory.
-SumHistogram HistogramInside(const Bitmap& picture, const RowSpans& spans, const PixelBox& box);
+SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
+                             const PixelBox& box);
+
+// The one-bit mask, of the picture's size, of the pixels of `picture` in `spans` that are body
+// under `tone` at `threshold`; row 0 and column 0, which are never body, stay white. The rows are
+// classified in bands on helper threads.
+Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone tone,
+                  std::int32_t threshold);
 
 // Turns white every pixel of the one-bit `mask` outside `spans`, which has a row for each of its
 // rows.

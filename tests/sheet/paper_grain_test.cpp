@@ -51,16 +51,16 @@ TEST(PaperGrain, IsSmallOnPrintedPaperAndLargeOnAScreensGrid) {
     // Threshold 390: the paper lies 210 above it on average.
     const Bitmap even =
         Picture([](std::int32_t x, std::int32_t y) { return PrintedSheet(x, y, 0); });
-    EXPECT_EQ(PaperGrain(even, spans, box, 390, BodyTone::Dark), 0);
+    EXPECT_EQ(PaperGrain(GrayOf(even), spans, box, 390, BodyTone::Dark), 0);
     const Bitmap noisy =
         Picture([](std::int32_t x, std::int32_t y) { return PrintedSheet(x, y, 3); });
-    EXPECT_LT(PaperGrain(noisy, spans, box, 390, BodyTone::Dark), 0.05);
-    EXPECT_NO_THROW(CheckPaperGrain(noisy, spans, box, 390, BodyTone::Dark));
+    EXPECT_LT(PaperGrain(GrayOf(noisy), spans, box, 390, BodyTone::Dark), 0.05);
+    EXPECT_NO_THROW(CheckPaperGrain(GrayOf(noisy), spans, box, 390, BodyTone::Dark));
     // Light falling off by a third across the page is no grain.
     const Bitmap lit = Picture([](std::int32_t x, std::int32_t y) {
         return static_cast<std::uint32_t>(PrintedSheet(x, y, 3) * (1 - x / (3.0 * kWidth)));
     });
-    EXPECT_LT(PaperGrain(lit, spans, box, 300, BodyTone::Dark), 0.05);
+    EXPECT_LT(PaperGrain(GrayOf(lit), spans, box, 300, BodyTone::Dark), 0.05);
 
     // Columns of grey 200 and 150 in turn, as a screen's grid beating with the camera's: every
     // pair of paper neighbours differs by 3 x 50, and the paper lies 3 x 175 - 390 = 135 above
@@ -68,9 +68,9 @@ TEST(PaperGrain, IsSmallOnPrintedPaperAndLargeOnAScreensGrid) {
     const Bitmap screen = Picture([](std::int32_t x, std::int32_t y) {
         return PrintedSheet(x, y, 0) == 60 ? 60u : (x % 2 == 0 ? 150u : 200u);
     });
-    EXPECT_NEAR(PaperGrain(screen, spans, box, 390, BodyTone::Dark), 150.0 / 135, 0.01);
+    EXPECT_NEAR(PaperGrain(GrayOf(screen), spans, box, 390, BodyTone::Dark), 150.0 / 135, 0.01);
     try {
-        CheckPaperGrain(screen, spans, box, 390, BodyTone::Dark);
+        CheckPaperGrain(GrayOf(screen), spans, box, 390, BodyTone::Dark);
         ADD_FAILURE() << "no error";
     } catch (const SheetError& e) {
         EXPECT_EQ(e.Fault(), SheetFault::GrainyPaper);
@@ -84,10 +84,10 @@ TEST(PaperGrain, TakesThePaperByTheBodysToneAndOnlyInsideTheSpans) {
     // A light body on dark paper striped in its columns: the stripes are paper under a light
     // body's rule, the body under a dark one's, which leaves no paper with a neighbour.
     const Bitmap striped = Picture([](std::int32_t x, std::int32_t) { return x % 2 ? 20u : 100u; });
-    EXPECT_GT(PaperGrain(striped, Everywhere(), box, 600, BodyTone::Light), 0.25);
-    EXPECT_EQ(PaperGrain(striped, Everywhere(), box, 600, BodyTone::Dark), 0);
+    EXPECT_GT(PaperGrain(GrayOf(striped), Everywhere(), box, 600, BodyTone::Light), 0.25);
+    EXPECT_EQ(PaperGrain(GrayOf(striped), Everywhere(), box, 600, BodyTone::Dark), 0);
     // The same stripes outside spans of one column each are not seen.
     RowSpans narrow = Everywhere();
     for (std::int32_t& e : narrow.end) e = 1;
-    EXPECT_EQ(PaperGrain(striped, narrow, box, 600, BodyTone::Light), 0);
+    EXPECT_EQ(PaperGrain(GrayOf(striped), narrow, box, 600, BodyTone::Light), 0);
 }

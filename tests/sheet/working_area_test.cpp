@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "detection/segmentation.h"
+#include "support/random_picture.h"
+
 using namespace wirolit;
+using namespace wirolit::testing;
 
 TEST(KeepWorkingArea, ClearsEveryPixelWhoseCentreLiesOutsideTheInsetArea) {
     // One millimetre a pixel, the working area's origin at pixel (10, 20).
@@ -74,7 +82,40 @@ TEST(HistogramInside, CountsTheSumsOfThePixelsInTheSpansInEveryStorage) {
             }
         }
         EXPECT_EQ(*box, (PixelBox{left, top, right - left, bottom - top + 1}));
-        EXPECT_EQ(HistogramInside(picture, spans, *box), expected);
+        EXPECT_EQ(HistogramInside(GrayOf(picture), spans, *box), expected);
     }
     EXPECT_FALSE(SpansInside(fit, {5, 5}, {6, 6}, 200, 150).Box());
+}
+
+// The body in the spans is the one that the picture itself gives in their box with everything
+// outside them cleared, for either tone, including spans that reach row 0 and column 0.
+TEST(BodyInside, IsThePicturesOwnBodyInTheSpans) {
+    std::mt19937 random(7);
+    const Bitmap picture = RandomPicture(PixelFormat::Rgb24, 1500, 1400, random);
+    SheetFit fit;
+    fit.sheetToPicture.m = {9000, 2000, -30, -1000, 7000, -25, 0.8, 0.5, 1};
+    fit.pictureToSheet = fit.sheetToPicture.Inverse();
+    const RowSpans spans = SpansInside(fit, {0.0, 0.0}, {0.16, 0.17}, 1500, 1400);
+    const std::optional<PixelBox> box = spans.Box();
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->x, 0);
+    ASSERT_EQ(box->y, 0);
+    const GrayPicture gray = GrayOf(picture);
+    for (const BodyTone tone : {BodyTone::Dark, BodyTone::Light}) {
+        BodyRule rule;
+        rule.tone = tone;
+        rule.threshold = 383;
+        rule.region = box;
+        MaskSink whole(rule);
+        whole.Take(picture.Clone());
+        DetectedBody expected = whole.Finish();
+        KeepSpans(expected.mask, spans);
+        const Bitmap mask = BodyInside(gray, spans, tone, 383);
+        std::int64_t count = 0;
+        for (std::int32_t y = 0; y < picture.Height(); ++y) {
+            ASSERT_EQ(std::memcmp(mask.Row(y), expected.mask.Row(y), mask.Stride()), 0) << y;
+            for (std::int32_t x = 0; x < picture.Width(); ++x) count += mask.Pixel(x, y) == clBlack;
+        }
+        EXPECT_GT(count, 100000);
+    }
 }
