@@ -24,6 +24,7 @@ constexpr std::int64_t kHalfFrom = std::int64_t{4} << 20;
 constexpr std::int32_t kCoarseSide = 375;
 constexpr std::int32_t kSmallestMarkerPx = 10;
 constexpr std::int64_t kTilesFrom = std::int64_t{4} << 20;
+constexpr int kLeastMarkerContrast = 20;
 
 struct FamilyDeleter {
     void operator()(apriltag_family_t* f) const { tag36h11_destroy(f); }
@@ -58,6 +59,10 @@ std::vector<DetectedMarker> Search(const GrayPicture& gray, const Tile& tile, in
     apriltag_detector_add_family_bits(detector.get(), family.get(), 1);
     detector->quad_decimate = static_cast<float>(decimate);
     detector->refine_edges = true;
+    // Parts of the decimated picture whose gray spans fewer levels than this are left out of the
+    // search: the paper, its grain and the sensor's noise, which would otherwise make most of the
+    // library's clusters. A printed marker's black against the paper spans far more in any light.
+    detector->qtp.min_white_black_diff = kLeastMarkerContrast;
     // On the calling thread alone: the library's pool of helper threads can hand a task to a
     // helper that has not yet started waiting and return before it is done (a crash the fuzz
     // target met). The tiles are searched on threads of their own instead.
