@@ -1,7 +1,6 @@
 #include "sheet/gray_picture.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "detection/pixel_sums.h"
 #include "platform/errors.h"
@@ -78,7 +77,7 @@ GrayPicture GrayOf(const Bitmap& picture) {
 
 class GraySink::Writer final : public RowWriter {
   public:
-    Writer(GraySink& sink)
+    explicit Writer(GraySink& sink)
         : gray_(sink.gray_),
           rows_(FewRows(sink.gray_.width, sink.gray_.height, sink.format_, sink.palette_)),
           sumsOf_(rows_),

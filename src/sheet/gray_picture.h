@@ -4,7 +4,6 @@
 // the picture itself would take three. Made as the photo's rows are decoded.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
