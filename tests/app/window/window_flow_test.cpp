@@ -56,9 +56,7 @@ class WindowFlowTest : public QObject {
   private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        WriteBmp24(Path("square.bmp"), 4, 4, Square);
-        WriteBmp24(Path("wide.bmp"), 8, 2, [](std::int32_t, std::int32_t) { return clWhite; });
-        WriteBytes(Path("garbage.bmp"), QByteArray("this is no picture at all"));
+        WriteLoadPictures(dir_.path());
         QVERIFY(QFile::copy(Path("square.bmp"), Path("square_as.jpg")));
         QVERIFY(QFile::copy(Path("square.bmp"), Path("square.old.bmp")));
         WriteBytes(Path("empty.bmp"), QByteArray());

@@ -85,6 +85,15 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QCOMPARE(out.write(bytes), bytes.size());
 }
 
+// The pictures the window's load tests open, written into `folder`: square.bmp (Square),
+// wide.bmp (8 x 2, all white) and garbage.bmp (no picture at all).
+inline void WriteLoadPictures(const QString& folder) {
+    const auto path = [&folder](const char* name) { return folder + '/' + name; };
+    WriteBmp24(path("square.bmp"), 4, 4, Square);
+    WriteBmp24(path("wide.bmp"), 8, 2, [](std::int32_t, std::int32_t) { return clWhite; });
+    WriteBytes(path("garbage.bmp"), QByteArray("this is no picture at all"));
+}
+
 struct ShownBox {
     QString caption;
     QString text;
