@@ -152,10 +152,8 @@ QImage Resampled(const Frame& frame, const GrayPicture& gray, const Bitmap& mask
     };
     // In a band of rows for each of up to four cores.
     const int bands = std::clamp(UsableCores(), 1, std::min(kMaxBands, frame.height));
-    const auto band = [&](int b) {
-        rows(frame.height * b / bands, frame.height * (b + 1) / bands);
-    };
-    DoInBands(bands, band);
+    DoRowsInBands(0, frame.height, bands,
+                  [&](std::int32_t, std::int32_t first, std::int32_t last) { rows(first, last); });
     return image;
 }
 

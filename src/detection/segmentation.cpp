@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "platform/cores.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
+#include "platform/helper_bands.h"
 #include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
@@ -284,30 +283,13 @@ std::int32_t BandCount(std::int64_t visited) {
         visited / kPixelsPerBand, 1, std::min<std::int64_t>(kMaxBands, cores)));
 }
 
-// Rows [top, bottom) in `bands` bands, band b taking rows [top + n b / bands, top + n (b + 1) /
-// bands) for n rows: classifyRows(begin, end) for each band, band 0 on the calling thread and
-// the others on helper threads where they can be had.
+// Rows [top, bottom) in `bands` bands at once (DoRowsInBands): classifyRows(begin, end) for each.
 template <typename ClassifyRows>
 void ClassifyInBands(std::int32_t top, std::int32_t bottom, std::int32_t bands,
                      const ClassifyRows& classifyRows) {
-    auto classifyBand = [&](std::int32_t band) {
-        auto start = [&](std::int32_t b) {
-            return top + static_cast<std::int32_t>(std::int64_t{bottom - top} * b / bands);
-        };
-        classifyRows(start(band), start(band + 1));
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(bands));
-    std::int32_t band = 1;
-    try {
-        for (; band < bands; ++band) helpers.emplace_back(classifyBand, band);
-    } catch (const std::exception&) {
-        // No thread (or no memory for one) to be had: the bands not handed out are done here,
-        // and the helpers already running are still joined below.
-    }
-    for (std::int32_t rest = band; rest < bands; ++rest) classifyBand(rest);
-    classifyBand(0);
-    for (std::thread& helper : helpers) helper.join();
+    DoRowsInBands(top, bottom, bands, [&](std::int32_t, std::int32_t begin, std::int32_t end) {
+        classifyRows(begin, end);
+    });
     CheckInterruption();
 }
 

@@ -250,10 +250,9 @@ Bitmap ReadHeif(std::FILE* file) {
     const auto bands = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::int64_t{width} * height / kPixelsPerCopyBand, 1,
                                  std::min<std::int64_t>(kMaxCopyBands, UsableCores())));
-    const auto start = [&](std::int32_t band) {
-        return static_cast<int>(std::int64_t{height} * band / bands);
-    };
-    DoInBands(bands, [&](std::int32_t band) { copyRows(start(band), start(band + 1)); });
+    DoRowsInBands(0, height, bands, [&](std::int32_t, std::int32_t top, std::int32_t bottom) {
+        copyRows(top, bottom);
+    });
     return picture;
 }
 

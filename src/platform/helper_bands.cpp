@@ -19,4 +19,13 @@ void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>&
     for (std::thread& helper : helpers) helper.join();
 }
 
+void DoRowsInBands(
+    std::int32_t top, std::int32_t bottom, std::int32_t bands,
+    const std::function<void(std::int32_t band, std::int32_t begin, std::int32_t end)>& rows) {
+    const auto start = [&](std::int32_t band) {
+        return top + static_cast<std::int32_t>(std::int64_t{bottom - top} * band / bands);
+    };
+    DoInBands(bands, [&](std::int32_t band) { rows(band, start(band), start(band + 1)); });
+}
+
 }  // namespace wirolit

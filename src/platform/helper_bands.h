@@ -12,4 +12,10 @@ namespace wirolit {
 // independent, and work must not throw.
 void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>& work);
 
+// Rows [top, bottom) in `bands` bands done as DoInBands does them: band b takes rows
+// [top + n b / bands, top + n (b + 1) / bands) of the n rows, and rows(b, begin, end) does them.
+void DoRowsInBands(
+    std::int32_t top, std::int32_t bottom, std::int32_t bands,
+    const std::function<void(std::int32_t band, std::int32_t begin, std::int32_t end)>& rows);
+
 }  // namespace wirolit

@@ -102,12 +102,10 @@ MaskSums SumMask(const Bitmap& mask) {
     const auto bands = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(pixels / kPixelsPerBand, 1, std::min(kMaxBands, cores)));
     std::vector<MaskSums> bandSums(static_cast<std::size_t>(bands));
-    const auto start = [&](std::int32_t band) {
-        return static_cast<std::int32_t>(std::int64_t{mask.Height()} * band / bands);
-    };
-    DoInBands(bands, [&](std::int32_t band) {
-        sumRows(start(band), start(band + 1), bandSums[static_cast<std::size_t>(band)]);
-    });
+    DoRowsInBands(0, mask.Height(), bands,
+                  [&](std::int32_t band, std::int32_t begin, std::int32_t end) {
+                      sumRows(begin, end, bandSums[static_cast<std::size_t>(band)]);
+                  });
     CheckInterruption();
     MaskSums sums;
     for (const MaskSums& b : bandSums) sums += b;

@@ -53,14 +53,11 @@ SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
     const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
     std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
-    const auto band = [&](std::int32_t b) {
-        const auto start = [&](std::int32_t k) {
-            return box.y + static_cast<std::int32_t>(std::int64_t{box.height} * k / bands);
-        };
-        histograms[static_cast<std::size_t>(b)] =
-            HistogramOfRows(picture, spans, start(b), start(b + 1));
-    };
-    DoInBands(bands, band);
+    DoRowsInBands(box.y, box.y + box.height, bands,
+                  [&](std::int32_t band, std::int32_t begin, std::int32_t end) {
+                      histograms[static_cast<std::size_t>(band)] =
+                          HistogramOfRows(picture, spans, begin, end);
+                  });
     SumHistogram histogram{};
     for (const SumHistogram& h : histograms) {
         for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
@@ -140,23 +137,21 @@ Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone to
     Bitmap mask = BlankMask(picture.width, picture.height);
     const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         UsableCores(), 1, std::min<std::int64_t>(kMaxBodyBands, picture.height)));
-    DoInBands(bands, [&](std::int32_t band) {
-        std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
-        const auto start = [&](std::int32_t b) {
-            return static_cast<std::int32_t>(std::int64_t{picture.height} * b / bands);
-        };
-        for (std::int32_t y = std::max(start(band), 1); y < start(band + 1); ++y) {
-            const auto r = static_cast<std::size_t>(y);
-            const std::int32_t begin = std::max(spans.begin[r], 1), end = spans.end[r];
-            if (end <= begin) continue;
-            picture.Sums(y, begin, end, sums.data());
-            std::uint8_t* bits = mask.Row(y);
-            for (std::int32_t x = begin; x < end; ++x) {
-                if (IsBodySum(tone, sums[static_cast<std::size_t>(x - begin)], threshold))
-                    bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | 1u << (x % 8));
+    DoRowsInBands(
+        0, picture.height, bands, [&](std::int32_t, std::int32_t top, std::int32_t bottom) {
+            std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
+            for (std::int32_t y = std::max(top, 1); y < bottom; ++y) {
+                const auto r = static_cast<std::size_t>(y);
+                const std::int32_t begin = std::max(spans.begin[r], 1), end = spans.end[r];
+                if (end <= begin) continue;
+                picture.Sums(y, begin, end, sums.data());
+                std::uint8_t* bits = mask.Row(y);
+                for (std::int32_t x = begin; x < end; ++x) {
+                    if (IsBodySum(tone, sums[static_cast<std::size_t>(x - begin)], threshold))
+                        bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | 1u << (x % 8));
+                }
             }
-        }
-    });
+        });
     return mask;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -29,6 +30,25 @@ TEST(DoInBands, DoesEveryBandOnceAndReturnsWhenAllAreDone) {
             EXPECT_EQ(firstBand, std::this_thread::get_id());
         }
         EXPECT_EQ(threads.size(), static_cast<std::size_t>(bands)) << bands << " bands";
+    }
+}
+
+// The bands cover the rows once, in order and as evenly as whole rows allow.
+TEST(DoRowsInBands, SplitsTheRowsIntoEvenBandsInOrder) {
+    for (const auto& [top, bottom, bands] :
+         {std::array{0, 10, 3}, std::array{5, 6, 1}, std::array{7, 107, 16}, std::array{3, 3, 2}}) {
+        std::vector<std::array<std::int32_t, 2>> seen(static_cast<std::size_t>(bands));
+        DoRowsInBands(top, bottom, bands, [&](std::int32_t band, std::int32_t b, std::int32_t e) {
+            seen[static_cast<std::size_t>(band)] = {b, e};
+        });
+        std::int32_t next = top;
+        for (const auto& [b, e] : seen) {
+            EXPECT_EQ(b, next) << top << ".." << bottom << " in " << bands;
+            EXPECT_LE(e - b, (bottom - top + bands - 1) / bands);
+            EXPECT_GE(e - b, (bottom - top) / bands);
+            next = e;
+        }
+        EXPECT_EQ(next, bottom);
     }
 }
 
