@@ -394,7 +394,7 @@ class MaskSink::FixedWriter final : public RowWriter {
   public:
     explicit FixedWriter(MaskSink& sink)
         : sink_(sink),
-          rows_(RowsLike(sink)),
+          rows_(RowsOfOneWrite(sink.body_.width, sink.body_.height, sink.format_, sink.palette_)),
           classifier_(rows_, sink.body_.mask, sink.rule_.threshold),
           buffer_(classifier_.NewBuffer()),
           changes_(RuleChangesRows(sink.rule_)) {}
@@ -417,13 +417,6 @@ class MaskSink::FixedWriter final : public RowWriter {
         }
     }
 
-    // The few rows that one write fills, in the picture's storage.
-    static Bitmap RowsLike(const MaskSink& sink) {
-        Bitmap rows(sink.body_.width, std::min(sink.body_.height, kMaxRowsPerWrite), sink.format_);
-        if (!sink.palette_.empty()) rows.SetPalette(sink.palette_);
-        return rows;
-    }
-
   private:
     MaskSink& sink_;
     Bitmap rows_;
@@ -437,7 +430,7 @@ class MaskSink::SumWriter final : public RowWriter {
   public:
     SumWriter(MaskSink& sink, SumHistogram& histogram)
         : sink_(sink),
-          rows_(FixedWriter::RowsLike(sink)),
+          rows_(RowsOfOneWrite(sink.body_.width, sink.body_.height, sink.format_, sink.palette_)),
           sumsOf_(rows_),
           appender_(*sink.store_),
           histogram_(histogram),

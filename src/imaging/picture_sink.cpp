@@ -1,5 +1,6 @@
 #include "imaging/picture_sink.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace wirolit {
@@ -20,6 +21,13 @@ class BitmapRowWriter final : public RowWriter {
 };
 
 }  // namespace
+
+Bitmap RowsOfOneWrite(std::int32_t width, std::int32_t height, PixelFormat format,
+                      std::span<const ColourValue> palette) {
+    Bitmap rows(width, std::min(height, kMaxRowsPerWrite), format);
+    if (!palette.empty()) rows.SetPalette(palette);
+    return rows;
+}
 
 void BitmapSink::Start(std::int32_t width, std::int32_t height, PixelFormat format) {
     picture_ = Bitmap(width, height, format);

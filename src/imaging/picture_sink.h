@@ -46,6 +46,11 @@ class PictureSink {
     virtual void Take(Bitmap picture) = 0;
 };
 
+// The few rows that one RowWriter::Rows call fills, for a writer that keeps rows of its own: a
+// bitmap of the picture's width, storage and palette, and of at most kMaxRowsPerWrite rows.
+Bitmap RowsOfOneWrite(std::int32_t width, std::int32_t height, PixelFormat format,
+                      std::span<const ColourValue> palette);
+
 // Keeps the picture as a bitmap; the decoder writes straight into its rows.
 class BitmapSink final : public PictureSink {
   public:

@@ -1,6 +1,5 @@
 #include "sheet/gray_picture.h"
 
-#include <algorithm>
 
 #include "detection/pixel_sums.h"
 #include "platform/errors.h"
@@ -43,14 +42,6 @@ void StartGray(GrayPicture& gray, std::int32_t width, std::int32_t height) {
     AdviseHugePages(gray.pixels.get(), 2 * pixels);
 }
 
-// The few rows that one write fills, in the picture's storage.
-Bitmap FewRows(std::int32_t width, std::int32_t height, PixelFormat format,
-               std::span<const ColourValue> palette) {
-    Bitmap rows(width, std::min(height, kMaxRowsPerWrite), format);
-    if (!palette.empty()) rows.SetPalette(palette);
-    return rows;
-}
-
 }  // namespace
 
 void GrayPicture::Sums(std::int32_t y, std::int32_t begin, std::int32_t end,
@@ -79,7 +70,7 @@ class GraySink::Writer final : public RowWriter {
   public:
     explicit Writer(GraySink& sink)
         : gray_(sink.gray_),
-          rows_(FewRows(sink.gray_.width, sink.gray_.height, sink.format_, sink.palette_)),
+          rows_(RowsOfOneWrite(sink.gray_.width, sink.gray_.height, sink.format_, sink.palette_)),
           sumsOf_(rows_),
           sums_(static_cast<std::size_t>(sink.gray_.width)) {}
 
