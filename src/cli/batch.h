@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/measurement.h"
 #include "cli/output.h"
+#include "measure/measurement.h"
 
 namespace wirolit::cli {
 

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/annotation_files.h"
 #include "cli/batch.h"
-#include "cli/measurement.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/report.h"
@@ -32,6 +32,8 @@
 namespace {
 
 using namespace wirolit::cli;
+using wirolit::Measurement;
+using wirolit::MeasureRequest;
 
 std::atomic<bool> interrupted{false};
 
@@ -79,7 +81,7 @@ int PrintSheet(const Options& options) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication application(argc, argv);
     try {
-        wirolit::WriteSheetPdf(path, options.paper);
+        wirolit::WriteSheetPdf(path, options.request.paper);
     } catch (...) {
         std::fprintf(stderr, "wirolit-measure: %s\n",
                      wirolit::ErrorBoxText(wirolit::CurrentErrorMessage()).c_str());
@@ -148,11 +150,23 @@ int main(int argc, char* argv[]) {
         const std::vector<std::string> paths = AnnotationPaths(options.annotateFolder, files);
         for (std::size_t i = 0; i < files.size(); ++i) annotationOf.emplace(files[i], paths[i]);
     }
+    MeasureRequest request = options.request;
+    request.annotate = !options.annotateFolder.empty();
     const MeasureFunction measure = [&](const std::string& file) {
-        const auto annotation = annotationOf.find(file);
-        return MeasurePicture(
-            file, options, decimalMark, helpers,
-            annotation == annotationOf.end() ? std::string() : annotation->second);
+        Measurement record = wirolit::MeasurePicture(file, request, decimalMark, helpers);
+        if (!record.annotation) return record;
+        try {
+            SaveAnnotation(*record.annotation, annotationOf.at(file));
+        } catch (...) {
+            // A picture whose annotated picture cannot be written is a picture that failed.
+            Measurement failed;
+            failed.file = file;
+            failed.threshold = request.threshold;
+            failed.error = wirolit::ErrorBoxText(wirolit::CurrentErrorMessage());
+            return failed;
+        }
+        record.annotation.reset();
+        return record;
     };
     const auto format = [&](const Measurement& record) { return ReportRecord(record, options); };
     const bool progress = !options.quiet && isatty(STDERR_FILENO) == 1;

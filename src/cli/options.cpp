@@ -120,16 +120,16 @@ AxisLine::Kind AxisKindOf(const std::string& text) {
 }
 
 // "N", "auto", "auto:otsu" or "auto:triangle".
-void ReadThreshold(const std::string& text, Options& options) {
+void ReadThreshold(const std::string& text, MeasureRequest& request) {
     if (text == "auto" || text == "auto:otsu") {
-        options.thresholdMethod = ThresholdMethod::Otsu;
+        request.thresholdMethod = ThresholdMethod::Otsu;
     } else if (text == "auto:triangle") {
-        options.thresholdMethod = ThresholdMethod::Triangle;
+        request.thresholdMethod = ThresholdMethod::Triangle;
     } else if (text.starts_with("auto")) {
         throw UsageFault("--threshold", "'" + text + "' is none of auto, auto:otsu, auto:triangle");
     } else {
-        options.thresholdMethod = ThresholdMethod::Fixed;
-        options.threshold = static_cast<std::int32_t>(Integer("--threshold", text, 0, 765));
+        request.thresholdMethod = ThresholdMethod::Fixed;
+        request.threshold = static_cast<std::int32_t>(Integer("--threshold", text, 0, 765));
     }
 }
 
@@ -282,9 +282,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         ->type_name("MODE");
     app.add_option("--connectivity", connectivity, "8 (default) or 4: how body pixels connect")
         ->type_name("N");
-    app.add_flag("--fill-holes", options.fillHoles, "Count the holes of a body as body");
+    app.add_flag("--fill-holes", options.request.fillHoles, "Count the holes of a body as body");
     app.add_option("--min-pixels", minPixels, "Drop bodies of fewer than N pixels")->type_name("N");
-    app.add_flag("--exclude-edge-bodies", options.excludeEdgeBodies,
+    app.add_flag("--exclude-edge-bodies", options.request.excludeEdgeBodies,
                  "Drop bodies that touch the picture's or the region's border");
     app.add_option("--max-bodies", maxBodies,
                    "A picture with more bodies is an error (default 10000)")
@@ -402,30 +402,31 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
                                  "when that is no terminal)");
             }
             parsed.action = ParsedCommandLine::Action::PrintSheet;
-            parsed.options.paper = PaperOf("--print-sheet", printSheet);
+            parsed.options.request.paper = PaperOf("--print-sheet", printSheet);
             parsed.options.output = options.output;
             return parsed;
         }
         const bool windowMode = !windowPoint.empty();
-        if (!threshold.empty()) ReadThreshold(threshold, options);
-        options.tone = ToneOf(tone);
-        if (!region.empty()) options.region = RegionOf(region);
-        options.bodies = BodiesOf(bodies);
+        if (!threshold.empty()) ReadThreshold(threshold, options.request);
+        options.request.tone = ToneOf(tone);
+        if (!region.empty()) options.request.region = RegionOf(region);
+        options.request.bodies = BodiesOf(bodies);
         if (!connectivity.empty()) {
             if (connectivity != "4" && connectivity != "8")
                 throw UsageFault("--connectivity", "'" + connectivity + "' is neither 4 nor 8");
-            options.connectivity = connectivity == "4" ? Connectivity::Four : Connectivity::Eight;
+            options.request.connectivity =
+                connectivity == "4" ? Connectivity::Four : Connectivity::Eight;
         }
         if (!minPixels.empty())
-            options.minPixels = Integer("--min-pixels", minPixels, 0, INT64_MAX);
+            options.request.minPixels = Integer("--min-pixels", minPixels, 0, INT64_MAX);
         if (!maxBodies.empty())
-            options.maxBodies = Integer("--max-bodies", maxBodies, 1, INT64_MAX);
+            options.request.maxBodies = Integer("--max-bodies", maxBodies, 1, INT64_MAX);
         if (orientation != "upright" && orientation != "stored") {
             throw UsageFault("--orientation",
                              "'" + orientation + "' is neither upright nor stored");
         }
-        options.stored = orientation == "stored";
-        if (options.bodies == BodiesMode::Each) {
+        options.request.stored = orientation == "stored";
+        if (options.request.bodies == BodiesMode::Each) {
             if (!mass.empty()) {
                 throw UsageFault("--mass",
                                  "is one body's mass, and --bodies each measures many: give "
@@ -439,9 +440,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         }
         if (windowMode) {
             // The window finds one dark body over the whole picture.
-            if (options.bodies != BodiesMode::One || options.tone != BodyTone::Dark ||
-                options.region || options.fillHoles || options.minPixels > 1 ||
-                options.excludeEdgeBodies) {
+            if (options.request.bodies != BodiesMode::One ||
+                options.request.tone != BodyTone::Dark || options.request.region ||
+                options.request.fillHoles || options.request.minPixels > 1 ||
+                options.request.excludeEdgeBodies) {
                 throw UsageFault("--window-point",
                                  "the window measures every dark pixel as one body: it takes "
                                  "none of --bodies each or largest, --body light, --region, "
@@ -460,26 +462,26 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
                     throw UsageFault("--length", "'" + length + "' is not greater than zero");
             }
             if (!angle.empty()) window.angle = WindowNumber("--angle", angle, decimalMark);
-            options.mass = window.mass;
+            options.request.mass = window.mass;
             if (!length.empty()) {
-                options.scale = ScaleSource::Length;
-                options.length = window.referenceLength;
+                options.request.scale = ScaleSource::Length;
+                options.request.length = window.referenceLength;
             }
-            options.angle = static_cast<double>(window.angle);
-            options.window = window;
+            options.request.angle = static_cast<double>(window.angle);
+            options.request.window = window;
         } else {
-            if (!mass.empty()) options.mass = Positive("--mass", mass, decimalMark);
+            if (!mass.empty()) options.request.mass = Positive("--mass", mass, decimalMark);
             if (!length.empty()) {
-                options.scale = ScaleSource::Length;
-                options.length = Positive("--length", length, decimalMark);
+                options.request.scale = ScaleSource::Length;
+                options.request.length = Positive("--length", length, decimalMark);
             }
-            if (!angle.empty()) options.angle = Number("--angle", angle, decimalMark);
+            if (!angle.empty()) options.request.angle = Number("--angle", angle, decimalMark);
         }
         if (!pixelSize.empty()) {
-            options.scale = ScaleSource::PixelSize;
-            options.pixelSize = Positive("--pixel-size", pixelSize, decimalMark);
+            options.request.scale = ScaleSource::PixelSize;
+            options.request.pixelSize = Positive("--pixel-size", pixelSize, decimalMark);
         }
-        if (fileResolution) options.scale = ScaleSource::FileResolution;
+        if (fileResolution) options.request.scale = ScaleSource::FileResolution;
         if (!scalePoints.empty()) {
             const auto [x1, y1, x2, y2] = PointsOf(scalePoints, decimalMark);
             if (x1 == x2 && y1 == y2)
@@ -496,43 +498,44 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
                                  "'" + scalePoints + "' and --scale-length '" + scaleLength +
                                      "' give no pixel size within the range of a double");
             }
-            options.scale = ScaleSource::Points;
-            options.pixelSize = *size;
+            options.request.scale = ScaleSource::Points;
+            options.request.pixelSize = *size;
         }
         if (!sheet.empty()) {
-            options.scale = ScaleSource::Sheet;
-            options.paper = PaperOf("--sheet", sheet);
+            options.request.scale = ScaleSource::Sheet;
+            options.request.paper = PaperOf("--sheet", sheet);
             // The working area is the region.
-            if (options.region)
+            if (options.request.region)
                 throw UsageFault("--region", "the sheet's working area is the region");
-            if (options.excludeEdgeBodies) {
+            if (options.request.excludeEdgeBodies) {
                 throw UsageFault("--exclude-edge-bodies",
                                  "a body on the sheet's outline is the picture's error");
             }
             // An automatic threshold over the working area unless one is given.
-            if (threshold.empty()) options.thresholdMethod = ThresholdMethod::Otsu;
+            if (threshold.empty()) options.request.thresholdMethod = ThresholdMethod::Otsu;
         }
         if (!arealDensity.empty()) {
-            options.massSource = MassSource::ArealDensity;
-            options.arealDensity = Positive("--areal-density", arealDensity, decimalMark);
+            options.request.massSource = MassSource::ArealDensity;
+            options.request.arealDensity = Positive("--areal-density", arealDensity, decimalMark);
         }
         if (!density.empty()) {
-            options.massSource = MassSource::Density;
-            options.density = Positive("--density", density, decimalMark);
-            options.thickness = Positive("--thickness", thickness, decimalMark);
+            options.request.massSource = MassSource::Density;
+            options.request.density = Positive("--density", density, decimalMark);
+            options.request.thickness = Positive("--thickness", thickness, decimalMark);
         }
-        if (options.bodies == BodiesMode::Each && options.massSource == MassSource::Mass) {
-            options.massSource = MassSource::ArealDensity;
-            options.arealDensity = 1;
-            options.perArealDensity = true;
+        if (options.request.bodies == BodiesMode::Each &&
+            options.request.massSource == MassSource::Mass) {
+            options.request.massSource = MassSource::ArealDensity;
+            options.request.arealDensity = 1;
+            options.request.perArealDensity = true;
         }
-        options.axisKind = AxisKindOf(axis);
-        if (options.axisKind == AxisLine::Kind::Oblique && angle.empty())
+        options.request.axisKind = AxisKindOf(axis);
+        if (options.request.axisKind == AxisLine::Kind::Oblique && angle.empty())
             throw UsageFault("--axis", "oblique needs --angle");
-        if (options.axisKind != AxisLine::Kind::Oblique && !angle.empty())
+        if (options.request.axisKind != AxisLine::Kind::Oblique && !angle.empty())
             throw UsageFault("--angle", "only the oblique axis takes an angle");
         if (!through.empty() && through != "centroid")
-            options.through = Pair("--through", through, decimalMark);
+            options.request.through = Pair("--through", through, decimalMark);
         options.format = FormatOf(format);
         options.jobs =
             jobs.empty() ? std::max(1, cores) : static_cast<int>(Integer("--jobs", jobs, 1, 1024));

@@ -110,7 +110,7 @@ int OrientationTag(Orientation orientation) {
 
 // Records of --bodies each and largest name their body and where it lies.
 bool NamesBodies(const Options& options) {
-    return options.bodies != BodiesMode::One;
+    return options.request.bodies != BodiesMode::One;
 }
 
 Json JsonRecord(const Measurement& r, const BodyMeasurement& b, const Options& options) {
@@ -229,7 +229,7 @@ std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
     columns.push_back({"axis.through_px.y", number(b.axis.throughPx[1])});
     columns.push_back({"axis.angle_deg", angle ? number(*angle) : std::string()});
     columns.push_back({"axis.moment_kgm2", number(b.axisMoment)});
-    if (options.scale == ScaleSource::Sheet) {
+    if (options.request.scale == ScaleSource::Sheet) {
         const auto m = b.boxM.value_or(std::array<double, 4>{});
         const auto t = b.throughM.value_or(std::array<double, 2>{});
         const SheetSummary sheet = r.sheet.value_or(SheetSummary{});
@@ -248,14 +248,14 @@ std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
         };
         columns.insert(columns.end(), onSheet.begin(), onSheet.end());
     }
-    if (options.window) {
+    if (options.request.window) {
         const bool known = r.window.has_value();
         columns.push_back({"window.point.x", known ? std::to_string(r.window->point[0]) : ""});
         columns.push_back({"window.point.y", known ? std::to_string(r.window->point[1]) : ""});
         columns.push_back({"window.moment_kgm2", known ? NumberText(r.window->moment) : ""});
         columns.push_back({"window.text", known ? r.window->text : ""});
     }
-    if (options.massSource == MassSource::Density) {
+    if (options.request.massSource == MassSource::Density) {
         for (std::size_t i = 0; i < 3; ++i) {
             for (std::size_t j = 0; j < 3; ++j) {
                 columns.push_back({"tensor_kgm2." + std::to_string(i) + "." + std::to_string(j),
@@ -292,10 +292,10 @@ std::string RuleText(const Measurement& r, const Options& options) {
     std::string text;
     if (r.thresholdMethod != ThresholdMethod::Fixed)
         text += std::string(" (") + MethodName(r.thresholdMethod) + ")";
-    if (options.tone == BodyTone::Light) text += ", light bodies";
+    if (options.request.tone == BodyTone::Light) text += ", light bodies";
     if (r.orientation != Orientation::TopLeft) {
         text += ", orientation " + std::to_string(OrientationTag(r.orientation));
-        text += options.stored ? " (measured as stored)" : " (measured upright)";
+        text += options.request.stored ? " (measured as stored)" : " (measured upright)";
     }
     return text;
 }
@@ -310,8 +310,9 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
     std::string text = r.file;
     if (NamesBodies(options)) {
         text += ", body " + std::to_string(b.number);
-        if (options.bodies == BodiesMode::Each) text += " of " + std::to_string(r.bodies.size());
-        if (options.bodies == BodiesMode::Largest) text += " (the largest)";
+        if (options.request.bodies == BodiesMode::Each)
+            text += " of " + std::to_string(r.bodies.size());
+        if (options.request.bodies == BodiesMode::Largest) text += " (the largest)";
     }
     text += "\n";
     text += "  picture         " + std::to_string(r.width) + " x " + std::to_string(r.height) +
@@ -337,7 +338,7 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
     }
     text += "  area            " + n(p.areaM2) + " " + area + "\n";
     text += "  mass            " + n(p.massKg) + " kg";
-    if (options.perArealDensity) {
+    if (options.request.perArealDensity) {
         text += " (no mass given: masses and moments are per kg/" + area + " of areal density)";
     }
     text += "\n";

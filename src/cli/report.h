@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cli/measurement.h"
 #include "cli/options.h"
+#include "measure/measurement.h"
 
 namespace wirolit::cli {
 

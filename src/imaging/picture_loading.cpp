@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -56,6 +57,18 @@ const PictureFormat& FormatOfFile(const std::string& fileName, std::FILE* file) 
     return *format;
 }
 
+// The picture of an open file, by its content, into `sink`: the JPEG reader decodes row by row,
+// the other readers give their pictures whole.
+void ReadByContentInto(const std::string& fileName, std::FILE* file, ColourOutput colours,
+                       PictureSink& sink) {
+    const PictureFormat& format = FormatOfFile(fileName, file);
+    if (format.read == ReadJpeg) {
+        ReadJpegInto(file, colours, sink);
+    } else {
+        sink.Take(format.read(file, colours));
+    }
+}
+
 }  // namespace
 
 ReaderChoice ChooseReader(std::string_view fileName) {
@@ -102,13 +115,16 @@ void LoadPictureInto(const std::string& fileName, PictureSink& sink, ColourOutpu
             break;
     }
     const OpenFile file = OpenForReading(fileName);
-    const PictureFormat& format = FormatOfFile(fileName, file.get());
-    // The JPEG reader decodes row by row; the other readers give their pictures whole.
-    if (format.read == ReadJpeg) {
-        ReadJpegInto(file.get(), colours, sink);
-    } else {
-        sink.Take(format.read(file.get(), colours));
-    }
+    ReadByContentInto(fileName, file.get(), colours, sink);
+}
+
+void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name, PictureSink& sink,
+                   ColourOutput colours) {
+    // fmemopen refuses an empty buffer, which no signature matches.
+    if (bytes.empty()) throw EInvalidGraphic(name + " is not a " + FormatNames() + " picture");
+    const OpenFile file(fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+    if (!file) throw std::bad_alloc();
+    ReadByContentInto(name, file.get(), colours, sink);
 }
 
 }  // namespace wirolit

@@ -1,6 +1,8 @@
 // Reading a picture file into a new full-resolution bitmap.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,10 @@ Bitmap LoadPicture(const std::string& fileName, ColourOutput colours = ColourOut
 // go to the sink as they are decoded, any other picture whole once it is read.
 void LoadPictureInto(const std::string& fileName, PictureSink& sink,
                      ColourOutput colours = ColourOutput::TrueColour);
+
+// A file's bytes in memory read into `sink` by the reader their content names, with the errors of
+// LoadPictureInto for a file called `name`.
+void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name, PictureSink& sink,
+                   ColourOutput colours = ColourOutput::TrueColour);
 
 }  // namespace wirolit

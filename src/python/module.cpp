@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/measurement.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "imaging/picture_loading.h"
+#include "measure/measurement.h"
 #include "numbers/decimal_mark.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
@@ -65,8 +65,8 @@ std::pair<std::string, std::string> Report(const py::object& picture,
         const std::string file = picture.cast<std::string>();
         return WithoutGil([&] {
             const cli::Options options = ParseArguments(arguments, file, decimalMark);
-            const cli::Measurement record =
-                cli::MeasurePicture(file, options, decimalMark, std::nullopt, "");
+            const Measurement record =
+                MeasurePicture(file, options.request, decimalMark, std::nullopt);
             return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
         });
     }
@@ -78,8 +78,8 @@ std::pair<std::string, std::string> Report(const py::object& picture,
     const ArrayView view = PictureView(array, "picture");
     return WithoutGil([&] {
         const cli::Options options = ParseArguments(arguments, kArrayName, decimalMark);
-        const cli::Measurement record =
-            cli::MeasureBitmap(PictureOf(view), kArrayName, options, decimalMark, std::nullopt, "");
+        const Measurement record =
+            MeasureBitmap(PictureOf(view), kArrayName, options.request, decimalMark, std::nullopt);
         return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
     });
 }
@@ -133,11 +133,11 @@ py::dict MassPropertiesOf(const py::array& mask, const std::vector<std::string>&
     const MassProperties p = WithoutGil([&] {
         const MaskSums sums = SumMask(OneBitMaskOf(view));
         if (sums.count == 0) throw py::value_error("mask: no element is body (nonzero)");
-        const double mass =
-            options.massSource == cli::MassSource::ArealDensity
-                ? MassFromArealDensity(sums.count, options.pixelSize, options.arealDensity)
-                : options.mass;
-        return ComputeMassProperties(sums, options.pixelSize, mass);
+        const double mass = options.request.massSource == MassSource::ArealDensity
+                                ? MassFromArealDensity(sums.count, options.request.pixelSize,
+                                                       options.request.arealDensity)
+                                : options.request.mass;
+        return ComputeMassProperties(sums, options.request.pixelSize, mass);
     });
     py::dict out;
     out["pixels"] = p.pixels;

@@ -36,13 +36,13 @@ TEST(ParseDecimal, TakesThePointAlwaysAndTheLocaleMarkToo) {
 TEST(ParseCommandLine, SplitsAPointAtTheCommaThatLeavesTwoNumbers) {
     const ParsedCommandLine polish = Parse({"--through", "1,5,2,5", "p.bmp"}, ",");
     ASSERT_EQ(polish.action, ParsedCommandLine::Action::Measure) << polish.text;
-    EXPECT_EQ(polish.options.through, (std::array<double, 2>{1.5, 2.5}));
+    EXPECT_EQ(polish.options.request.through, (std::array<double, 2>{1.5, 2.5}));
     const ParsedCommandLine plain = Parse({"--through=3.25,-4", "p.bmp"}, ".");
-    EXPECT_EQ(plain.options.through, (std::array<double, 2>{3.25, -4}));
+    EXPECT_EQ(plain.options.request.through, (std::array<double, 2>{3.25, -4}));
     const ParsedCommandLine ambiguous = Parse({"--through", "1,5,2", "p.bmp"}, ",");
     EXPECT_EQ(ambiguous.action, ParsedCommandLine::Action::UsageError);
     EXPECT_NE(ambiguous.text.find("more than one point"), std::string::npos);
-    EXPECT_FALSE(Parse({"--through", "centroid", "p.bmp"}, ".").options.through);
+    EXPECT_FALSE(Parse({"--through", "centroid", "p.bmp"}, ".").options.request.through);
 }
 
 // With the window's point the numbers are what the window's fields make of the same text.
@@ -51,18 +51,18 @@ TEST(ParseCommandLine, WindowPointReadsTheNumbersAsTheWindowsFields) {
                                             "0.5", "--axis", "oblique", "--angle", "1e1", "p.bmp"},
                                            ",");
     ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Measure) << parsed.text;
-    const WindowPoint& window = *parsed.options.window;
+    const WindowPoint& window = *parsed.options.request.window;
     EXPECT_EQ(window.point, (std::array<std::int32_t, 2>{10, 20}));
     EXPECT_EQ(window.mass, 2.5);
     EXPECT_EQ(window.referenceLength, 0.5);
     EXPECT_EQ(window.angle, 10.0L);
-    EXPECT_EQ(parsed.options.mass, 2.5);
-    EXPECT_EQ(parsed.options.scale, ScaleSource::Length);
+    EXPECT_EQ(parsed.options.request.mass, 2.5);
+    EXPECT_EQ(parsed.options.request.scale, ScaleSource::Length);
     // The window's rule: an exponent without digits is none; elsewhere such a text is refused.
     const ParsedCommandLine loose =
         Parse({"--window-point", "0,0", "--mass", "5,", "--length", "2e", "p.bmp"}, ",");
-    EXPECT_EQ(loose.options.window->mass, 5);
-    EXPECT_EQ(loose.options.window->referenceLength, 2);
+    EXPECT_EQ(loose.options.request.window->mass, 5);
+    EXPECT_EQ(loose.options.request.window->referenceLength, 2);
     const ParsedCommandLine strict = Parse({"--length", "2e", "p.bmp"}, ",");
     EXPECT_EQ(strict.action, ParsedCommandLine::Action::UsageError);
 }
@@ -70,17 +70,17 @@ TEST(ParseCommandLine, WindowPointReadsTheNumbersAsTheWindowsFields) {
 TEST(ParseCommandLine, AnOptionGivenAgainOverridesTheEarlierValue) {
     const Options options =
         Parse({"-t", "100", "--mass=3", "-t", "200", "--mass", "4", "a.bmp", "b.bmp"}, ".").options;
-    EXPECT_EQ(options.threshold, 200);
-    EXPECT_EQ(options.mass, 4);
+    EXPECT_EQ(options.request.threshold, 200);
+    EXPECT_EQ(options.request.mass, 4);
     EXPECT_EQ(options.pictures, (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST(ParseCommandLine, DefaultsAreTheWindowsOnes) {
     const Options options = Parse({"p.bmp"}, ".").options;
-    EXPECT_EQ(options.threshold, 260);
-    EXPECT_EQ(options.scale, ScaleSource::PixelUnits);
-    EXPECT_EQ(options.mass, 1);
-    EXPECT_EQ(options.axisKind, AxisLine::Kind::Perpendicular);
+    EXPECT_EQ(options.request.threshold, 260);
+    EXPECT_EQ(options.request.scale, ScaleSource::PixelUnits);
+    EXPECT_EQ(options.request.mass, 1);
+    EXPECT_EQ(options.request.axisKind, AxisLine::Kind::Perpendicular);
     EXPECT_EQ(options.format, ReportFormat::Text);
     EXPECT_EQ(options.jobs, 4);
 }

@@ -1,16 +1,11 @@
-#include "cli/annotation.h"
+#include "measure/annotation.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
-#include <QString>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "platform/errors.h"
+#include "support/drawn_picture.h"
 
 using namespace wirolit;
 
@@ -23,27 +18,17 @@ PixelTurn Upright(const Bitmap& mask) {
 
 class Annotation : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wirolit-annotation-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    // Writes the annotation of a black rectangle and reads it back.
-    QImage Annotate(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
-                    std::int32_t right, std::int32_t bottom, const AxisLine& axis) {
+    // The annotation of a black rectangle.
+    static QImage Annotate(std::int32_t width, std::int32_t height, std::int32_t left,
+                           std::int32_t top, std::int32_t right, std::int32_t bottom,
+                           const AxisLine& axis) {
         Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
         for (std::int32_t y = top; y < bottom; ++y)
             for (std::int32_t x = left; x < right; ++x) mask.SetPixel(x, y, 0);
         const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
-        const std::string path = folder_ + "/annotated.png";
-        WriteAnnotatedPicture(path, mask, Upright(mask), Connectivity::Eight,
-                              {{0, {}, {}, properties, axis}});
-        return QImage(QString::fromStdString(path));
+        return ImageOf(DrawAnnotatedPicture(mask, Upright(mask), Connectivity::Eight,
+                                            {{0, {}, {}, properties, axis}}));
     }
-
-    std::string folder_;
 };
 
 bool IsGray(QRgb c) {
@@ -90,28 +75,18 @@ TEST_F(Annotation, LargeMasksShrinkToTheLongSideAndKeepThinBodies) {
         mask.SetPixel(x, 100, 0);
         mask.SetPixel(x, 300, 0);
     }
-    const std::string path = folder_ + "/wide.png";
-    WriteAnnotatedPicture(path, mask, Upright(mask), Connectivity::Eight,
-                          {{0,
-                            {},
-                            {},
-                            ComputeMassProperties(SumMask(mask), 1.0, 1.0),
-                            {AxisLine::Kind::Perpendicular, {0.0, 0.0}, 0}}});
-    const QImage image(QString::fromStdString(path));
+    const QImage image =
+        ImageOf(DrawAnnotatedPicture(mask, Upright(mask), Connectivity::Eight,
+                                     {{0,
+                                       {},
+                                       {},
+                                       ComputeMassProperties(SumMask(mask), 1.0, 1.0),
+                                       {AxisLine::Kind::Perpendicular, {0.0, 0.0}, 0}}}));
     ASSERT_EQ(image.width(), kAnnotationLongSide);
     EXPECT_EQ(image.height(), 100);
     EXPECT_TRUE(IsGray(image.pixel(1000, 25)));
     EXPECT_TRUE(IsGray(image.pixel(1000, 75)));
     EXPECT_EQ(image.pixel(1000, 90), qRgb(255, 255, 255));
-}
-
-TEST_F(Annotation, AnUnwritablePathIsAnError) {
-    Bitmap mask = Bitmap::White(4, 4, PixelFormat::Mask1);
-    mask.SetPixel(2, 2, 0);
-    const MassProperties properties = ComputeMassProperties(SumMask(mask), 1.0, 1.0);
-    EXPECT_THROW(WriteAnnotatedPicture(folder_ + "/missing/folder/a.png", mask, Upright(mask),
-                                       Connectivity::Eight, {{0, {}, {}, properties, {}}}),
-                 Exception);
 }
 
 // Two numbered bodies, each filled with a colour of its own, drawn upright: the stored 40 x 20
@@ -128,9 +103,7 @@ TEST_F(Annotation, NumberedBodiesHaveColoursOfTheirOwnInTheUprightPicture) {
     bodies[0].properties.centroidPx = {-100, -100};  // marks off the picture
     bodies[1].properties.centroidPx = {-100, -100};
     bodies[0].axis.throughPx = bodies[1].axis.throughPx = {-100, -100};
-    const std::string path = folder_ + "/bodies.png";
-    WriteAnnotatedPicture(path, mask, turn, Connectivity::Eight, bodies);
-    const QImage image(QString::fromStdString(path));
+    const QImage image = ImageOf(DrawAnnotatedPicture(mask, turn, Connectivity::Eight, bodies));
     ASSERT_EQ(image.size(), QSize(20, 40));
     const QRgb first = image.pixel(19 - 3, 4);
     const QRgb second = image.pixel(19 - 15, 33);

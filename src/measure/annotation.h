@@ -1,10 +1,9 @@
 // The annotated picture of a measurement: the mask with each body's centroid, principal axes and
-// requested axis drawn on it, written as PNG.
+// requested axis drawn on it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "detection/labelling.h"
@@ -27,15 +26,14 @@ struct AnnotatedBody {
     AxisLine axis;
 };
 
-// Writes `mask` (black body on white, shown in gray so that the marks stand out), turned
+// Draws `mask` (black body on white, shown in gray so that the marks stand out), turned
 // upright by `turn` and shrunk so that its long side is at most kAnnotationLongSide, with a red
 // cross at each body's centroid, the axis of its least principal moment in blue and of its
 // largest in orange, and its `axis` in green (a cross and a circle for a perpendicular axis, a
 // line otherwise). Numbered bodies (connected by `connectivity`) are each filled with a colour
 // of their own and carry their number; their lines are drawn across their own box. A body pixel
-// keeps at least one pixel however far the picture shrinks. Throws Exception with "Cannot write
-// file <path>" when the file cannot be written.
-void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask, const PixelTurn& turn,
-                           Connectivity connectivity, const std::vector<AnnotatedBody>& bodies);
+// keeps at least one pixel however far the picture shrinks. The drawing is an Rgb24 picture.
+Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectivity connectivity,
+                            const std::vector<AnnotatedBody>& bodies);
 
 }  // namespace wirolit

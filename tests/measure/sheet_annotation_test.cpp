@@ -1,12 +1,11 @@
 // The top view that --annotate writes for a photo of the printed sheet, measured back from the
 // PNG: rendered photos taken at a slant, their bodies at the sheet coordinates they were laid at.
-#include "cli/sheet_annotation.h"
+#include "measure/sheet_annotation.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
-#include <QString>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/annotation.h"
-#include "cli/measurement.h"
+#include "measure/annotation.h"
+#include "measure/measurement.h"
 #include "sheet/sheet_layout.h"
 #include "sheet_photo.h"
+#include "support/drawn_picture.h"
 
 using namespace wirolit;
-using namespace wirolit::cli;
 
 namespace {
 
@@ -35,13 +34,14 @@ const Photo kPhotos[] = {
     {"turned", {.width = 1600, .height = 1200, .slantDeg = 20, .turnDeg = 300, .rollDeg = 40}},
 };
 
-Options SheetOptions() {
-    Options options;
-    options.scale = ScaleSource::Sheet;
-    options.paper = Paper::A4;
-    options.thresholdMethod = ThresholdMethod::Otsu;
-    options.bodies = BodiesMode::Each;
-    return options;
+MeasureRequest SheetRequest() {
+    MeasureRequest request;
+    request.scale = ScaleSource::Sheet;
+    request.paper = Paper::A4;
+    request.thresholdMethod = ThresholdMethod::Otsu;
+    request.bodies = BodiesMode::Each;
+    request.annotate = true;
+    return request;
 }
 
 // The view's pixels per metre, from its width, and where a sheet coordinate (mm) falls in it.
@@ -101,23 +101,28 @@ class SheetTopView : public ::testing::Test {
         folder_ = pattern;
         for (const Photo& photo : kPhotos) {
             ASSERT_TRUE(samples::WriteSheetPhoto(Path(photo.name) + ".jpg", photo.camera));
-            const Measurement record = MeasurePicture(Path(photo.name) + ".jpg", SheetOptions(),
-                                                      ".", std::nullopt, Path(photo.name) + ".png");
+            const Measurement record =
+                MeasurePicture(Path(photo.name) + ".jpg", SheetRequest(), ".", std::nullopt);
             ASSERT_TRUE(record.ok) << record.error;
             ASSERT_EQ(record.bodies.size(), 2u);
+            ASSERT_TRUE(record.annotation);
+            EXPECT_TRUE(record.annotation->photographic);
+            views_.push_back(ImageOf(record.annotation->pixels));
         }
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
     static std::string Path(const std::string& name) { return folder_ + "/" + name; }
-    static QImage View(const Photo& photo) {
-        return QImage(QString::fromStdString(Path(photo.name) + ".png"));
+    static const QImage& View(const Photo& photo) {
+        return views_[static_cast<std::size_t>(&photo - kPhotos)];
     }
 
     static std::string folder_;
+    static std::vector<QImage> views_;
 };
 
 std::string SheetTopView::folder_;
+std::vector<QImage> SheetTopView::views_;
 
 }  // namespace
 
@@ -195,14 +200,4 @@ TEST_F(SheetTopView, ThePlatesLeastPrincipalAxisRunsAlongItsLength) {
                 << along << ": " << qRed(c) << " " << qGreen(c) << " " << qBlue(c);
         }
     }
-}
-
-TEST_F(SheetTopView, AnUnwritablePathIsThePicturesError) {
-    const Measurement record = MeasurePicture(Path(kPhotos[0].name) + ".jpg", SheetOptions(), ".",
-                                              std::nullopt, Path("missing/folder/view.png"));
-    EXPECT_FALSE(record.ok);
-    EXPECT_NE(record.error.find("Cannot write file " + Path("missing/folder/view.png")),
-              std::string::npos)
-        << record.error;
-    EXPECT_TRUE(record.bodies.empty());
 }

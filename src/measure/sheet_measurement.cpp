@@ -1,4 +1,4 @@
-#include "cli/sheet_measurement.h"
+#include "measure/sheet_measurement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/body_selection.h"
-#include "cli/sheet_annotation.h"
 #include "detection/auto_threshold.h"
 #include "detection/body_walk.h"
 #include "detection/segmentation.h"
+#include "measure/body_selection.h"
+#include "measure/sheet_annotation.h"
 #include "platform/black_runs.h"
 #include "platform/errors.h"
 #include "platform/orientation.h"
@@ -23,15 +23,15 @@
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
-namespace wirolit::cli {
+namespace wirolit {
 
 namespace {
 
 std::int32_t ThresholdOver(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
-                           const Options& options) {
-    if (options.thresholdMethod == ThresholdMethod::Fixed) return options.threshold;
+                           const MeasureRequest& request) {
+    if (request.thresholdMethod == ThresholdMethod::Fixed) return request.threshold;
     const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(options.thresholdMethod, HistogramInside(picture, spans, box));
+        AutomaticThreshold(request.thresholdMethod, HistogramInside(picture, spans, box));
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "
@@ -40,16 +40,16 @@ std::int32_t ThresholdOver(const GrayPicture& picture, const RowSpans& spans, co
     return *threshold;
 }
 
-double MassOf(const Options& options, double areaM2) {
-    switch (options.massSource) {
+double MassOf(const MeasureRequest& request, double areaM2) {
+    switch (request.massSource) {
         case MassSource::ArealDensity:
-            return areaM2 * options.arealDensity;
+            return areaM2 * request.arealDensity;
         case MassSource::Density:
-            return areaM2 * options.thickness * options.density;
+            return areaM2 * request.thickness * request.density;
         case MassSource::Mass:
             break;
     }
-    return options.mass;
+    return request.mass;
 }
 
 // A stored picture point, fractions allowed, in the picture as measured.
@@ -115,8 +115,7 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, const Options& options, const FillSink& fill,
-                         const std::string& annotationPath) {
+void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, const FillSink& fill) {
     // The gray that the markers are searched in, with the rest of each pixel's R + G + B, is
     // made as the photo's rows are decoded; the photo itself is not kept.
     GraySink decoded;
@@ -125,43 +124,43 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
     const std::int32_t width = gray.width;
     const std::int32_t height = gray.height;
     record.orientation = decoded.FileOrientation();
-    const Orientation turn = options.stored ? Orientation::TopLeft : decoded.FileOrientation();
+    const Orientation turn = request.stored ? Orientation::TopLeft : decoded.FileOrientation();
     const PixelTurn map(turn, width, height);
     const auto [uprightWidth, uprightHeight] = map.UprightSize();
     record.width = uprightWidth;
     record.height = uprightHeight;
 
-    const SheetLayout& layout = LayoutOf(options.paper);
+    const SheetLayout& layout = LayoutOf(request.paper);
     const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(gray, layout.markers.size()), options.paper);
+        SheetMarkersOrError(DetectMarkers(gray, layout.markers.size()), request.paper);
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
     const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
-    const std::int32_t threshold = ThresholdOver(gray, spans, *areaBox, options);
-    CheckPaperGrain(gray, spans, *areaBox, threshold, options.tone);
+    const std::int32_t threshold = ThresholdOver(gray, spans, *areaBox, request);
+    CheckPaperGrain(gray, spans, *areaBox, threshold, request.tone);
     record.threshold = threshold;
-    record.thresholdMethod = options.thresholdMethod;
+    record.thresholdMethod = request.thresholdMethod;
 
     // Only the working area's pixels are classified, from their sums.
     DetectedBody body;
-    body.mask = BodyInside(gray, spans, options.tone, threshold);
+    body.mask = BodyInside(gray, spans, request.tone, threshold);
     BodyRule rule;
     rule.region = *areaBox;
     const CandidateArea area = CandidateAreaOf(rule, width, height);
     body.candidates = {area.left, area.top, area.right - area.left, area.bottom - area.top};
     // The top view is drawn from the gray; without it the gray goes before the bodies are
     // summed.
-    if (annotationPath.empty()) gray = {};
+    if (!request.annotate) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
-                        (options.tone == BodyTone::Light ? "above" : "at or below") +
+                        (request.tone == BodyTone::Light ? "above" : "at or below") +
                         " the threshold " + std::to_string(threshold));
     }
 
-    const std::vector<NumberedBody> stored = StoredBodies(options, body, turn);
-    BodyWalk walk(body.mask, options.connectivity);
+    const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
+    BodyWalk walk(body.mask, request.connectivity);
     record.bodies.reserve(stored.size());
     std::vector<SheetAnnotatedBody> drawn;
     for (const NumberedBody& numbered : stored) {
@@ -176,32 +175,31 @@ void MeasureSheetPicture(Measurement& record, const Options& options, const Fill
         b.firstRow = b.box.y;
         b.lastRow = b.box.y + b.box.height - 1;
         b.properties = ComputeMassProperties(
-            summed.sums, MassOf(options, static_cast<double>(summed.sums.area)));
+            summed.sums, MassOf(request, static_cast<double>(summed.sums.area)));
         MassProperties& p = b.properties;
         p.centroidPx = Measured(map, fit.sheetToPicture.Map({p.centroidM[0], p.centroidM[1]}));
         b.boxM = {summed.left, summed.top, summed.right - summed.left, summed.bottom - summed.top};
 
         // The axis in the sheet's plane: the moment about it from the centroid in metres.
-        const std::array<double, 2> through = options.through.value_or(p.centroidM);
+        const std::array<double, 2> through = request.through.value_or(p.centroidM);
         MassProperties onSheet = p;
         onSheet.centroidPx = p.centroidM;
         onSheet.pixelSizeM = 1;
-        AxisLine axisOnSheet{options.axisKind, through, options.angle};
+        AxisLine axisOnSheet{request.axisKind, through, request.angle};
         b.axisMoment = MomentAbout(onSheet, axisOnSheet);
         b.throughM = through;
         b.axis = axisOnSheet;
         b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
-        if (options.massSource == MassSource::Density) b.tensor = PlateTensor(p, options.thickness);
+        if (request.massSource == MassSource::Density) b.tensor = PlateTensor(p, request.thickness);
         record.bodies.push_back(b);
-        if (!annotationPath.empty())
-            drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
+        if (request.annotate) drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
     }
-    if (!annotationPath.empty()) {
-        WriteSheetTopView(annotationPath, gray, body.mask, fit, layout, options.connectivity,
-                          drawn);
+    if (request.annotate) {
+        record.annotation = {
+            DrawSheetTopView(gray, body.mask, fit, layout, request.connectivity, drawn), true};
     }
-    record.sheet = SheetSummary{options.paper, static_cast<int>(own.size()), fit.rmsPx,
+    record.sheet = SheetSummary{request.paper, static_cast<int>(own.size()), fit.rmsPx,
                                 fit.pixelSizeMinM, fit.pixelSizeMaxM};
 }
 
-}  // namespace wirolit::cli
+}  // namespace wirolit

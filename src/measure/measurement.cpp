@@ -1,19 +1,17 @@
-#include "cli/measurement.h"
+#include "measure/measurement.h"
 
 #include <algorithm>
 #include <functional>
-#include <map>
-#include <set>
 
 #include "axis/placement.h"
-#include "cli/annotation.h"
-#include "cli/body_selection.h"
-#include "cli/sheet_measurement.h"
 #include "detection/labelling.h"
 #include "detection/segmentation.h"
 #include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
 #include "inertia/moment.h"
+#include "measure/annotation.h"
+#include "measure/body_selection.h"
+#include "measure/sheet_measurement.h"
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
@@ -24,7 +22,7 @@
 #include "properties/plate_scale.h"
 #include "properties/upright_sums.h"
 
-namespace wirolit::cli {
+namespace wirolit {
 
 namespace {
 
@@ -48,15 +46,15 @@ TAxisKind WindowKind(AxisLine::Kind kind) {
     return akPerpendicular;
 }
 
-double PixelSize(const Options& options, const std::optional<Resolution>& fileResolution,
+double PixelSize(const MeasureRequest& request, const std::optional<Resolution>& fileResolution,
                  std::int32_t first, std::int32_t last) {
-    switch (options.scale) {
+    switch (request.scale) {
         case ScaleSource::Length:
-            if (const auto size = PixelSizeFromLength(options.length, first, last)) return *size;
+            if (const auto size = PixelSizeFromLength(request.length, first, last)) return *size;
             throw PictureFault("the body lies in one row, so --length gives no pixel size");
         case ScaleSource::PixelSize:
         case ScaleSource::Points:
-            return options.pixelSize;
+            return request.pixelSize;
         case ScaleSource::FileResolution:
             if (!fileResolution) throw PictureFault("the file states no resolution");
             if (const auto size = PixelSizeFromResolution(*fileResolution)) return *size;
@@ -68,16 +66,16 @@ double PixelSize(const Options& options, const std::optional<Resolution>& fileRe
     return 1;
 }
 
-double Mass(const Options& options, std::int64_t pixels, double pixelSize) {
-    switch (options.massSource) {
+double Mass(const MeasureRequest& request, std::int64_t pixels, double pixelSize) {
+    switch (request.massSource) {
         case MassSource::ArealDensity:
-            return MassFromArealDensity(pixels, pixelSize, options.arealDensity);
+            return MassFromArealDensity(pixels, pixelSize, request.arealDensity);
         case MassSource::Density:
-            return MassFromDensity(pixels, pixelSize, options.density, options.thickness);
+            return MassFromDensity(pixels, pixelSize, request.density, request.thickness);
         case MassSource::Mass:
             break;
     }
-    return options.mass;
+    return request.mass;
 }
 
 // The window after a load, a detection and a press at the window point: the same fitting, the
@@ -113,101 +111,100 @@ WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const 
     return result;
 }
 
-std::string NoBodyText(const Options& options, std::int32_t threshold) {
+std::string NoBodyText(const MeasureRequest& request, std::int32_t threshold) {
     std::string text = "no body found: no pixel ";
-    text += options.tone == BodyTone::Light ? "above" : "at or below";
+    text += request.tone == BodyTone::Light ? "above" : "at or below";
     text += " the threshold " + std::to_string(threshold);
-    if (options.region) text += " in the region";
+    if (request.region) text += " in the region";
     return text;
 }
 
-BodyRule RuleOf(const Options& options) {
+BodyRule RuleOf(const MeasureRequest& request) {
     BodyRule rule;
-    rule.tone = options.tone;
-    rule.method = options.thresholdMethod;
-    rule.threshold = options.threshold;
-    rule.region = options.region;
-    rule.regionUpright = !options.stored;
+    rule.tone = request.tone;
+    rule.method = request.thresholdMethod;
+    rule.threshold = request.threshold;
+    rule.region = request.region;
+    rule.regionUpright = !request.stored;
     return rule;
 }
 
 BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
-                            const Options& options, const DetectedBody& body) {
+                            const MeasureRequest& request, const DetectedBody& body) {
     BodyMeasurement result;
     result.box = UprightBox(stored.box, turn);
     result.firstRow = result.box.y;
     result.lastRow = result.box.y + result.box.height - 1;
     result.touchesEdge = stored.touchesEdge;
     const double pixelSize =
-        PixelSize(options, body.fileResolution, result.firstRow, result.lastRow);
+        PixelSize(request, body.fileResolution, result.firstRow, result.lastRow);
     const MaskSums sums = UprightSums(stored.sums, turn);
     result.properties =
-        ComputeMassProperties(sums, pixelSize, Mass(options, sums.count, pixelSize));
-    result.axis.kind = options.axisKind;
-    result.axis.throughPx = options.through.value_or(result.properties.centroidPx);
-    result.axis.angleDeg = options.angle;
+        ComputeMassProperties(sums, pixelSize, Mass(request, sums.count, pixelSize));
+    result.axis.kind = request.axisKind;
+    result.axis.throughPx = request.through.value_or(result.properties.centroidPx);
+    result.axis.angleDeg = request.angle;
     result.axisMoment = MomentAbout(result.properties, result.axis);
-    if (options.massSource == MassSource::Density)
-        result.tensor = PlateTensor(result.properties, options.thickness);
+    if (request.massSource == MassSource::Density)
+        result.tensor = PlateTensor(result.properties, request.thickness);
     return result;
 }
 
-void Measure(Measurement& record, const Options& options, const std::string& decimalMark,
-             std::optional<int> helperThreads, const std::string& annotationPath,
-             const FillSink& fill) {
+void Measure(Measurement& record, const MeasureRequest& request, const std::string& decimalMark,
+             std::optional<int> helperThreads, const FillSink& fill) {
     // The sheet's markers need the picture itself.
-    if (options.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, options, fill, annotationPath);
+    if (request.scale == ScaleSource::Sheet) {
+        MeasureSheetPicture(record, request, fill);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
     // the picture is never stored whole.
-    MaskSink sink(RuleOf(options));
+    MaskSink sink(RuleOf(request));
     fill(sink);
     DetectedBody body = sink.Finish();
     record.orientation = body.orientation;
     record.threshold = body.threshold;
     record.thresholdMethod = body.thresholdMethod;
-    const Orientation turn = options.stored ? Orientation::TopLeft : body.orientation;
+    const Orientation turn = request.stored ? Orientation::TopLeft : body.orientation;
     const PixelTurn map(turn, body.width, body.height);
     const auto [width, height] = map.UprightSize();
     record.width = width;
     record.height = height;
-    if (body.objectPixelCount == 0) throw PictureFault(NoBodyText(options, body.threshold));
+    if (body.objectPixelCount == 0) throw PictureFault(NoBodyText(request, body.threshold));
 
-    record.pixelUnits = options.scale == ScaleSource::PixelUnits;
-    const std::vector<NumberedBody> stored = StoredBodies(options, body, turn);
+    record.pixelUnits = request.scale == ScaleSource::PixelUnits;
+    const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
     record.bodies.reserve(stored.size());
     for (const NumberedBody& b : stored) {
-        record.bodies.push_back(MeasureBody(b.body, map, options, body));
+        record.bodies.push_back(MeasureBody(b.body, map, request, body));
         record.bodies.back().number = b.number;
     }
-    if (!annotationPath.empty()) {
+    if (request.annotate) {
         std::vector<AnnotatedBody> drawn;
         drawn.reserve(stored.size());
         for (std::size_t i = 0; i < stored.size(); ++i) {
             const BodyMeasurement& b = record.bodies[i];
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
-        WriteAnnotatedPicture(annotationPath, body.mask, map, options.connectivity, drawn);
+        record.annotation = {DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn)};
     }
-    if (options.window) {
+    if (request.window) {
         record.window =
-            WindowMoment(*options.window, options.axisKind, body.mask, body.objectPixelCount,
+            WindowMoment(*request.window, request.axisKind, body.mask, body.objectPixelCount,
                          body.firstObjectRow, body.lastObjectRow, decimalMark, helperThreads);
     }
 }
 
 // Every failure but an interruption ends in a record that is not ok.
-Measurement MeasureInto(const std::string& file, const Options& options,
+Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
                         const std::string& decimalMark, std::optional<int> helperThreads,
-                        const std::string& annotationPath, const FillSink& fill) {
+                        const FillSink& fill) {
     Measurement record;
     record.file = file;
-    record.threshold = options.threshold;
+    record.threshold = request.threshold;
     std::string message;
     try {
-        Measure(record, options, decimalMark, helperThreads, annotationPath, fill);
+        Measure(record, request, decimalMark, helperThreads, fill);
         record.ok = true;
         return record;
     } catch (const Interrupted&) {
@@ -217,48 +214,30 @@ Measurement MeasureInto(const std::string& file, const Options& options,
     }
     Measurement failed;
     failed.file = file;
-    failed.threshold = options.threshold;
+    failed.threshold = request.threshold;
     failed.error = ErrorBoxText(message);
     return failed;
 }
 
 }  // namespace
 
-std::vector<std::string> AnnotationPaths(const std::string& folder,
-                                         const std::vector<std::string>& files) {
-    const std::string prefix = folder + (folder.back() == '/' ? "" : "/");
-    std::map<std::string, std::string> pathOfFile;
-    std::set<std::string> taken;
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (const std::string& file : files) {
-        auto [known, added] = pathOfFile.try_emplace(file);
-        if (added) {
-            const std::size_t slash = file.find_last_of('/');
-            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-            std::string path = prefix + name + ".png";
-            for (int n = 2; taken.contains(path); ++n)
-                path = prefix + name + "-" + std::to_string(n) + ".png";
-            taken.insert(path);
-            known->second = path;
-        }
-        paths.push_back(known->second);
-    }
-    return paths;
-}
-
-Measurement MeasurePicture(const std::string& file, const Options& options,
-                           const std::string& decimalMark, std::optional<int> helperThreads,
-                           const std::string& annotationPath) {
-    return MeasureInto(file, options, decimalMark, helperThreads, annotationPath,
+Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
+                           const std::string& decimalMark, std::optional<int> helperThreads) {
+    return MeasureInto(file, request, decimalMark, helperThreads,
                        [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
 }
 
-Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
-                          const std::string& decimalMark, std::optional<int> helperThreads,
-                          const std::string& annotationPath) {
-    return MeasureInto(name, options, decimalMark, helperThreads, annotationPath,
+Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                         const MeasureRequest& request, const std::string& decimalMark,
+                         std::optional<int> helperThreads) {
+    return MeasureInto(name, request, decimalMark, helperThreads,
+                       [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
+}
+
+Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
+                          const std::string& decimalMark, std::optional<int> helperThreads) {
+    return MeasureInto(name, request, decimalMark, helperThreads,
                        [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
 }
 
-}  // namespace wirolit::cli
+}  // namespace wirolit

@@ -1,4 +1,4 @@
-#include "cli/annotation.h"
+#include "measure/annotation.h"
 
 #include <QImage>
 #include <QPainter>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/annotation_marks.h"
 #include "detection/body_walk.h"
+#include "measure/annotation_marks.h"
 #include "platform/black_runs.h"
 
 namespace wirolit {
@@ -68,8 +68,8 @@ QImage Upright(const QImage& stored, Orientation orientation) {
 
 }  // namespace
 
-void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask, const PixelTurn& turn,
-                           Connectivity connectivity, const std::vector<AnnotatedBody>& bodies) {
+Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectivity connectivity,
+                            const std::vector<AnnotatedBody>& bodies) {
     const std::int32_t longSide = std::max(mask.Width(), mask.Height());
     const Shrink shrink{
         longSide > kAnnotationLongSide ? static_cast<double>(kAnnotationLongSide) / longSide : 1.0};
@@ -107,7 +107,7 @@ void WriteAnnotatedPicture(const std::string& path, const Bitmap& mask, const Pi
                       penWidth);
     }
     painter.end();
-    SavePng(image, path);
+    return PixelsOf(image);
 }
 
 }  // namespace wirolit

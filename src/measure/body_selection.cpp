@@ -1,25 +1,25 @@
-#include "cli/body_selection.h"
+#include "measure/body_selection.h"
 
 #include <algorithm>
 
 #include "platform/errors.h"
 #include "platform/pixel_box.h"
 
-namespace wirolit::cli {
+namespace wirolit {
 
 namespace {
 
 // Labelling is needed to tell bodies apart, and to fill or filter them.
-bool NeedsLabelling(const Options& options) {
-    return options.bodies != BodiesMode::One || options.fillHoles || options.minPixels > 1 ||
-           options.excludeEdgeBodies;
+bool NeedsLabelling(const MeasureRequest& request) {
+    return request.bodies != BodiesMode::One || request.fillHoles || request.minPixels > 1 ||
+           request.excludeEdgeBodies;
 }
 
 }  // namespace
 
-std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& body,
+std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBody& body,
                                        Orientation turn) {
-    if (!NeedsLabelling(options)) {
+    if (!NeedsLabelling(request)) {
         LabelledBody whole;
         whole.sums = SumMask(body.mask);
         whole.box = *BlackBox(body.mask);
@@ -27,20 +27,20 @@ std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& bod
         return {{0, whole, {}}};
     }
     // Holes are filled in the mask itself, so that the annotated picture shows them as body.
-    if (options.fillHoles)
-        body.mask = FilledHoles(body.mask, body.candidates, options.connectivity);
+    if (request.fillHoles)
+        body.mask = FilledHoles(body.mask, body.candidates, request.connectivity);
     LabellingOptions labelling;
-    labelling.connectivity = options.connectivity;
+    labelling.connectivity = request.connectivity;
     labelling.bounds = body.candidates;
-    labelling.minPixels = options.minPixels;
-    labelling.excludeEdgeBodies = options.excludeEdgeBodies;
-    labelling.maxBodies = options.maxBodies;
+    labelling.minPixels = request.minPixels;
+    labelling.excludeEdgeBodies = request.excludeEdgeBodies;
+    labelling.maxBodies = request.maxBodies;
     labelling.order = turn;
     std::vector<LabelledBody> bodies;
     try {
         bodies = LabelBodies(body.mask, labelling);
     } catch (const TooManyBodies&) {
-        throw Exception("more than " + std::to_string(options.maxBodies) +
+        throw Exception("more than " + std::to_string(request.maxBodies) +
                         " bodies: drop small ones with --min-pixels, or allow more with "
                         "--max-bodies");
     }
@@ -49,7 +49,7 @@ std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& bod
             "no body found: every body was dropped by --min-pixels or "
             "--exclude-edge-bodies");
     }
-    if (options.bodies == BodiesMode::Largest) {
+    if (request.bodies == BodiesMode::Largest) {
         // The first of the largest, in the order of the numbers.
         const auto largest = std::max_element(bodies.begin(), bodies.end(),
                                               [](const LabelledBody& a, const LabelledBody& b) {
@@ -59,7 +59,7 @@ std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& bod
                  *largest,
                  {largest->firstPixel}}};
     }
-    if (options.bodies == BodiesMode::One) {
+    if (request.bodies == BodiesMode::One) {
         LabelledBody all = bodies.front();
         std::vector<std::array<std::int32_t, 2>> parts{all.firstPixel};
         for (std::size_t i = 1; i < bodies.size(); ++i) {
@@ -77,4 +77,4 @@ std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& bod
     return numbered;
 }
 
-}  // namespace wirolit::cli
+}  // namespace wirolit

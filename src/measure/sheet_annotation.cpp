@@ -1,4 +1,4 @@
-#include "cli/sheet_annotation.h"
+#include "measure/sheet_annotation.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/annotation.h"
-#include "cli/annotation_marks.h"
 #include "detection/body_walk.h"
+#include "measure/annotation.h"
+#include "measure/annotation_marks.h"
 #include "platform/cores.h"
 #include "platform/helper_bands.h"
 
@@ -26,9 +26,6 @@ constexpr QRgb kUnseen = qRgb(80, 80, 80);
 // Body pixels of no body drawn (left out by the choice of bodies).
 constexpr QRgb kOtherBody = qRgb(170, 170, 170);
 constexpr QRgb kOutline = qRgb(150, 0, 200);
-// The photo's grain compresses slowly: at zlib's default level the PNG takes twice as long to
-// write as here, for a file a fifth smaller.
-constexpr int kPngQuality = 50;
 // The view takes some 0.2 s to resample on one core; four share it.
 constexpr int kMaxBands = 4;
 
@@ -159,9 +156,9 @@ QImage Resampled(const Frame& frame, const GrayPicture& gray, const Bitmap& mask
 
 }  // namespace
 
-void WriteSheetTopView(const std::string& path, const GrayPicture& gray, const Bitmap& mask,
-                       const SheetFit& fit, const SheetLayout& layout, Connectivity connectivity,
-                       const std::vector<SheetAnnotatedBody>& bodies) {
+Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
+                        const SheetLayout& layout, Connectivity connectivity,
+                        const std::vector<SheetAnnotatedBody>& bodies) {
     const Frame frame(layout);
     QImage image = Resampled(frame, gray, mask, fit.sheetToPicture, layout, connectivity, bodies);
 
@@ -195,7 +192,7 @@ void WriteSheetTopView(const std::string& path, const GrayPicture& gray, const B
                       penWidth);
     }
     painter.end();
-    SavePng(image, path, kPngQuality);
+    return PixelsOf(image);
 }
 
 }  // namespace wirolit

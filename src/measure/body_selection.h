@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/options.h"
 #include "detection/labelling.h"
 #include "detection/segmentation.h"
+#include "measure/request.h"
 
-namespace wirolit::cli {
+namespace wirolit {
 
 struct NumberedBody {
     std::int32_t number = 0;  // 0: the one body of every body pixel
@@ -23,7 +23,7 @@ struct NumberedBody {
 // The bodies of the stored mask in the order of their numbers, numbered in the order `turn` makes
 // upright. Holes are filled in the mask itself when asked. Throws Exception when the limit of
 // bodies is passed or the filters leave none.
-std::vector<NumberedBody> StoredBodies(const Options& options, DetectedBody& body,
+std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBody& body,
                                        Orientation turn);
 
-}  // namespace wirolit::cli
+}  // namespace wirolit

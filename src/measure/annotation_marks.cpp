@@ -1,16 +1,12 @@
-#include "cli/annotation_marks.h"
+#include "measure/annotation_marks.h"
 
-#include <QByteArray>
 #include <QColor>
-#include <QFile>
 #include <QLineF>
 #include <QPen>
 
 #include <cmath>
 #include <iterator>
 #include <numbers>
-
-#include "platform/errors.h"
 
 namespace wirolit {
 
@@ -95,9 +91,18 @@ void DrawBodyMarks(QPainter& painter, const BodyMarks& marks, double penWidth) {
     }
 }
 
-void SavePng(const QImage& image, const std::string& path, int quality) {
-    if (!image.save(QFile::decodeName(QByteArray::fromStdString(path)), "PNG", quality))
-        throw Exception("Cannot write file " + path);
+Bitmap PixelsOf(const QImage& image) {
+    Bitmap pixels(image.width(), image.height(), PixelFormat::Rgb24);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* to = pixels.Row(y);
+        for (int x = 0; x < image.width(); ++x, to += 3) {
+            to[0] = static_cast<std::uint8_t>(qBlue(from[x]));
+            to[1] = static_cast<std::uint8_t>(qGreen(from[x]));
+            to[2] = static_cast<std::uint8_t>(qRed(from[x]));
+        }
+    }
+    return pixels;
 }
 
 }  // namespace wirolit

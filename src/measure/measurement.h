@@ -5,17 +5,25 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "detection/labelling.h"
 #include "imaging/picture_sink.h"
+#include "measure/request.h"
 #include "platform/bitmap.h"
 #include "platform/orientation.h"
 #include "properties/mass_properties.h"
 
-namespace wirolit::cli {
+namespace wirolit {
+
+// A drawn picture of a measurement, for a front end to show or save.
+struct AnnotatedPicture {
+    Bitmap pixels;  // Rgb24
+    // A photo's grain (the sheet's top view) rather than flat colours.
+    bool photographic = false;
+};
 
 struct WindowResult {
     std::array<std::int32_t, 2> point{};
@@ -63,6 +71,8 @@ struct Measurement {
     std::vector<BodyMeasurement> bodies;
     std::optional<WindowResult> window;
     std::optional<SheetSummary> sheet;
+    // With MeasureRequest::annotate: the annotated picture, or the sheet's top view.
+    std::optional<AnnotatedPicture> annotation;
 };
 
 // Hands a picture to a sink: a file's reader, or a picture already in memory.
@@ -71,22 +81,20 @@ using FillSink = std::function<void(PictureSink& sink)>;
 // Measures one picture. Every failure ends in a record that is not ok; only Interrupted (see
 // platform/interruption.h) is thrown, when the caller asked the call to stop.
 // `helperThreads` is what the window's moment sum may use besides the caller (see ComputeMoment);
-// none lets it choose by the picture and the machine. The annotated picture is written to
-// `annotationPath` unless it is empty.
-Measurement MeasurePicture(const std::string& file, const Options& options,
-                           const std::string& decimalMark, std::optional<int> helperThreads,
-                           const std::string& annotationPath);
+// none lets it choose by the picture and the machine. `decimalMark` is the one of the window's
+// result text.
+Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
+                           const std::string& decimalMark, std::optional<int> helperThreads);
+
+// MeasurePicture of a file's bytes in memory, read by the reader their content names, with
+// `name` as the record's file.
+Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                         const MeasureRequest& request, const std::string& decimalMark,
+                         std::optional<int> helperThreads);
 
 // MeasurePicture of a picture already in memory, handed over whole to the detection, with
 // `name` as the record's file.
-Measurement MeasureBitmap(Bitmap picture, const std::string& name, const Options& options,
-                          const std::string& decimalMark, std::optional<int> helperThreads,
-                          const std::string& annotationPath);
+Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
+                          const std::string& decimalMark, std::optional<int> helperThreads);
 
-// The annotated picture of each of `files` in `folder`: <folder>/<file name>.png, so that
-// part.bmp and part.jpg stay apart; a name that an earlier picture of another folder took gets
-// "-2", "-3" ... before ".png". The same file given twice has one annotated picture.
-std::vector<std::string> AnnotationPaths(const std::string& folder,
-                                         const std::vector<std::string>& files);
-
-}  // namespace wirolit::cli
+}  // namespace wirolit

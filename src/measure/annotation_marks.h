@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
+#include "platform/bitmap.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit {
@@ -42,9 +42,7 @@ inline double MarkSize(double penWidth) {
 // line otherwise) and the number in black seven-segment digits, with pens `penWidth` wide.
 void DrawBodyMarks(QPainter& painter, const BodyMarks& marks, double penWidth);
 
-// Writes `image` to `path` as PNG, compressed harder the lower `quality` is (0 to 100; -1 for
-// zlib's default). Throws Exception with "Cannot write file <path>" when the file cannot be
-// written.
-void SavePng(const QImage& image, const std::string& path, int quality = -1);
+// The pixels of a drawing in Format_RGB32 as an Rgb24 picture.
+Bitmap PixelsOf(const QImage& image);
 
 }  // namespace wirolit

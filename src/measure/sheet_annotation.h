@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "detection/labelling.h"
@@ -30,15 +29,15 @@ struct SheetAnnotatedBody {
     AxisLine axis;                 // its point (throughPx) in sheet metres
 };
 
-// Writes the top view of the sheet in the photo of `gray` (stored as decoded, as `mask` and
+// Draws the top view of the sheet in the photo of `gray` (stored as decoded, as `mask` and
 // `fit` take it): each view pixel is the point of the sheet's plane under its centre, seen in the
 // photo through `fit` and sampled there bilinearly, faded so that the marks stand out. Body
 // pixels of `mask` are tinted, each numbered body (connected by `connectivity`) in the colour of
 // its own with its number; the working area's outline is drawn in violet, and each body's marks
 // as the mask's annotated picture draws them. Points that the photo does not show are dark gray.
-// Throws Exception with "Cannot write file <path>" when the file cannot be written.
-void WriteSheetTopView(const std::string& path, const GrayPicture& gray, const Bitmap& mask,
-                       const SheetFit& fit, const SheetLayout& layout, Connectivity connectivity,
-                       const std::vector<SheetAnnotatedBody>& bodies);
+// The drawing is an Rgb24 picture.
+Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
+                        const SheetLayout& layout, Connectivity connectivity,
+                        const std::vector<SheetAnnotatedBody>& bodies);
 
 }  // namespace wirolit
