@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -62,8 +61,7 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
     return !in->bad();
 }
 
-// Writes the printable sheet. The PDF writer needs an application object for its fonts; on the
-// offscreen platform it needs no display.
+// Writes the printable sheet.
 int PrintSheet(const Options& options) {
     std::string path = options.output;
     if (path == "-") {
@@ -71,17 +69,8 @@ int PrintSheet(const Options& options) {
             return UsageError("--print-sheet: standard output is a terminal: give -o FILE");
         path = "/dev/stdout";
     }
-    int argc = 3;
-    char name[] = "wirolit-measure";
-    char platformFlag[] = "-platform";
-    char platform[] = "offscreen";
-    char* argv[] = {name, platformFlag, platform, nullptr};
-    // Qt's own notes (a runtime folder it would like, fonts it looked for) are not the user's
-    // concern: a sheet that cannot be written is reported below.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    QGuiApplication application(argc, argv);
     try {
-        wirolit::WriteSheetPdf(path, options.request.paper);
+        wirolit::WriteSheetPdfWithoutDisplay(path, options.request.paper);
     } catch (...) {
         std::fprintf(stderr, "wirolit-measure: %s\n",
                      wirolit::ErrorBoxText(wirolit::CurrentErrorMessage()).c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measure/request.h"
+#include "measure/request_reading.h"
 
 namespace wirolit::cli {
 
@@ -17,6 +18,7 @@ struct Options {
     MeasureRequest request;
 
     ReportFormat format = ReportFormat::Text;
+    int digits = 6;              // significant digits of the text format's numbers
     std::string output;          // empty: standard output
     std::string annotateFolder;  // empty: no annotated pictures
     std::string filesFrom;       // "-": standard input
@@ -40,9 +42,5 @@ inline constexpr std::string_view kUsageLine = "Usage: wirolit-measure [OPTIONS]
 // `cores` is the default of --jobs. The pictures of --files-from are not read here.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view decimalMark,
                                    int cores);
-
-// A number of the command line: decimal, the point or `decimalMark` as the decimal mark, finite
-// and within the range of a double. None when the text is no such number.
-std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalMark);
 
 }  // namespace wirolit::cli

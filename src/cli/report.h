@@ -1,4 +1,5 @@
-// The report formats: a readable block, JSON Lines, CSV. Each record is whole lines of text.
+// The report formats: a readable block, JSON Lines, CSV (the last two as every front end writes
+// them, measure/record_json and record_csv). Each record is whole lines of text.
 #pragma once
 
 #include <string>
@@ -7,12 +8,6 @@
 #include "measure/measurement.h"
 
 namespace wirolit::cli {
-
-// The shortest text that reads back to the same double.
-std::string NumberText(double value);
-
-// A file name as valid UTF-8: bytes that are no part of a UTF-8 sequence are written \xHH.
-std::string Utf8Name(const std::string& name);
 
 // What comes before the first record (the CSV header) and each record's lines. A record that
 // is not ok has no text block: its error goes to the error stream alone.

@@ -1,6 +1,6 @@
-// The _wirolit extension: the core and the command line's library called from Python. It
-// converts arguments and results and holds no logic of its own: the keyword options arrive as
-// command-line arguments for ParseCommandLine, and a measurement leaves as ReportRecord's text.
+// The _wirolit extension: the measurement layer called from Python. It converts arguments and
+// results and holds no logic of its own: the keyword options arrive as the option table's
+// (name, text) pairs, and a measurement leaves as the JSON report's values.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/report.h"
 #include "imaging/picture_loading.h"
 #include "measure/measurement.h"
+#include "measure/option_table.h"
+#include "measure/record_csv.h"
+#include "measure/record_json.h"
+#include "measure/request_reading.h"
 #include "numbers/decimal_mark.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
@@ -22,6 +24,7 @@
 #include "properties/plate_scale.h"
 #include "python/array_pictures.h"
 #include "python/python_signals.h"
+#include "sheet/sheet_pdf.h"
 
 namespace py = pybind11;
 
@@ -32,42 +35,77 @@ namespace {
 // The name an array's record gives as its file.
 constexpr const char* kArrayName = "<array>";
 
-// The options of `arguments` (the command line's, without the program and the picture), read
-// as wirolit-measure reads them; a usage error is a ValueError with the command line's text.
-cli::Options ParseArguments(const std::vector<std::string>& arguments, const std::string& picture,
-                            const std::string& decimalMark) {
-    std::vector<const char*> argv{"wirolit-measure"};
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    argv.push_back("--");
-    argv.push_back(picture.c_str());
-    cli::ParsedCommandLine parsed =
-        cli::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), decimalMark, 1);
-    if (parsed.action != cli::ParsedCommandLine::Action::Measure) {
-        throw py::value_error(parsed.action == cli::ParsedCommandLine::Action::UsageError
-                                  ? parsed.text
-                                  : "the arguments ask for no measurement");
+// The keyword options as (name, text) pairs, read as every front end reads them; a usage error
+// is a ValueError with the command line's text.
+MeasureRequest RequestOf(const std::vector<std::pair<std::string, std::string>>& options,
+                         const std::string& decimalMark) {
+    GivenOptions given;
+    for (const auto& [name, text] : options) given.Set(name, text);
+    try {
+        return ReadRequest(given, decimalMark);
+    } catch (const RequestError& fault) {
+        throw py::value_error(fault.what());
     }
-    return std::move(parsed.options);
 }
 
-std::string HelpText() {
-    const char* argv[] = {"wirolit-measure", "--help"};
-    return cli::ParseCommandLine(2, argv, ".", 1).text;
+// A record's JSON as the values Python's json module would make of its text.
+py::object PythonValue(const RecordJson& value) {
+    switch (value.type()) {
+        case RecordJson::value_t::null:
+            return py::none();
+        case RecordJson::value_t::boolean:
+            return py::bool_(value.get<bool>());
+        case RecordJson::value_t::number_integer:
+            return py::int_(value.get<std::int64_t>());
+        case RecordJson::value_t::number_unsigned:
+            return py::int_(value.get<std::uint64_t>());
+        case RecordJson::value_t::number_float:
+            return py::float_(value.get<double>());
+        case RecordJson::value_t::string:
+            return py::str(value.get_ref<const std::string&>());
+        case RecordJson::value_t::array: {
+            py::list list;
+            for (const RecordJson& item : value) list.append(PythonValue(item));
+            return list;
+        }
+        case RecordJson::value_t::object: {
+            py::dict dict;
+            for (const auto& [key, item] : value.items()) dict[py::str(key)] = PythonValue(item);
+            return dict;
+        }
+        case RecordJson::value_t::binary:
+        case RecordJson::value_t::discarded:
+            break;
+    }
+    return py::none();
 }
 
-// The report's header and the picture's records, in the format the arguments name. The
-// arguments are read without the GIL too: reading them costs about a tenth of a millisecond,
-// which threads measuring small pictures would otherwise take in turns.
-std::pair<std::string, std::string> Report(const py::object& picture,
-                                           const std::vector<std::string>& arguments) {
+// Every record of a measurement: one a body, or the one that says why it failed.
+std::vector<RecordJson> RecordsOf(const Measurement& record, const MeasureRequest& request) {
+    static const BodyMeasurement kNone;
+    std::vector<RecordJson> records;
+    if (!record.ok) {
+        records.push_back(BodyRecordJson(record, kNone, request));
+        return records;
+    }
+    records.reserve(record.bodies.size());
+    for (const BodyMeasurement& body : record.bodies)
+        records.push_back(BodyRecordJson(record, body, request));
+    return records;
+}
+
+// The measurement of a path or an array, without the GIL: the options are read without it too,
+// since reading them costs about a tenth of a millisecond, which threads measuring small
+// pictures would otherwise take in turns.
+Measurement MeasureObject(const py::object& picture,
+                          const std::vector<std::pair<std::string, std::string>>& options,
+                          MeasureRequest& request) {
     const std::string decimalMark = ReadDecimalMark();
     if (py::isinstance<py::str>(picture)) {
         const std::string file = picture.cast<std::string>();
         return WithoutGil([&] {
-            const cli::Options options = ParseArguments(arguments, file, decimalMark);
-            const Measurement record =
-                MeasurePicture(file, options.request, decimalMark, std::nullopt);
-            return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
+            request = RequestOf(options, decimalMark);
+            return MeasurePicture(file, request, decimalMark, std::nullopt);
         });
     }
     const auto array = py::array::ensure(picture);
@@ -77,16 +115,66 @@ std::pair<std::string, std::string> Report(const py::object& picture,
     }
     const ArrayView view = PictureView(array, "picture");
     return WithoutGil([&] {
-        const cli::Options options = ParseArguments(arguments, kArrayName, decimalMark);
-        const Measurement record =
-            MeasureBitmap(PictureOf(view), kArrayName, options.request, decimalMark, std::nullopt);
-        return std::pair(cli::ReportHeader(options), cli::ReportRecord(record, options));
+        request = RequestOf(options, decimalMark);
+        return MeasureBitmap(PictureOf(view), kArrayName, request, decimalMark, std::nullopt);
     });
 }
 
-// The report's header of `arguments`, once they are read as the command line reads them.
-std::string CheckArguments(const std::vector<std::string>& arguments) {
-    return cli::ReportHeader(ParseArguments(arguments, kArrayName, ReadDecimalMark()));
+// The records of one picture (a path or an array) as dicts, the JSON report's values.
+py::list Measure(const py::object& picture,
+                 const std::vector<std::pair<std::string, std::string>>& options) {
+    MeasureRequest request;
+    const Measurement record = MeasureObject(picture, options, request);
+    const std::vector<RecordJson> records = RecordsOf(record, request);
+    py::list out;
+    for (const RecordJson& r : records) out.append(PythonValue(r));
+    return out;
+}
+
+// The CSV report's lines of each of `paths`, a line a body (or a failed picture), in order.
+std::string CsvRecords(const std::vector<std::string>& paths,
+                       const std::vector<std::pair<std::string, std::string>>& options) {
+    return WithoutGil([&] {
+        const std::string decimalMark = ReadDecimalMark();
+        const MeasureRequest request = RequestOf(options, decimalMark);
+        static const BodyMeasurement kNone;
+        std::string text;
+        for (const std::string& path : paths) {
+            const Measurement record = MeasurePicture(path, request, decimalMark, std::nullopt);
+            if (!record.ok) text += CsvRecordLine(record, kNone, request);
+            for (const BodyMeasurement& body : record.bodies)
+                text += CsvRecordLine(record, body, request);
+        }
+        return text;
+    });
+}
+
+// The CSV report's header of the options, once they are read as every front end reads them.
+std::string CsvHeaderOf(const std::vector<std::pair<std::string, std::string>>& options) {
+    return CsvHeader(RequestOf(options, ReadDecimalMark()));
+}
+
+// The printable sheet of `paper` (a4, letter or a3) written to `path` as a PDF.
+void PrintSheet(const std::string& paper, const std::string& path) {
+    const std::optional<Paper> known = PaperFromName(paper);
+    if (!known) throw py::value_error("paper: '" + paper + "' is none of a4, letter, a3");
+    WriteSheetPdfWithoutDisplay(path, *known);
+}
+
+// The option table as the Python layer offers it: each option's keyword and what its value is.
+py::list OptionList() {
+    py::list out;
+    for (const MeasureOption& option : MeasureOptions()) {
+        static constexpr const char* kKinds[] = {"flag", "integer", "number", "choice", "text"};
+        py::dict entry;
+        entry["name"] = std::string(option.name);
+        entry["keyword"] = OptionName(option.name, OptionLanguage::Python);
+        entry["value"] = kKinds[static_cast<int>(option.value)];
+        entry["value_name"] = std::string(option.valueName);
+        entry["help"] = OptionHelp(option, OptionLanguage::Python);
+        out.append(entry);
+    }
+    return out;
 }
 
 py::array_t<std::uint8_t> ReadPicture(const std::string& file, const std::string& orientation) {
@@ -127,17 +215,18 @@ py::list Pair(const std::array<double, 2>& p) {
 
 // The mass-property fields of the record, for every body pixel of the mask. The scale and the
 // mass are the command line's --pixel-size and --mass or --areal-density in `arguments`.
-py::dict MassPropertiesOf(const py::array& mask, const std::vector<std::string>& arguments) {
+py::dict MassPropertiesOf(const py::array& mask,
+                          const std::vector<std::pair<std::string, std::string>>& options) {
     const ArrayView view = MaskView(mask, "mask");
-    const cli::Options options = ParseArguments(arguments, kArrayName, ".");
+    const MeasureRequest request = RequestOf(options, ".");
     const MassProperties p = WithoutGil([&] {
         const MaskSums sums = SumMask(OneBitMaskOf(view));
         if (sums.count == 0) throw py::value_error("mask: no element is body (nonzero)");
-        const double mass = options.request.massSource == MassSource::ArealDensity
-                                ? MassFromArealDensity(sums.count, options.request.pixelSize,
-                                                       options.request.arealDensity)
-                                : options.request.mass;
-        return ComputeMassProperties(sums, options.request.pixelSize, mass);
+        const double mass =
+            request.massSource == MassSource::ArealDensity
+                ? MassFromArealDensity(sums.count, request.pixelSize, request.arealDensity)
+                : request.mass;
+        return ComputeMassProperties(sums, request.pixelSize, mass);
     });
     py::dict out;
     out["pixels"] = p.pixels;
@@ -179,14 +268,18 @@ PYBIND11_MODULE(_wirolit, m) {
             pictureError(wirolit::ErrorBoxText(error.Message()).c_str());
         }
     });
-    m.def("help_text", &HelpText, "wirolit-measure's --help text.");
-    m.def("report", &Report, py::arg("picture"), py::arg("arguments"),
-          "The report header and the records of one picture (a path or an array) measured "
-          "with wirolit-measure's arguments, in the format they name.");
-    m.def("check_arguments", &CheckArguments, py::arg("arguments"),
-          "The report header of wirolit-measure's arguments; a usage error is a ValueError.");
+    m.def("options", &OptionList, "The measurement's options: keyword, value kind, help.");
+    m.def("measure", &Measure, py::arg("picture"), py::arg("options"),
+          "The records of one picture (a path or an array) as dicts, one a body, measured with "
+          "the (option, text) pairs given.");
+    m.def("csv_header", &CsvHeaderOf, py::arg("options"),
+          "The CSV report's header of the (option, text) pairs; a usage error is a ValueError.");
+    m.def("csv_records", &CsvRecords, py::arg("paths"), py::arg("options"),
+          "The CSV report's lines of the pictures of `paths`, in their order.");
+    m.def("print_sheet", &PrintSheet, py::arg("paper"), py::arg("path"),
+          "Writes the printable sheet of a paper as a PDF.");
     m.def("read_picture", &ReadPicture, py::arg("path"), py::arg("orientation"),
           "The picture of a file as height x width x 3 uint8 RGB.");
-    m.def("mass_properties", &MassPropertiesOf, py::arg("mask"), py::arg("arguments"),
+    m.def("mass_properties", &MassPropertiesOf, py::arg("mask"), py::arg("options"),
           "The mass properties of every nonzero element of a 2-D mask.");
 }

@@ -4,6 +4,7 @@
 #include <tag36h11.h>
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -149,6 +150,19 @@ void WriteSheetPdf(const std::string& path, Paper paper) {
                             Units(barTop - 1), Units(20), Units(barHeight + 2)),
                      Qt::AlignLeft | Qt::AlignVCenter, QString("100 mm"));
     if (!painter.end()) throw Exception("Cannot write file " + path);
+}
+
+void WriteSheetPdfWithoutDisplay(const std::string& path, Paper paper) {
+    if (QGuiApplication::instance() == nullptr) {
+        static int argc = 3;
+        static char name[] = "wirolit";
+        static char platformFlag[] = "-platform";
+        static char platform[] = "offscreen";
+        static char* argv[] = {name, platformFlag, platform, nullptr};
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        static QGuiApplication application(argc, argv);
+    }
+    WriteSheetPdf(path, paper);
 }
 
 }  // namespace wirolit

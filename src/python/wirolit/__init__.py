@@ -2,15 +2,15 @@
 
 read_picture(path) gives a picture as a NumPy array; measure(picture, **options) measures a
 file or an array with the command line's options; mass_properties(mask) gives the exact mass
-properties of any 2-D mask; wirolit.dask.measure_files spreads a batch over a Dask cluster.
+properties of any 2-D mask; print_sheet(paper, path) writes the printable sheet for photos;
+wirolit.dask.measure_files spreads a batch over a Dask cluster.
 The numbers are the command line's own, bit for bit: every call goes through the same core.
 """
 
 from __future__ import annotations
 
-import json
+import copy
 import os
-import re
 import textwrap
 
 from . import _wirolit
@@ -22,12 +22,10 @@ __all__ = [
     "PictureError",
     "measure",
     "mass_properties",
+    "print_sheet",
     "read_picture",
     "__version__",
 ]
-
-# The command line's options that are about a batch's input or its report, not one picture.
-_BATCH_OPTIONS = {"format", "output", "annotate", "files_from", "jobs", "quiet", "help", "version"}
 
 # The fields of a record that describe the picture rather than one of its bodies.
 _PICTURE_FIELDS = (
@@ -40,12 +38,8 @@ _PICTURE_FIELDS = (
     "threshold_method",
 )
 
-_HELP = _wirolit.help_text()
-# Each option of the help, and whether it takes a value (a flag's line names none).
-_OPTIONS = {
-    name: bool(value)
-    for name, value in re.findall(r"^\s+(?:-\w,)?--([a-z][a-z-]*)( \S+)?", _HELP, re.MULTILINE)
-}
+# The measurement's options, by keyword: the command line's name and whether it takes a value.
+_OPTIONS = {option["keyword"]: option for option in _wirolit.options()}
 
 
 def _option_text(name: str, value: object) -> str:
@@ -60,23 +54,23 @@ def _option_text(name: str, value: object) -> str:
     raise TypeError(f"{name}: {type(value).__name__} is not an option value")
 
 
-def _arguments(function: str, options: dict) -> list[str]:
-    """The command-line arguments of keyword options: snake case to --kebab-case, a flag given
-    when True, None left out, a pair or a box joined with commas."""
+def _arguments(function: str, options: dict) -> list[tuple[str, str]]:
+    """The option table's (name, text) pairs of keyword options: a flag given when True, None
+    left out, a pair or a box joined with commas."""
     arguments = []
     for name, value in options.items():
-        flag = name.replace("_", "-")
-        if name in _BATCH_OPTIONS or flag not in _OPTIONS:
+        option = _OPTIONS.get(name)
+        if option is None:
             raise TypeError(f"{function}() got an unexpected keyword argument '{name}'")
         if value is None:
             continue
-        if not _OPTIONS[flag]:
+        if option["value"] == "flag":
             if not isinstance(value, bool):
                 raise TypeError(f"{name}: a flag is True or False, not {value!r}")
             if value:
-                arguments.append("--" + flag)
+                arguments.append((option["name"], ""))
         else:
-            arguments += ["--" + flag, _option_text(name, value)]
+            arguments.append((option["name"], _option_text(name, value)))
     return arguments
 
 
@@ -88,7 +82,7 @@ def _picture_argument(picture):
 
 
 class Body:
-    """One record of the command line's JSON report: its fields as attributes
+    """One record of the command line's JSON report as Python values: its fields as attributes
     (pixels, centroid_px, mass_kg, principal_axes, ...), to_dict() the record itself."""
 
     def __init__(self, record: dict):
@@ -108,7 +102,7 @@ class Body:
 
     def to_dict(self) -> dict:
         """The record as wirolit-measure --format json writes it, key for key."""
-        return json.loads(json.dumps(self._record))
+        return copy.deepcopy(self._record)
 
 
 class Measurement(Body):
@@ -149,24 +143,24 @@ def read_picture(path, orientation: str = "upright"):
 
 def measure(picture, **options) -> Measurement:
     picture = _picture_argument(picture)
-    lines = _wirolit.report(picture, _arguments("measure", options) + ["--format", "json"])[1]
-    records = [json.loads(line) for line in lines.splitlines()]
+    records = _wirolit.measure(picture, _arguments("measure", options))
     if not records[0]["ok"]:
         raise PictureError(records[0]["error"])
     return Measurement(records, options.get("bodies") == "each")
 
 
-def _keyword_help(text: str) -> str:
-    """The options of the command line's help, each written as this function's keyword."""
+def _keyword_help() -> str:
+    """Each option of the table, written as this function's keyword."""
     lines = []
-    for line in text[text.index("Options:") :].splitlines()[1:]:
-        match = re.match(r"\s+(?:-\w,)?--([a-z-]+)( \S+)?\s+(.*)", line)
-        if not match or match.group(1).replace("-", "_") in _BATCH_OPTIONS:
-            continue
-        name, value, meaning = match.groups()
-        keyword = name.replace("-", "_") + "=" + (value.strip() if value else "True")
-        lines.append(f"    {keyword}\n" + textwrap.fill(meaning, 92, initial_indent=" " * 8,
-                                                          subsequent_indent=" " * 8))
+    for keyword, option in _OPTIONS.items():
+        value = option["value_name"]
+        if option["value"] == "flag":
+            value = "True"
+        elif "," in value:
+            value = "(" + value.replace(",", ", ") + ")"
+        lines.append(f"    {keyword}={value}\n" + textwrap.fill(option["help"], 92,
+                                                                 initial_indent=" " * 8,
+                                                                 subsequent_indent=" " * 8))
     return "\n".join(lines)
 
 
@@ -186,9 +180,9 @@ options, key for key and number for number; its fields are attributes (.pixels,
 PictureError (a ValueError) with the command line's text; an unknown keyword raises
 TypeError, a wrong value ValueError naming the option.
 
-Options, as the command line's help gives them:
+Options:
 """
-    + _keyword_help(_HELP)
+    + _keyword_help()
 )
 
 
@@ -207,3 +201,18 @@ def mass_properties(mask, pixel_size: float = 1.0, mass=None, areal_density=None
         {"pixel_size": pixel_size, "mass": mass, "areal_density": areal_density},
     )
     return _wirolit.mass_properties(mask, arguments)
+
+
+def print_sheet(paper: str, path) -> None:
+    """print_sheet(paper, path) -> None
+
+    Writes the printable sheet of `paper` ("a4", "letter" or "a3") to `path` as a PDF, to be
+    printed at full size and photographed with the bodies on it: measure(photo, sheet=paper)
+    then measures in the sheet's plane. A paper that is none of them raises ValueError; a file
+    that cannot be written, PictureError."""
+    path = _picture_argument(path)
+    if not isinstance(paper, str):
+        raise TypeError(f"paper: a str, not {type(paper).__name__}")
+    if not isinstance(path, str):
+        raise TypeError(f"path: a str or os.PathLike, not {type(path).__name__}")
+    _wirolit.print_sheet(paper, path)

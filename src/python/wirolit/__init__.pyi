@@ -48,6 +48,7 @@ def measure(
     window_point: tuple[int, int] | None = None,
     **options: Any,
 ) -> Measurement: ...
+def print_sheet(paper: Literal["a4", "letter", "a3"], path: str | os.PathLike[str]) -> None: ...
 def mass_properties(
     mask: numpy.typing.NDArray[numpy.bool_] | numpy.typing.NDArray[numpy.uint8],
     pixel_size: float = 1.0,

@@ -24,14 +24,15 @@ _TASKS_PER_THREAD = 8
 _MAX_BATCH = 1000
 
 
-def _measure_batch(paths: list[str], arguments: list[str], slot=None) -> str:
+def _measure_batch(paths: list[str], arguments: list[tuple[str, str]], slot=None) -> str:
     """The CSV records of `paths`, one line a body (or a failed picture), in their order,
     measured on the thread's share of the cores where `slot` gives it."""
     with _cores.held_to_share(slot):
-        return "".join(_wirolit.report(path, arguments)[1] for path in paths)
+        return _wirolit.csv_records(paths, arguments)
 
 
-def _measure_batch_on_worker(paths: list[str], arguments: list[str], shares: dict) -> str:
+def _measure_batch_on_worker(paths: list[str], arguments: list[tuple[str, str]],
+                             shares: dict) -> str:
     return _measure_batch(paths, arguments, _cores.worker_slot(shares))
 
 
@@ -46,7 +47,8 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
     Measures every picture of `paths` (str or os.PathLike) with the keyword options of
     wirolit.measure and gives wirolit-measure's --format csv report as a frame: the same
     columns with their dotted names (centroid_px.x, principal_axes.0.moment_kgm2, ...), a row a
-    body, in the order of `paths`. A picture that cannot be measured gives its row with ok False
+    body, in the order of `paths`, every number the command line's own double. A picture that
+    cannot be measured gives its row with ok False
     and the command line's text in error, as the command line does.
 
     With a dask.distributed Client the pictures are measured on its workers, batch_size
@@ -61,8 +63,8 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
             raise TypeError(f"paths: each a str or os.PathLike, not {type(path).__name__}")
     if batch_size is not None and (not isinstance(batch_size, int) or batch_size < 1):
         raise ValueError(f"batch_size: {batch_size!r} is not a whole number of at least 1")
-    arguments = wirolit._arguments("measure_files", options) + ["--format", "csv"]
-    header = _wirolit.check_arguments(arguments)
+    arguments = wirolit._arguments("measure_files", options)
+    header = _wirolit.csv_header(arguments)
     if client is None:
         threads = os.cpu_count() or 1
         batches = _batches(paths, threads, batch_size)
@@ -83,7 +85,9 @@ def measure_files(paths, client=None, batch_size: int | None = None, **options) 
             pure=False,
         )
         texts = client.gather(futures)
-    return pandas.read_csv(io.StringIO(header + "".join(texts)), dtype={"file": str, "error": str})
+    # Read back exactly: pandas' default reading of a float is not always the nearest double.
+    return pandas.read_csv(io.StringIO(header + "".join(texts)), dtype={"file": str, "error": str},
+                           float_precision="round_trip")
 
 
 measure_many = measure_files

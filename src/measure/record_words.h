@@ -1,0 +1,24 @@
+// The words and numbers that every record format gives the measurement's kinds: the axis's kind
+// and angle, the threshold's method, the orientation tag, and whether records name their body.
+#pragma once
+
+#include <optional>
+
+#include "measure/request.h"
+#include "platform/orientation.h"
+
+namespace wirolit {
+
+const char* KindName(AxisLine::Kind kind);
+
+// The angle of the named axis in the window's convention; the perpendicular axis has none.
+std::optional<double> AxisAngle(const AxisLine& axis);
+
+const char* MethodName(ThresholdMethod method);
+
+int OrientationTag(Orientation orientation);
+
+// Records of --bodies each and largest name their body and where it lies.
+bool NamesBodies(const MeasureRequest& request);
+
+}  // namespace wirolit
