@@ -7,6 +7,7 @@ import io
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -139,6 +140,22 @@ class MeasureTest(unittest.TestCase):
         self.assertEqual(record["axis"]["angle_deg"], 90)
         # Wider than tall: the smaller moment is about the horizontal line.
         self.assertEqual([a["angle_deg"] for a in record["principal_axes"]], [0, 90])
+
+    def test_text_shows_six_significant_digits_and_digits_asks_for_more(self):
+        args = ["--pixel-size", "0.0003", "--mass", "0.37", self.samples[2]]
+        record = json.loads(run("--format=json", *args).stdout)
+        for digits, shown in ((None, 6), ("3", 3), ("17", 17)):
+            extra = ["--digits", digits] if digits else []
+            text = run(*extra, *args).stdout.decode()
+            area = re.search(r"^  area +(\S+) m\^2$", text, re.MULTILINE).group(1)
+            self.assertEqual(area, f"{record['area_m2']:.{shown}g}")
+            moment = re.search(r"about centroid .* polar (\S+) kg m\^2$", text, re.MULTILINE)
+            self.assertEqual(moment.group(1),
+                             f"{record['inertia_centroid_kgm2']['polar']:.{shown}g}")
+        # Seventeen digits read back to the very double the JSON record gives.
+        text = run("--digits", "17", *args).stdout.decode()
+        centroid = re.search(r"= (\S+), (\S+) m$", text, re.MULTILINE)
+        self.assertEqual([float(v) for v in centroid.groups()], record["centroid_m"])
 
     def test_csv_has_the_json_fields_flattened_with_the_same_number_texts(self):
         args = ["--pixel-size", "0.0003", "--density", "2700", "--thickness", "0.002",

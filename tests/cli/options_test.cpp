@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "measure/option_table.h"
 
 namespace wirolit::cli {
 namespace {
@@ -82,6 +83,37 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsOnes) {
     EXPECT_EQ(options.request.axisKind, AxisLine::Kind::Perpendicular);
     EXPECT_EQ(options.format, ReportFormat::Text);
     EXPECT_EQ(options.jobs, 4);
+}
+
+// Every option of the measurement's table is the command line's, listed in its help with its
+// value and its words, and read into the request: a bad value is that option's error.
+TEST(ParseCommandLine, OffersEveryOptionOfTheTable) {
+    const std::string help = Parse({"--help"}, ".").text;
+    for (const MeasureOption& option : MeasureOptions()) {
+        const std::string name = OptionName(option.name, OptionLanguage::CommandLine);
+        SCOPED_TRACE(name);
+        EXPECT_NE(
+            help.find(name + (option.valueName.empty() ? "" : " ") + std::string(option.valueName)),
+            std::string::npos);
+        EXPECT_NE(help.find(OptionHelp(option, OptionLanguage::CommandLine)), std::string::npos);
+        std::vector<std::string> args{name};
+        if (option.value != OptionValue::Flag) args.push_back("bad,value");
+        args.push_back("p.bmp");
+        const ParsedCommandLine parsed = Parse(args, ".");
+        if (option.value == OptionValue::Flag) {
+            EXPECT_EQ(parsed.action, ParsedCommandLine::Action::Measure) << parsed.text;
+        } else {
+            EXPECT_EQ(parsed.action, ParsedCommandLine::Action::UsageError);
+            EXPECT_EQ(parsed.text.rfind(name, 0), 0u) << parsed.text;
+        }
+    }
+}
+
+TEST(ParseCommandLine, DigitsOfTheTextFormatRunFromOneToSeventeen) {
+    EXPECT_EQ(Parse({"p.bmp"}, ".").options.digits, 6);
+    EXPECT_EQ(Parse({"--digits", "17", "p.bmp"}, ".").options.digits, 17);
+    EXPECT_EQ(Parse({"--digits", "0", "p.bmp"}, ".").text, "--digits: '0' is outside 1 to 17");
+    EXPECT_EQ(Parse({"--digits", "18", "p.bmp"}, ".").text, "--digits: '18' is outside 1 to 17");
 }
 
 }  // namespace

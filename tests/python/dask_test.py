@@ -1,11 +1,14 @@
 """wirolit.dask without a cluster: on this computer's threads, the same frame as wirolit-measure's
 CSV report of the same files, and the options checked before anything is measured."""
 
+import io
+import subprocess
+
 import pandas
 import pytest
 
 import wirolit.dask
-from support import command_line_frame
+from support import MEASURE, command_line_frame
 
 
 def test_local_threads_give_the_command_lines_frame(batch):
@@ -29,3 +32,14 @@ def test_wrong_options(batch, options, error, name):
 def test_wrong_paths():
     with pytest.raises(TypeError, match="paths"):
         wirolit.dask.measure_files(["a.jpg", 3])
+
+
+def test_every_cell_is_the_command_lines_number(batch):
+    """Each float is the double whose shortest text the command line wrote, not the nearest
+    guess of a quick parser: the frame equals the report read exactly, cell for cell."""
+    result = subprocess.run([MEASURE, "-q", "--format", "csv", "--bodies", "each",
+                             "--pixel-size", "0.000127", *batch], capture_output=True, text=True)
+    expected = pandas.read_csv(io.StringIO(result.stdout), dtype={"file": str, "error": str},
+                               float_precision="round_trip")
+    frame = wirolit.dask.measure_files(batch, bodies="each", pixel_size=0.000127)
+    pandas.testing.assert_frame_equal(frame, expected, check_exact=True)

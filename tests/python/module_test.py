@@ -225,3 +225,50 @@ def test_every_option_of_the_command_line_is_explained():
     for function in [wirolit.measure, wirolit.read_picture, wirolit.mass_properties,
                      wirolit.Measurement.to_dict]:
         assert function.__doc__
+
+
+def test_records_are_python_values_of_the_json_report(sample):
+    """The fields come as the values the JSON report's text reads back as: a float for every
+    number the record measures, even one that happens to be whole."""
+    body = wirolit.measure(sample("disc.bmp"), threshold=382).bodies[0]
+    assert type(body.pixels) is int and type(body.ok) is bool
+    for name in ["pixel_size_m", "area_m2", "mass_kg"]:
+        assert type(getattr(body, name)) is float, name
+    assert body.pixel_size_m == 1.0
+    assert all(type(v) is float for v in body.centroid_px)
+    assert all(type(v) is float for v in body.inertia_centroid_kgm2.values())
+    assert [sorted(a) for a in body.principal_axes] == [["angle_deg", "moment_kgm2"]] * 2
+    assert body.axis["angle_deg"] is None
+    # A copy: changing it changes nothing of the measurement.
+    record = body.to_dict()
+    record["centroid_px"][0] = -1.0
+    assert body.centroid_px[0] != -1.0
+
+
+def test_the_docstring_speaks_python():
+    doc = wirolit.measure.__doc__
+    options = doc[doc.index("Options:"):]
+    words = " ".join(options.split())
+    assert "--" not in options
+    assert 'or above it with body="light";' in words
+    assert "(needs scale_length)" in words
+    assert "\n    region=(X, Y, W, H)\n" in options
+    assert "\n    fill_holes=True\n" in options
+    assert "print_sheet" not in options
+    keywords = {line.split("=")[0].strip() for line in options.splitlines()
+                if line.startswith("    ") and not line.startswith("     ")}
+    assert keywords == set(wirolit._OPTIONS)
+
+
+def test_print_sheet_writes_the_printable_sheet(tmp_path):
+    path = tmp_path / "sheet.pdf"
+    wirolit.print_sheet("letter", path)
+    info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True)
+    assert "612 x 792 pts (letter)" in info.stdout
+    expected = subprocess.run([MEASURE, "--print-sheet", "letter", "-o", "-"],
+                              capture_output=True, check=True).stdout
+    assert path.read_bytes() == expected
+    with pytest.raises(ValueError, match="paper: 'a5'"):
+        wirolit.print_sheet("a5", path)
+    with pytest.raises(wirolit.PictureError, match="Cannot create file"):
+        wirolit.print_sheet("a4", tmp_path / "missing" / "sheet.pdf")
