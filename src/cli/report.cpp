@@ -22,8 +22,11 @@ std::string DigitsText(double value, int digits) {
 // threshold of a dark body that the window uses too.
 std::string RuleText(const Measurement& r, const Options& options) {
     std::string text;
-    if (r.thresholdMethod != ThresholdMethod::Fixed)
+    if (r.thresholdMethod == ThresholdMethod::Local) {
+        text += " (local, radius " + std::to_string(r.localRadius) + " px)";
+    } else if (r.thresholdMethod != ThresholdMethod::Fixed) {
         text += std::string(" (") + MethodName(r.thresholdMethod) + ")";
+    }
     if (options.request.tone == BodyTone::Light) text += ", light bodies";
     if (r.orientation != Orientation::TopLeft) {
         text += ", orientation " + std::to_string(OrientationTag(r.orientation));

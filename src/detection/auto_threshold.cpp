@@ -14,10 +14,11 @@ struct Span {
     std::int32_t high = 0;
 };
 
-std::optional<Span> ValuesPresent(const SumHistogram& histogram) {
+std::optional<Span> ValuesPresent(std::span<const std::uint64_t> histogram) {
+    const auto last = static_cast<std::int32_t>(histogram.size()) - 1;
     std::int32_t low = 0;
-    while (low <= kMaxChannelSum && histogram[static_cast<std::size_t>(low)] == 0) ++low;
-    std::int32_t high = kMaxChannelSum;
+    while (low <= last && histogram[static_cast<std::size_t>(low)] == 0) ++low;
+    std::int32_t high = last;
     while (high > low && histogram[static_cast<std::size_t>(high)] == 0) --high;
     if (low >= high) return std::nullopt;
     return Span{low, high};
@@ -26,13 +27,20 @@ std::optional<Span> ValuesPresent(const SumHistogram& histogram) {
 }  // namespace
 
 std::optional<std::int32_t> OtsuThreshold(const SumHistogram& histogram) {
+    return OtsuThresholdOf(histogram, 0);
+}
+
+std::optional<std::int32_t> OtsuThresholdOf(std::span<const std::uint64_t> histogram,
+                                            std::int32_t first) {
     const std::optional<Span> span = ValuesPresent(histogram);
     if (!span) return std::nullopt;
     const auto bins = static_cast<std::size_t>(span->high - span->low + 1);
     const auto count = [&](std::size_t i) {
         return static_cast<double>(histogram[static_cast<std::size_t>(span->low) + i]);
     };
-    const auto centre = [&](std::size_t i) { return static_cast<double>(span->low) + i; };
+    const auto centre = [&](std::size_t i) {
+        return static_cast<double>(first + span->low) + static_cast<double>(i);
+    };
     // weight1, mean1 from the bottom and weight2, mean2 from the top, each a running float64
     // sum as numpy's cumsum makes it.
     std::vector<double> weight1(bins), mean1(bins), weight2(bins), mean2(bins);
@@ -63,7 +71,7 @@ std::optional<std::int32_t> OtsuThreshold(const SumHistogram& histogram) {
             bestVariance = variance;
         }
     }
-    return span->low + static_cast<std::int32_t>(best);
+    return first + span->low + static_cast<std::int32_t>(best);
 }
 
 std::optional<std::int32_t> TriangleThreshold(const SumHistogram& histogram) {

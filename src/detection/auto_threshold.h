@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "detection/body_rule.h"
 
@@ -22,6 +23,11 @@ using SumHistogram = std::array<std::uint64_t, kMaxChannelSum + 1>;
 // operations in the same order as scikit-image 0.19, so that the same split wins and a tie goes
 // to the lowest threshold. Empty when fewer than two values are present.
 std::optional<std::int32_t> OtsuThreshold(const SumHistogram& histogram);
+
+// Otsu's method over the counts of the values first, first + 1, ... (the contrast of a picture
+// against its background, for one): the split at most the value returned.
+std::optional<std::int32_t> OtsuThresholdOf(std::span<const std::uint64_t> histogram,
+                                            std::int32_t first);
 
 // The triangle method: the value farthest below the line from the histogram's peak to the end of
 // its longer tail, in scikit-image 0.19's float64 operations and ties (the first peak, the

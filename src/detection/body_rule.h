@@ -13,8 +13,9 @@ namespace wirolit {
 enum class BodyTone { Dark, Light };
 
 // A threshold given as a number, or picked from the histogram of R + G + B of the pixels that can
-// be body, by Otsu's method or by the triangle method.
-enum class ThresholdMethod { Fixed, Otsu, Triangle };
+// be body, by Otsu's method or by the triangle method; or Otsu's threshold of the contrast of
+// each pixel against the background's own level around it (detection/local_background).
+enum class ThresholdMethod { Fixed, Otsu, Triangle, Local };
 
 struct BodyRule {
     BodyTone tone = BodyTone::Dark;
@@ -26,6 +27,8 @@ struct BodyRule {
     // The region is given in the upright picture, which the file's orientation turns the stored
     // one into, rather than in the stored picture.
     bool regionUpright = false;
+    // The background's radius in pixels of ThresholdMethod::Local; none: the picture's default.
+    std::optional<std::int32_t> localRadius{};
 };
 
 // The pixels that can be body under a rule in a picture of width x height: the region, less row 0

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "detection/local_threshold.h"
 #include "detection/pixel_codes.h"
 #include "detection/pixel_sums.h"
 #include "detection/rgb24_sums.h"
@@ -566,14 +567,20 @@ void MaskSink::Take(Bitmap picture) {
     PlaceRegion();
     CheckRegion();
     std::int32_t threshold = rule_.threshold;
+    const bool local = rule_.method == ThresholdMethod::Local;
     if (rule_.method != ThresholdMethod::Fixed) {
         SumHistogram histogram{};
+        // The contrast against the background needs each sum again, from the store.
+        if (local) store_ = std::make_unique<SumStore>(body_.height);
         if (!area_.Empty()) {
             const RowSums sumsOf(picture);
             std::vector<std::uint16_t> sums(static_cast<std::size_t>(area_.right - area_.left));
+            std::optional<SumStore::Appender> appender;
+            if (local) appender.emplace(*store_);
             for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
                 sumsOf(picture.Row(y), area_.left, area_.right, sums.data());
                 for (const std::uint16_t sum : sums) ++histogram[sum];
+                if (appender) appender->Add(y, sums.data(), area_.right - area_.left);
             }
         }
         threshold = ThresholdOf(histogram);
@@ -582,7 +589,13 @@ void MaskSink::Take(Bitmap picture) {
     body_.thresholdMethod = rule_.method;
     body_.mask = BlankMask(body_.width, body_.height);
     std::vector<std::int32_t> found;
-    if (body_.height > 1 && body_.width > 1) {
+    if (local) {
+        picture = {};
+        found_.assign(static_cast<std::size_t>(body_.height), 0);
+        ClassifyLocally();
+        store_.reset();
+        found = std::move(found_);
+    } else if (body_.height > 1 && body_.width > 1) {
         found = ClassifyAllRows(picture, body_.mask, threshold);
         ApplyRule(found);
     }
@@ -590,6 +603,30 @@ void MaskSink::Take(Bitmap picture) {
     TallyRows(found, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
               body_.lastObjectRow, bar);
     tallied_ = true;
+}
+
+void MaskSink::ClassifyStored() {
+    Bitmap& mask = body_.mask;
+
+    const std::int64_t visited =
+        std::int64_t{area_.bottom - area_.top} * (area_.right - area_.left);
+    ClassifyInBands(
+        area_.top, area_.bottom, BandCount(visited), [&](std::int32_t begin, std::int32_t end) {
+            std::vector<std::uint64_t> words(mask.Stride() / 8 + 1);
+            for (std::int32_t y = begin; y < end; ++y) {
+                std::fill(words.begin(), words.end(), 0);
+                found_[static_cast<std::size_t>(y)] =
+                    store_->Classify(y, area_.left, rule_.tone, body_.threshold, words.data());
+                std::memcpy(mask.Row(y), words.data(), mask.Stride());
+            }
+        });
+}
+
+void MaskSink::ClassifyLocally() {
+    const LocalSplit split = ClassifyAgainstBackground(*store_, area_, rule_.tone,
+                                                       rule_.localRadius, body_.mask, found_);
+    body_.threshold = split.threshold;
+    body_.localRadius = split.radius;
 }
 
 DetectedBody MaskSink::Finish() {
@@ -604,19 +641,11 @@ DetectedBody MaskSink::Finish() {
                 for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += (*h)[v];
             body_.threshold = ThresholdOf(histogram);
             body_.mask = BlankMask(body_.width, body_.height);
-            Bitmap& mask = body_.mask;
-            const std::int64_t visited =
-                std::int64_t{area_.bottom - area_.top} * (area_.right - area_.left);
-            ClassifyInBands(area_.top, area_.bottom, BandCount(visited),
-                            [&](std::int32_t begin, std::int32_t end) {
-                                std::vector<std::uint64_t> words(mask.Stride() / 8 + 1);
-                                for (std::int32_t y = begin; y < end; ++y) {
-                                    std::fill(words.begin(), words.end(), 0);
-                                    found_[static_cast<std::size_t>(y)] = store_->Classify(
-                                        y, area_.left, rule_.tone, body_.threshold, words.data());
-                                    std::memcpy(mask.Row(y), words.data(), mask.Stride());
-                                }
-                            });
+            if (rule_.method == ThresholdMethod::Local) {
+                ClassifyLocally();
+            } else {
+                ClassifyStored();
+            }
             store_.reset();
         }
         // Rows the classification skips (all of them in a picture one pixel wide or high) kept

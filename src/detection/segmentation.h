@@ -43,6 +43,9 @@ struct DetectedBody {
     // The threshold the pixels were classified at, and how it was chosen.
     std::int32_t threshold = 0;
     ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
+    // With ThresholdMethod::Local: the background's radius in pixels; the threshold is then one
+    // of contrast, R + G + B less the background's level.
+    std::int32_t localRadius = 0;
     // The stored pixels that could be body: the picture less row 0 and column 0, within the
     // region when there is one.
     PixelBox candidates;
@@ -92,6 +95,11 @@ class MaskSink final : public PictureSink {
     void PlaceRegion();
     // The error of a region that leaves no pixel that can be body.
     void CheckRegion() const;
+
+    // The kept sums classified at the threshold found, or against the background around each
+    // pixel (which finds the threshold of their contrast), into the mask.
+    void ClassifyStored();
+    void ClassifyLocally();
 
     // The threshold of the histogram, or the error that it separates nothing.
     std::int32_t ThresholdOf(const SumHistogram& histogram) const;

@@ -65,6 +65,22 @@ std::uint32_t DifferencesAtMost(const std::uint8_t* in, std::size_t bytes, std::
     return bits;
 }
 
+// The 32 sums of a block, its differences as PackBlock wrote them added to `low`.
+template <int kWidth>
+void UnpackBlock(const std::uint8_t* in, std::size_t bytes, std::uint16_t low,
+                 std::uint16_t* block) {
+    std::uint64_t packed[(kBlock * kMaxWidth + 63) / 64] = {};
+    std::memcpy(packed, in, bytes);
+#pragma GCC unroll 32
+    for (int i = 0; i < kBlock; ++i) {
+        const int bit = i * kWidth;
+        std::uint64_t difference = packed[bit / 64] >> (bit % 64);
+        if (bit % 64 + kWidth > 64) difference |= (packed[bit / 64 + 1] << 1) << (63 - bit % 64);
+        block[i] =
+            static_cast<std::uint16_t>(low + (difference & ((std::uint64_t{1} << kWidth) - 1)));
+    }
+}
+
 template <int... kWidths>
 constexpr auto PackTable(std::integer_sequence<int, kWidths...>) {
     return std::array{&PackBlock<kWidths>...};
@@ -75,6 +91,11 @@ constexpr auto CompareTable(std::integer_sequence<int, kWidths...>) {
 }
 constexpr auto kPack = PackTable(std::make_integer_sequence<int, kMaxWidth + 1>{});
 constexpr auto kCompare = CompareTable(std::make_integer_sequence<int, kMaxWidth + 1>{});
+template <int... kWidths>
+constexpr auto UnpackTable(std::integer_sequence<int, kWidths...>) {
+    return std::array{&UnpackBlock<kWidths>...};
+}
+constexpr auto kUnpack = UnpackTable(std::make_integer_sequence<int, kMaxWidth + 1>{});
 
 // ORs `bits` into `words` from bit `at` on; `words` reaches one word past the last bit set.
 void OrBits(std::uint64_t* words, std::int64_t at, std::uint32_t bits) {
@@ -184,10 +205,34 @@ std::int32_t SumStore::Classify(std::int32_t y, std::int32_t from, BodyTone tone
         found += std::popcount(body);
         if (body) OrBits(words, std::int64_t{from} + at, body);
     }
+    Release(y);
+    return found;
+}
+
+void SumStore::Unpack(std::int32_t y, std::uint16_t* sums) const {
+    const Row& row = rows_[static_cast<std::size_t>(y)];
+    const std::uint8_t* in = row.bytes;
+    std::uint16_t block[kBlock];
+    for (std::int32_t at = 0; at < row.count; at += kBlock) {
+        const std::int32_t n = std::min(kBlock, row.count - at);
+        std::uint16_t header;
+        std::memcpy(&header, in, 2);
+        in += 2;
+        const auto low = static_cast<std::uint16_t>(header & ((1 << kBaseBits) - 1));
+        const int width = header >> kBaseBits;
+        const std::size_t bytes = PackedBytes(n, width);
+        kUnpack[width](in, bytes, low, block);
+        std::copy(block, block + n, sums + at);
+        in += bytes;
+    }
+}
+
+void SumStore::Release(std::int32_t y) {
+    Row& row = rows_[static_cast<std::size_t>(y)];
+    if (!row.bytes) return;
     row.bytes = nullptr;
     Chunk* chunk = row.chunk;
     if (chunk->rows.fetch_sub(1, std::memory_order_acq_rel) == 1) chunk->Release();
-    return found;
 }
 
 }  // namespace wirolit

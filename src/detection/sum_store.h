@@ -50,6 +50,12 @@ class SumStore {
     std::int32_t Classify(std::int32_t y, std::int32_t from, BodyTone tone, std::int32_t threshold,
                           std::uint64_t* words);
 
+    // The sums of row y, an added row not yet given back, into sums[0 .. count). Rows may be
+    // read at the same time.
+    void Unpack(std::int32_t y, std::uint16_t* sums) const;
+    // Gives row y's storage back; a row given back or never added is left as it is.
+    void Release(std::int32_t y);
+
   private:
     friend class Appender;
     struct Row {

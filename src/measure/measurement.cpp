@@ -124,6 +124,7 @@ BodyRule RuleOf(const MeasureRequest& request) {
     rule.tone = request.tone;
     rule.method = request.thresholdMethod;
     rule.threshold = request.threshold;
+    rule.localRadius = request.localRadius;
     rule.region = request.region;
     rule.regionUpright = !request.stored;
     return rule;
@@ -165,6 +166,7 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     record.orientation = body.orientation;
     record.threshold = body.threshold;
     record.thresholdMethod = body.thresholdMethod;
+    record.localRadius = body.localRadius;
     const Orientation turn = request.stored ? Orientation::TopLeft : body.orientation;
     const PixelTurn map(turn, body.width, body.height);
     const auto [width, height] = map.UprightSize();

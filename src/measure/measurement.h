@@ -67,7 +67,8 @@ struct Measurement {
     Orientation orientation = Orientation::TopLeft;  // as the file records it
     std::int32_t threshold = 0;
     ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
-    bool pixelUnits = false;  // no scale given: a pixel is 1 m
+    std::int32_t localRadius = 0;  // the background's radius with ThresholdMethod::Local
+    bool pixelUnits = false;       // no scale given: a pixel is 1 m
     std::vector<BodyMeasurement> bodies;
     std::optional<WindowResult> window;
     std::optional<SheetSummary> sheet;

@@ -32,6 +32,8 @@ std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
         {"threshold", integer(r.threshold)},
         {"threshold_method", r.ok ? MethodName(r.thresholdMethod) : ""},
     };
+    if (request.thresholdMethod == ThresholdMethod::Local)
+        columns.push_back({"threshold_radius_px", integer(r.localRadius)});
     if (NamesBodies(request)) {
         columns.push_back({"body", integer(b.number)});
         columns.push_back({"bbox_px.x", integer(b.box.x)});

@@ -77,6 +77,7 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
     out["orientation"] = OrientationTag(r.orientation);
     out["threshold"] = r.threshold;
     out["threshold_method"] = MethodName(r.thresholdMethod);
+    if (r.thresholdMethod == ThresholdMethod::Local) out["threshold_radius_px"] = r.localRadius;
     if (NamesBodies(request)) {
         out["body"] = b.number;
         out["bbox_px"] = {

@@ -36,6 +36,8 @@ const char* MethodName(ThresholdMethod method) {
             return "otsu";
         case ThresholdMethod::Triangle:
             return "triangle";
+        case ThresholdMethod::Local:
+            return "local";
         case ThresholdMethod::Fixed:
             break;
     }

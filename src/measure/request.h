@@ -34,6 +34,7 @@ struct WindowPoint {
 struct MeasureRequest {
     std::int32_t threshold = 260;  // with ThresholdMethod::Fixed
     ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
+    std::optional<std::int32_t> localRadius;  // with ThresholdMethod::Local; none: the default
     BodyTone tone = BodyTone::Dark;
     std::optional<PixelBox> region;  // in the picture as measured (upright unless `stored`)
     bool stored = false;             // measure the stored layout, not the upright picture

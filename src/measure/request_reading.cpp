@@ -119,14 +119,30 @@ AxisLine::Kind AxisKindOf(const std::string& text) {
     return AxisLine::Kind::Perpendicular;
 }
 
-// "N", "auto", "auto:otsu" or "auto:triangle".
+// "N", "auto", "auto:otsu", "auto:triangle", "auto:local" or "auto:local:RADIUS".
 void ReadThreshold(const std::string& text, MeasureRequest& request) {
+    constexpr std::string_view kLocal = "auto:local:";
     if (text == "auto" || text == "auto:otsu") {
         request.thresholdMethod = ThresholdMethod::Otsu;
     } else if (text == "auto:triangle") {
         request.thresholdMethod = ThresholdMethod::Triangle;
+    } else if (text == "auto:local") {
+        request.thresholdMethod = ThresholdMethod::Local;
+    } else if (text.starts_with(kLocal)) {
+        const std::string radius = text.substr(kLocal.size());
+        std::int64_t pixels = 0;
+        const char* const end = radius.data() + radius.size();
+        const auto [stop, error] = std::from_chars(radius.data(), end, pixels);
+        if (radius.empty() || error != std::errc() || stop != end)
+            throw UsageFault("--threshold", "'" + text + "' has no radius in whole pixels");
+        if (pixels < 1)
+            throw UsageFault("--threshold", "'" + text + "' has a radius of less than 1 pixel");
+        request.thresholdMethod = ThresholdMethod::Local;
+        request.localRadius = static_cast<std::int32_t>(std::min<std::int64_t>(pixels, INT32_MAX));
     } else if (text.starts_with("auto")) {
-        throw UsageFault("--threshold", "'" + text + "' is none of auto, auto:otsu, auto:triangle");
+        throw UsageFault("--threshold", "'" + text +
+                                            "' is none of auto, auto:otsu, auto:triangle, "
+                                            "auto:local, auto:local:RADIUS");
     } else {
         request.thresholdMethod = ThresholdMethod::Fixed;
         request.threshold = static_cast<std::int32_t>(ReadInteger("--threshold", text, 0, 765));
@@ -400,6 +416,11 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
         }
         // An automatic threshold over the working area unless one is given.
         if (threshold.empty()) request.thresholdMethod = ThresholdMethod::Otsu;
+        if (request.thresholdMethod == ThresholdMethod::Local) {
+            throw UsageFault("--threshold",
+                             "auto:local is for pictures without the sheet, whose paper the "
+                             "threshold is chosen over");
+        }
     }
     if (!arealDensity.empty()) {
         request.massSource = MassSource::ArealDensity;

@@ -1,0 +1,128 @@
+#include "detection/local_background.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detection/auto_threshold.h"
+#include "platform/cores.h"
+#include "platform/helper_bands.h"
+
+namespace wirolit {
+
+namespace {
+
+constexpr std::int32_t kWeightOne = 1 << 16;
+// A band of tile rows is worth a thread of its own from this many pixels on.
+constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
+
+std::int32_t TileCount(std::int32_t extent, std::int32_t radius) {
+    const double tiles = std::round(static_cast<double>(extent) / (2.0 * radius));
+    return static_cast<std::int32_t>(std::clamp(tiles, 1.0, static_cast<double>(extent)));
+}
+
+// The value of rank floor(q (n - 1) / 100) among the n sums the histogram counts.
+std::int32_t Percentile(const std::uint32_t* counts, std::int32_t percent) {
+    std::uint64_t total = 0;
+    for (std::int32_t v = 0; v <= kMaxChannelSum; ++v) total += counts[v];
+    if (total == 0) return 0;
+    const std::uint64_t rank = (total - 1) * static_cast<std::uint64_t>(percent) / 100;
+    std::uint64_t seen = 0;
+    for (std::int32_t v = 0; v <= kMaxChannelSum; ++v) {
+        seen += counts[v];
+        if (seen > rank) return v;
+    }
+    return kMaxChannelSum;
+}
+
+}  // namespace
+
+std::int32_t DefaultBackgroundRadius(std::int32_t width, std::int32_t height) {
+    return std::max(8, std::max(width, height) / 12);
+}
+
+std::int32_t LocalBackground::TileStart(std::int32_t begin, std::int32_t end, std::int32_t count,
+                                        std::int32_t k) {
+    return begin + static_cast<std::int32_t>(std::int64_t{end - begin} * k / count);
+}
+
+LocalBackground::Between LocalBackground::Place(std::int32_t at, std::int32_t begin,
+                                                std::int32_t end, std::int32_t count) {
+    const auto centre = [&](std::int32_t k) {
+        return 0.5 * (TileStart(begin, end, count, k) + TileStart(begin, end, count, k + 1) - 1);
+    };
+    if (at <= centre(0)) return {0, 0};
+    if (at >= centre(count - 1)) return {count - 1, 0};
+    std::int32_t k = 0;
+    while (centre(k + 1) <= at) ++k;
+    const double share = (at - centre(k)) / (centre(k + 1) - centre(k));
+    return {k, static_cast<std::int32_t>(std::lround(share * kWeightOne))};
+}
+
+LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
+                                 const RowSource& rows)
+    : area_(area),
+      columns_(TileCount(area.right - area.left, radius)),
+      rows_(TileCount(area.bottom - area.top, radius)),
+      levels_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {
+    const std::int32_t width = area.right - area.left;
+    std::vector<std::int32_t> tileOfColumn(static_cast<std::size_t>(width));
+    for (std::int32_t k = 0; k < columns_; ++k) {
+        std::fill(tileOfColumn.begin() + (TileStart(0, width, columns_, k)),
+                  tileOfColumn.begin() + (TileStart(0, width, columns_, k + 1)), k);
+    }
+    alongRow_.resize(static_cast<std::size_t>(width));
+    for (std::int32_t x = 0; x < width; ++x)
+        alongRow_[static_cast<std::size_t>(x)] = Place(x, 0, width, columns_);
+
+    // Light bodies lie above their background, dark ones below it.
+    const std::int32_t percent = tone == BodyTone::Light ? 20 : 80;
+    const std::int64_t pixels = std::int64_t{width} * (area.bottom - area.top);
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(pixels / kPixelsPerBand, UsableCores()), 1, rows_));
+    constexpr std::size_t kBins = kMaxChannelSum + 1;
+    DoRowsInBands(0, rows_, bands, [&](std::int32_t, std::int32_t first, std::int32_t last) {
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(columns_) * kBins);
+        std::vector<std::uint16_t> sums(static_cast<std::size_t>(width));
+        for (std::int32_t k = first; k < last; ++k) {
+            std::fill(counts.begin(), counts.end(), 0);
+            const std::int32_t top = TileStart(area.top, area.bottom, rows_, k);
+            const std::int32_t bottom = TileStart(area.top, area.bottom, rows_, k + 1);
+            for (std::int32_t y = top; y < bottom; ++y) {
+                rows(y, sums.data());
+                for (std::int32_t x = 0; x < width; ++x) {
+                    const auto tile =
+                        static_cast<std::size_t>(tileOfColumn[static_cast<std::size_t>(x)]);
+                    ++counts[tile * kBins + sums[static_cast<std::size_t>(x)]];
+                }
+            }
+            for (std::int32_t c = 0; c < columns_; ++c) {
+                levels_[static_cast<std::size_t>(k) * static_cast<std::size_t>(columns_) +
+                        static_cast<std::size_t>(c)] =
+                    Percentile(counts.data() + static_cast<std::size_t>(c) * kBins, percent);
+            }
+        }
+    });
+}
+
+void LocalBackground::Levels(std::int32_t y, std::int32_t* levels) const {
+    const Between down = Place(y, area_.top, area_.bottom, rows_);
+    const std::int32_t below = std::min(down.tile + 1, rows_ - 1);
+    const auto level = [&](std::int32_t row, std::int32_t column) {
+        return std::int64_t{
+            levels_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                    static_cast<std::size_t>(column)]};
+    };
+    const std::int32_t width = area_.right - area_.left;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const Between across = alongRow_[static_cast<std::size_t>(x)];
+        const std::int32_t right = std::min(across.tile + 1, columns_ - 1);
+        const std::int64_t upper = level(down.tile, across.tile) * (kWeightOne - across.weight) +
+                                   level(down.tile, right) * across.weight;
+        const std::int64_t lower = level(below, across.tile) * (kWeightOne - across.weight) +
+                                   level(below, right) * across.weight;
+        const std::int64_t both = upper * (kWeightOne - down.weight) + lower * down.weight;
+        levels[x] = static_cast<std::int32_t>((both + (std::int64_t{1} << 31)) >> 32);
+    }
+}
+
+}  // namespace wirolit
