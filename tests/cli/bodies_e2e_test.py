@@ -34,6 +34,31 @@ def write_png(path, width, height, colour):
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+# The eight orientation tags, 1 to 8, by ImageMagick's names for -orient.
+ORIENTATIONS = ["TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop",
+                "RightBottom", "LeftBottom"]
+
+
+def save_as(png, path):
+    """The PNG's picture in the format that path's extension names: JPEG by cjpeg without chroma
+    subsampling (so that flat blocks of 8 x 8 pixels decode flat), TIFF by libtiff's ppm2tiff,
+    lossless WebP by cwebp."""
+    extension = os.path.splitext(path)[1]
+    if extension == ".png":
+        shutil.copyfile(png, path)
+    elif extension == ".webp":
+        subprocess.run(["cwebp", "-quiet", "-lossless", "-exact", png, "-o", path], check=True)
+    else:
+        ppm = path + ".ppm"
+        subprocess.run(["convert", png, ppm], check=True)
+        if extension == ".jpg":
+            with open(path, "wb") as out:
+                subprocess.run(["cjpeg", "-quality", "90", "-sample", "1x1", ppm], stdout=out,
+                               check=True)
+        else:
+            subprocess.run(["ppm2tiff", ppm, path], check=True)
+
+
 class BodiesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -186,6 +211,74 @@ class BodiesTest(unittest.TestCase):
                                "vertical", f))[0]["window"] for f in (tagged, untagged)]
         self.assertGreater(pressed[0]["moment_kgm2"], 0)
         self.assertEqual(pressed[0], pressed[1])
+
+    def test_a_tagged_picture_measured_upright_is_the_picture_turned_upright(self):
+        tools = ["exiftool", "convert", "cjpeg", "cwebp", "ppm2tiff"]
+        missing = [tool for tool in tools if shutil.which(tool) is None]
+        if missing:
+            self.skipTest(" and ".join(missing) + " not installed")
+        folder = os.path.join(self.dir, "turned")
+        os.mkdir(folder)
+        # Black blocks of 8 x 8 pixels on white, on every side and in every corner: the upright
+        # picture's row 0 and column 0 are two of the four sides, whichever the turn.
+        blocks = ["D.DD.D", "......", "D.D...", "D...DD"]
+        stored_png = os.path.join(folder, "drawn.png")
+        write_png(stored_png, 48, 32, lambda x, y: (0, 0, 0) if blocks[y // 8][x // 8] == "D"
+                  else (255, 255, 255))
+        formats = ["jpg", "png", "tif", "webp"]
+        stored = {f: os.path.join(folder, "stored." + f) for f in formats}
+        for f in formats:
+            save_as(stored_png, stored[f])
+        # Each format stored with each tag, and the same picture turned upright by ImageMagick
+        # and saved without a tag.
+        tagged, turned = {}, {}
+        for tag, name in enumerate(ORIENTATIONS, 1):
+            upright_png = os.path.join(folder, f"upright{tag}.png")
+            subprocess.run(["convert", stored_png, "-orient", name, "-auto-orient", "-strip",
+                            "PNG24:" + upright_png], check=True)
+            for f in formats:
+                tagged[f, tag] = os.path.join(folder, f"tagged{tag}.{f}")
+                shutil.copyfile(stored[f], tagged[f, tag])
+                turned[f, tag] = os.path.join(folder, f"turned{tag}.{f}")
+                save_as(upright_png, turned[f, tag])
+            subprocess.run(["exiftool", "-q", "-n", f"-Orientation={tag}", "-overwrite_original",
+                            *(tagged[f, tag] for f in formats)], check=True)
+        pictures = sorted(tagged)
+
+        def measured(*options, files):
+            """Each file's records under the options, without their file names."""
+            result = run("--format=json", *options, *files)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            found = {}
+            for record in records(result):
+                found.setdefault(record.pop("file"), []).append(record)
+            return found
+
+        def without_orientation(found, orientation):
+            self.assertEqual({r.pop("orientation") for r in found}, {orientation})
+            return found
+
+        files = [tagged[p] for p in pictures] + [turned[p] for p in pictures]
+        for options in (["--bodies", "each", "-t", "382"], ["--bodies", "each", "-t", "auto"],
+                        ["--bodies", "one", "-t", "382"], ["--bodies", "one", "-t", "auto"]):
+            found = measured(*options, files=files)
+            for f, tag in pictures:
+                with self.subTest(options=options, format=f, orientation=tag):
+                    self.assertEqual(without_orientation(found[tagged[f, tag]], tag),
+                                     without_orientation(found[turned[f, tag]], 1))
+        # The window's own press measures the picture as stored, tag or no tag; the records
+        # beside it stay upright.
+        vertical = ["-t", "382", "--axis", "vertical"]
+        upright = measured(*vertical, files=[turned[p] for p in pictures])
+        pressed = measured(*vertical, "--window-point", "150,250",
+                           files=list(stored.values()) + [tagged[p] for p in pictures])
+        for f, tag in pictures:
+            with self.subTest(window=True, format=f, orientation=tag):
+                [window] = pressed[tagged[f, tag]]
+                self.assertGreater(window["window"]["moment_kgm2"], 0)
+                self.assertEqual(window.pop("window"), pressed[stored[f]][0]["window"])
+                self.assertEqual(without_orientation([window], tag),
+                                 without_orientation(upright[turned[f, tag]], 1))
 
     def test_annotate_draws_each_body_in_a_colour_of_its_own(self):
         with tempfile.TemporaryDirectory() as folder:
