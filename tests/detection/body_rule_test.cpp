@@ -136,7 +136,7 @@ DetectedBody Written(const Bitmap& picture, const BodyRule& rule, std::int32_t b
             writer.Written(first, count);
         }
     }
-    // A writer adds its histogram as it goes.
+    // The writers hand in their histograms as they go.
     writers.clear();
     return sink.Finish();
 }
@@ -212,21 +212,23 @@ TEST(MaskSinkRule, StreamedAndWholePicturesGiveTheBodyOfTheRule) {
     }
 }
 
-const testing::FormatCase kStorages[] = {
-    {"Indexed1", PixelFormat::Indexed1, {}},
-    {"Indexed4", PixelFormat::Indexed4, {}},
-    {"Indexed8", PixelFormat::Indexed8, {}},
-    {"Rgb16", PixelFormat::Rgb16, {0xF800, 0x07E0, 0x001F}},
-    {"Rgb24", PixelFormat::Rgb24, {}},
-    {"Rgb32", PixelFormat::Rgb32, {}},
-    {"Rgb32Wide", PixelFormat::Rgb32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
-    {"Mask1", PixelFormat::Mask1, {}},
-};
+std::vector<testing::FormatCase> Storages() {
+    return {
+        {"Indexed1", PixelFormat::Indexed1, {}},
+        {"Indexed4", PixelFormat::Indexed4, {}},
+        {"Indexed8", PixelFormat::Indexed8, {}},
+        {"Rgb16", PixelFormat::Rgb16, {0xF800, 0x07E0, 0x001F}},
+        {"Rgb24", PixelFormat::Rgb24, {}},
+        {"Rgb32", PixelFormat::Rgb32, {}},
+        {"Rgb32Wide", PixelFormat::Rgb32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+        {"Mask1", PixelFormat::Mask1, {}},
+    };
+}
 
 // A whole picture's sums are read in every storage as its pixels read.
 TEST(MaskSinkRule, WholePicturesOfEveryStorageGiveTheBodyOfTheRule) {
     std::mt19937 random(11);
-    for (const testing::FormatCase& f : kStorages) {
+    for (const testing::FormatCase& f : Storages()) {
         SCOPED_TRACE(f.name);
         const Bitmap picture = testing::RandomPicture(f.format, 77, 45, random, f.masks);
         for (const BodyRule& rule : Rules(picture.Width(), picture.Height())) {
@@ -298,7 +300,7 @@ TEST(MaskSinkRule, AutomaticThresholdThatSeparatesNothingIsAnError) {
 // orientation, rule and storage, whole, and for the storages a reader writes, row by row in bands.
 TEST(MaskSinkRule, AnUprightRuleLeavesOutTheUprightPicturesRow0AndColumn0) {
     std::mt19937 random(13);
-    for (const testing::FormatCase& f : kStorages) {
+    for (const testing::FormatCase& f : Storages()) {
         SCOPED_TRACE(f.name);
         const Bitmap stored = testing::RandomPicture(f.format, 61, 44, random, f.masks);
         const bool written = f.format == PixelFormat::Rgb24 || f.format == PixelFormat::Indexed8;
