@@ -1,7 +1,7 @@
 // The window's own detection beside a measurement's. The window detects the stored picture and
 // leaves out its row 0 and column 0; a measurement of the upright picture leaves out the upright
-// picture's, which are other sides of the stored picture whenever the file's orientation turns
-// it. Then each row goes to both detections, so that the picture is still read once.
+// picture's, which for most turns are other sides of the stored picture. Where they are, each row
+// goes to both detections, so that the picture is still read once.
 #pragma once
 
 #include <cstdint>
