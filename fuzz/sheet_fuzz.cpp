@@ -114,7 +114,9 @@ void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout
     DetectedBody expected = sink.Finish();
     KeepSpans(expected.mask, spans);
     DetectedBody body;
-    body.mask = BodyInside(gray, spans, tone, *threshold);
+    body.mask = BodyInside(gray, spans,
+                           CandidateAreaOf(rule, gray.width, gray.height, Orientation::TopLeft),
+                           tone, *threshold);
     for (std::int32_t y = 0; y < body.mask.Height(); ++y)
         Check(std::memcmp(body.mask.Row(y), expected.mask.Row(y), body.mask.Stride()) == 0);
     if (!BlackBox(body.mask)) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/orientation.h"
 #include "platform/pixel_box.h"
 
 namespace wirolit {
@@ -24,15 +25,17 @@ struct BodyRule {
     std::int32_t threshold = 0;
     // Only pixels inside it can be body. It may reach past the picture, which clips it.
     std::optional<PixelBox> region;
-    // The region is given in the upright picture, which the file's orientation turns the stored
-    // one into, rather than in the stored picture.
-    bool regionUpright = false;
+    // The rule is of the upright picture, which the file's orientation turns the stored one into,
+    // rather than of the stored picture: the region is given there, and the row 0 and column 0
+    // that are never body are the upright picture's.
+    bool upright = false;
     // The background's radius in pixels of ThresholdMethod::Local; none: the picture's default.
     std::optional<std::int32_t> localRadius{};
 };
 
-// The pixels that can be body under a rule in a picture of width x height: the region, less row 0
-// and column 0, which are never body.
+// The pixels that can be body under a rule, in stored coordinates: the picture as the rule sees
+// it (upright or stored) less its row 0 and column 0, which are never body, within the region.
+// Seen upright, row 0 and column 0 may be any two sides of the stored picture.
 struct CandidateArea {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -41,9 +44,12 @@ struct CandidateArea {
 
     bool Empty() const { return left >= right || top >= bottom; }
     bool HasRow(std::int32_t y) const { return y >= top && y < bottom && left < right; }
+    PixelBox Box() const;
 };
 
-CandidateArea CandidateAreaOf(const BodyRule& rule, std::int32_t width, std::int32_t height);
+// The candidate area of a stored picture of width x height that `orientation` turns upright.
+CandidateArea CandidateAreaOf(const BodyRule& rule, std::int32_t width, std::int32_t height,
+                              Orientation orientation);
 
 // True when a pixel that can be body, of R + G + B `sum`, is body at `threshold`.
 constexpr bool IsBodySum(BodyTone tone, std::int32_t sum, std::int32_t threshold) {

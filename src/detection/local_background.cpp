@@ -34,21 +34,21 @@ std::int32_t Percentile(const std::uint32_t* counts, std::int32_t percent) {
     return kMaxChannelSum;
 }
 
+// The first place of tile k of `count` over places [0, n) along an upright axis.
+std::int32_t TileStart(std::int32_t n, std::int32_t count, std::int32_t k) {
+    return static_cast<std::int32_t>(std::int64_t{n} * k / count);
+}
+
 }  // namespace
 
 std::int32_t DefaultBackgroundRadius(std::int32_t width, std::int32_t height) {
     return std::max(8, std::max(width, height) / 12);
 }
 
-std::int32_t LocalBackground::TileStart(std::int32_t begin, std::int32_t end, std::int32_t count,
-                                        std::int32_t k) {
-    return begin + static_cast<std::int32_t>(std::int64_t{end - begin} * k / count);
-}
-
-LocalBackground::Between LocalBackground::Place(std::int32_t at, std::int32_t begin,
-                                                std::int32_t end, std::int32_t count) {
+LocalBackground::Between LocalBackground::Place(std::int32_t at, std::int32_t n,
+                                                std::int32_t count) {
     const auto centre = [&](std::int32_t k) {
-        return 0.5 * (TileStart(begin, end, count, k) + TileStart(begin, end, count, k + 1) - 1);
+        return 0.5 * (TileStart(n, count, k) + TileStart(n, count, k + 1) - 1);
     };
     if (at <= centre(0)) return {0, 0};
     if (at >= centre(count - 1)) return {count - 1, 0};
@@ -59,24 +59,30 @@ LocalBackground::Between LocalBackground::Place(std::int32_t at, std::int32_t be
 }
 
 LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
-                                 const RowSource& rows)
+                                 Reversed reversed, const RowSource& rows)
     : area_(area),
+      reversed_(reversed),
       columns_(TileCount(area.right - area.left, radius)),
       rows_(TileCount(area.bottom - area.top, radius)),
       levels_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {
     const std::int32_t width = area.right - area.left;
-    std::vector<std::int32_t> tileOfColumn(static_cast<std::size_t>(width));
+    const std::int32_t height = area.bottom - area.top;
+    std::vector<std::int32_t> tileOfPlace(static_cast<std::size_t>(width));
     for (std::int32_t k = 0; k < columns_; ++k) {
-        std::fill(tileOfColumn.begin() + (TileStart(0, width, columns_, k)),
-                  tileOfColumn.begin() + (TileStart(0, width, columns_, k + 1)), k);
+        std::fill(tileOfPlace.begin() + TileStart(width, columns_, k),
+                  tileOfPlace.begin() + TileStart(width, columns_, k + 1), k);
     }
+    std::vector<std::int32_t> tileOfColumn(static_cast<std::size_t>(width));
     alongRow_.resize(static_cast<std::size_t>(width));
-    for (std::int32_t x = 0; x < width; ++x)
-        alongRow_[static_cast<std::size_t>(x)] = Place(x, 0, width, columns_);
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t u = reversed.columns ? width - 1 - x : x;
+        tileOfColumn[static_cast<std::size_t>(x)] = tileOfPlace[static_cast<std::size_t>(u)];
+        alongRow_[static_cast<std::size_t>(x)] = Place(u, width, columns_);
+    }
 
     // Light bodies lie above their background, dark ones below it.
     const std::int32_t percent = tone == BodyTone::Light ? 20 : 80;
-    const std::int64_t pixels = std::int64_t{width} * (area.bottom - area.top);
+    const std::int64_t pixels = std::int64_t{width} * height;
     const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         std::min<std::int64_t>(pixels / kPixelsPerBand, UsableCores()), 1, rows_));
     constexpr std::size_t kBins = kMaxChannelSum + 1;
@@ -85,9 +91,15 @@ LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius,
         std::vector<std::uint16_t> sums(static_cast<std::size_t>(width));
         for (std::int32_t k = first; k < last; ++k) {
             std::fill(counts.begin(), counts.end(), 0);
-            const std::int32_t top = TileStart(area.top, area.bottom, rows_, k);
-            const std::int32_t bottom = TileStart(area.top, area.bottom, rows_, k + 1);
-            for (std::int32_t y = top; y < bottom; ++y) {
+            // Tile row k's places along the upright axis, and so its stored rows.
+            std::int32_t top = TileStart(height, rows_, k);
+            std::int32_t bottom = TileStart(height, rows_, k + 1);
+            if (reversed.rows) {
+                std::swap(top, bottom);
+                top = height - top;
+                bottom = height - bottom;
+            }
+            for (std::int32_t y = area.top + top; y < area.top + bottom; ++y) {
                 rows(y, sums.data());
                 for (std::int32_t x = 0; x < width; ++x) {
                     const auto tile =
@@ -105,7 +117,9 @@ LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius,
 }
 
 void LocalBackground::Levels(std::int32_t y, std::int32_t* levels) const {
-    const Between down = Place(y, area_.top, area_.bottom, rows_);
+    const std::int32_t height = area_.bottom - area_.top;
+    const std::int32_t v = reversed_.rows ? area_.bottom - 1 - y : y - area_.top;
+    const Between down = Place(v, height, rows_);
     const std::int32_t below = std::min(down.tile + 1, rows_ - 1);
     const auto level = [&](std::int32_t row, std::int32_t column) {
         return std::int64_t{

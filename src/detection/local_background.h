@@ -9,7 +9,9 @@
 // bilinearly, and beyond the outer centres it stays level: a smooth surface through the
 // background, from which the picture is measured as contrast (R + G + B less the level).
 // Levels are whole values of R + G + B, so that the contrast, its histogram and the
-// classification are exact integers.
+// classification are exact integers. The tiles and the weights between them are laid out along
+// the upright picture's axes, so that a picture measured upright has the levels of the same
+// picture turned upright and stored so.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +30,17 @@ class LocalBackground {
     // The sums of row y at the area's columns [left, right), into `sums`.
     using RowSource = std::function<void(std::int32_t y, std::uint16_t* sums)>;
 
+    // Which way the stored picture's columns and rows run in the upright picture: against its
+    // axes (reversed) or along them.
+    struct Reversed {
+        bool columns = false;
+        bool rows = false;
+    };
+
     // Estimates the levels of `area` (not empty) from the rows that `rows` gives, every row of
     // the area once, in bands on helper threads where the area is large.
     LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
-                    const RowSource& rows);
+                    Reversed reversed, const RowSource& rows);
 
     // The background's level at each column [left, right) of row y of the area.
     void Levels(std::int32_t y, std::int32_t* levels) const;
@@ -40,21 +49,19 @@ class LocalBackground {
     std::int32_t TileRows() const { return rows_; }
 
   private:
-    // The first row or column of tile k of `count` over [begin, end).
-    static std::int32_t TileStart(std::int32_t begin, std::int32_t end, std::int32_t count,
-                                  std::int32_t k);
-    // Where a row or column lies between the tiles' centres: the tile before it and the weight
-    // of the tile after it, in 1/65536.
+    // Where place `at` of [0, n), counted along the upright axis, lies between the tiles'
+    // centres: the tile before it and the weight of the tile after it, in 1/65536.
     struct Between {
         std::int32_t tile = 0;
         std::int32_t weight = 0;
     };
-    static Between Place(std::int32_t at, std::int32_t begin, std::int32_t end, std::int32_t count);
+    static Between Place(std::int32_t at, std::int32_t n, std::int32_t count);
 
     CandidateArea area_;
+    Reversed reversed_;
     std::int32_t columns_ = 1;
     std::int32_t rows_ = 1;
-    std::vector<std::int32_t> levels_;  // of each tile, row by row
+    std::vector<std::int32_t> levels_;  // of each tile, by the stored rows and columns' tiles
     std::vector<Between> alongRow_;     // for each column of the area
 };
 

@@ -27,8 +27,8 @@ std::int32_t Bands(const CandidateArea& area) {
 }  // namespace
 
 LocalSplit ClassifyAgainstBackground(SumStore& store, const CandidateArea& area, BodyTone tone,
-                                     std::optional<std::int32_t> radius, Bitmap& mask,
-                                     std::vector<std::int32_t>& found) {
+                                     std::optional<std::int32_t> radius, Orientation turn,
+                                     Bitmap& mask, std::vector<std::int32_t>& found) {
     LocalSplit split;
     split.radius = radius.value_or(DefaultBackgroundRadius(mask.Width(), mask.Height()));
     if (split.radius > std::max(mask.Width(), mask.Height())) {
@@ -36,8 +36,15 @@ LocalSplit ClassifyAgainstBackground(SumStore& store, const CandidateArea& area,
                         " of auto:local is larger than the picture, " +
                         std::to_string(mask.Width()) + " x " + std::to_string(mask.Height()));
     }
+    // A stored axis runs against its upright one where the upright coordinate falls along it.
+    LocalBackground::Reversed reversed;
+    for (const AffineCoordinate& form :
+         PixelTurn(turn, mask.Width(), mask.Height()).UprightForms()) {
+        if (form.alongX < 0) reversed.columns = true;
+        if (form.alongY < 0) reversed.rows = true;
+    }
     const LocalBackground background(
-        area, split.radius, tone,
+        area, split.radius, tone, reversed,
         [&](std::int32_t y, std::uint16_t* sums) { store.Unpack(y, sums); });
     CheckInterruption();
 

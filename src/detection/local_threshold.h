@@ -10,6 +10,7 @@
 #include "detection/body_rule.h"
 #include "detection/sum_store.h"
 #include "platform/bitmap.h"
+#include "platform/orientation.h"
 
 namespace wirolit {
 
@@ -23,8 +24,10 @@ struct LocalSplit {
 // body's contrast is above the threshold, a dark body's at most it. found[y] becomes the body
 // pixels of row y; each row of the store is given back once classified. Throws Exception when the
 // radius is larger than the picture or the contrasts are all one.
+// `turn` is the one that makes the picture as measured (upright, or as stored) from the stored
+// one: the background is laid out in the picture as measured.
 LocalSplit ClassifyAgainstBackground(SumStore& store, const CandidateArea& area, BodyTone tone,
-                                     std::optional<std::int32_t> radius, Bitmap& mask,
-                                     std::vector<std::int32_t>& found);
+                                     std::optional<std::int32_t> radius, Orientation turn,
+                                     Bitmap& mask, std::vector<std::int32_t>& found);
 
 }  // namespace wirolit

@@ -30,8 +30,8 @@ namespace {
 constexpr std::uint8_t kObject = 0x00;
 constexpr std::uint8_t kBackground = 0xFF;
 
-// Each kernel classifies the picture pixels of columns [1, width) of one row into out[1..width)
-// and returns how many of them are object pixels.
+// Each kernel classifies the picture pixels of columns [from, width) of one row into
+// out[from..width) and returns how many of them are object pixels.
 
 // Columns [from, width) of a row of pixels kBytes apart whose first three bytes are the
 // channels: blue, green, red for 24 bits, the colour value's bytes for 32-bit words.
@@ -52,12 +52,13 @@ std::int32_t ClassifyChannelSums(const std::uint8_t* row, std::int32_t from, std
 // The 24-bit rows for processors with byte shuffles, sixteen pixels at a time; the comparison's
 // all-ones words pack straight into background bytes.
 __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint8_t* row,
+                                                                 std::int32_t from,
                                                                  std::int32_t width,
                                                                  std::int32_t threshold,
                                                                  std::uint8_t* out) {
     // Sums lie in [0, 765], so clamping keeps every comparison and fits 16-bit lanes.
     const __m128i limit = _mm_set1_epi16(static_cast<std::int16_t>(std::clamp(threshold, -1, 765)));
-    std::int32_t x = 1;
+    std::int32_t x = from;
     std::int32_t background = 0;
     std::int32_t visited = 0;
     while (x + 16 <= width) {
@@ -95,12 +96,12 @@ struct ChannelExtract {
     }
 };
 
-std::int32_t ClassifyMaskedWords(const std::uint8_t* row, std::int32_t width,
+std::int32_t ClassifyMaskedWords(const std::uint8_t* row, std::int32_t from, std::int32_t width,
                                  std::int32_t threshold, const Bitmap& source, std::uint8_t* out) {
     const ChannelExtract red(source.RedField()), green(source.GreenField()),
         blue(source.BlueField());
     std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
+    for (std::int32_t x = from; x < width; ++x) {
         std::uint32_t word;
         std::memcpy(&word, row + 4 * x, 4);
         // The channels are joined into a colour value first, exactly as a pixel read does.
@@ -116,10 +117,10 @@ std::int32_t ClassifyMaskedWords(const std::uint8_t* row, std::int32_t width,
 // Pictures with few distinct pixel codes: a table from code to mask byte, built once per run.
 // `codeOf(row, x)` reads the code of column x in the file's packing.
 template <typename CodeOf>
-std::int32_t ClassifyCodes(const std::uint8_t* row, std::int32_t width, const std::uint8_t* table,
-                           std::uint8_t* out, CodeOf codeOf) {
+std::int32_t ClassifyCodes(const std::uint8_t* row, std::int32_t from, std::int32_t width,
+                           const std::uint8_t* table, std::uint8_t* out, CodeOf codeOf) {
     std::int32_t count = 0;
-    for (std::int32_t x = 1; x < width; ++x) {
+    for (std::int32_t x = from; x < width; ++x) {
         const std::uint8_t m = table[codeOf(row, x)];
         out[x] = m;
         count += m == kObject;
@@ -165,9 +166,10 @@ bool HasColourValueWords(const Bitmap& source) {
            m.blue == kColourValueMasks.blue;
 }
 
-// Writes the mask bytes out[1..end) of a row into the bits of a mask row; bit 0 (column 0) keeps
-// its value. `out` is readable up to the next multiple of 64 columns past `end`.
-void PackMaskRow(const std::uint8_t* out, std::int32_t end, std::uint8_t* bits) {
+// Writes the mask bytes out[0..end) of a row classified from column `from` on into the bits of a
+// mask row; bit 0 (column 0) keeps its value unless column 0 was classified. `out` is readable up
+// to the next multiple of 64 columns past `end`.
+void PackMaskRow(const std::uint8_t* out, std::int32_t from, std::int32_t end, std::uint8_t* bits) {
     const __m128i object = _mm_set1_epi8(static_cast<char>(kObject));
     const std::int32_t words = (end + 63) / 64;
     for (std::int32_t w = 0; w < words; ++w) {
@@ -181,19 +183,21 @@ void PackMaskRow(const std::uint8_t* out, std::int32_t end, std::uint8_t* bits) 
         }
         if (w == words - 1 && end % 64 != 0) word &= (std::uint64_t{1} << (end % 64)) - 1;
         std::uint8_t* at = bits + 8 * static_cast<std::size_t>(w);
-        if (w == 0) word = (word & ~std::uint64_t{1}) | (at[0] & 1);
+        if (w == 0 && from > 0) word = (word & ~std::uint64_t{1}) | (at[0] & 1);
         std::memcpy(at, &word, 8);
     }
 }
 
-// Classifies whole rows of the source into the mask and counts their object pixels. Rows are
-// independent of each other, so disjoint ranges of rows may be classified at the same time.
+// Classifies the columns [from, width) of rows of the source into the mask and counts their object
+// pixels. Rows are independent of each other, so disjoint ranges of rows may be classified at the
+// same time.
 class RowClassifier {
   public:
-    RowClassifier(const Bitmap& source, Bitmap& mask, std::int32_t threshold)
+    RowClassifier(const Bitmap& source, Bitmap& mask, std::int32_t threshold, std::int32_t from)
         : source_(source),
           mask_(mask),
           threshold_(threshold),
+          from_(from),
           table_(CodeTable(source, threshold)),
           shuffles_(__builtin_cpu_supports("ssse3")),
           whole_(mask.Format() == PixelFormat::Mask1 && mask.Width() >= source.Width() &&
@@ -209,7 +213,7 @@ class RowClassifier {
     }
 
     // A row is classified into the bytes of a buffer, which the mask's bits are then packed
-    // from; the bytes past the row stay background.
+    // from; the bytes outside the classified columns stay background.
     std::vector<std::uint8_t> NewBuffer() const {
         const auto width = static_cast<std::size_t>(source_.Width());
         return std::vector<std::uint8_t>((width + 63) / 64 * 64, kBackground);
@@ -230,36 +234,36 @@ class RowClassifier {
         const std::uint8_t* table = table_.data();
         switch (source_.Format()) {
             case PixelFormat::Rgb24:
-                if (shuffles_) return ClassifyRgb24Ssse3(row, width, threshold_, out);
-                return ClassifyChannelSums<3>(row, 1, width, threshold_, out);
+                if (shuffles_) return ClassifyRgb24Ssse3(row, from_, width, threshold_, out);
+                return ClassifyChannelSums<3>(row, from_, width, threshold_, out);
             case PixelFormat::Rgb32:
                 if (HasColourValueWords(source_)) {
-                    return ClassifyChannelSums<4>(row, 1, width, threshold_, out);
+                    return ClassifyChannelSums<4>(row, from_, width, threshold_, out);
                 }
-                return ClassifyMaskedWords(row, width, threshold_, source_, out);
+                return ClassifyMaskedWords(row, from_, width, threshold_, source_, out);
             case PixelFormat::Rgb16:
-                return ClassifyCodes(row, width, table, out, Word16Code);
+                return ClassifyCodes(row, from_, width, table, out, Word16Code);
             case PixelFormat::Indexed8:
-                return ClassifyCodes(row, width, table, out, ByteCode);
+                return ClassifyCodes(row, from_, width, table, out, ByteCode);
             case PixelFormat::Mask1:
-                return ClassifyCodes(row, width, table, out, MaskBitCode);
+                return ClassifyCodes(row, from_, width, table, out, MaskBitCode);
             case PixelFormat::Indexed4:
-                return ClassifyCodes(row, width, table, out, NibbleCode);
+                return ClassifyCodes(row, from_, width, table, out, NibbleCode);
             case PixelFormat::Indexed1:
-                return ClassifyCodes(row, width, table, out, BitCode);
+                return ClassifyCodes(row, from_, width, table, out, BitCode);
         }
         return 0;
     }
 
-    // Writes out[1..width) of row y into the mask; pixels outside the mask are not written.
+    // Writes out[from..width) of row y into the mask; pixels outside the mask are not written.
     void WriteMaskRow(std::int32_t y, const std::uint8_t* out) const {
         if (y >= mask_.Height()) return;
         const std::int32_t end = std::min(source_.Width(), mask_.Width());
         if (mask_.Format() == PixelFormat::Mask1) {
-            if (end > 1) PackMaskRow(out, end, mask_.Row(y));
+            if (end > from_) PackMaskRow(out, from_, end, mask_.Row(y));
             return;
         }
-        for (std::int32_t x = 1; x < end; ++x) {
+        for (std::int32_t x = from_; x < end; ++x) {
             mask_.SetPixel(x, y, out[x] == kObject ? clBlack : clWhite);
         }
     }
@@ -267,6 +271,7 @@ class RowClassifier {
     const Bitmap& source_;
     Bitmap& mask_;
     const std::int32_t threshold_;
+    const std::int32_t from_;
     const std::vector<std::uint8_t> table_;
     const bool shuffles_;
     const bool whole_;
@@ -294,25 +299,26 @@ void ClassifyInBands(std::int32_t top, std::int32_t bottom, std::int32_t bands,
     CheckInterruption();
 }
 
-// The object pixel count of every row 1..H-1 (index = row), the mask rows written.
-std::vector<std::int32_t> ClassifyAllRows(const Bitmap& source, Bitmap& mask,
-                                          std::int32_t threshold) {
-    const std::int32_t height = source.Height();
-    std::vector<std::int32_t> found(static_cast<std::size_t>(height));
-    const RowClassifier classifier(source, mask, threshold);
+// The object pixel count of every row of the picture (index = row; 0 outside rows [top, bottom)),
+// the columns [from, width) of the mask rows written.
+std::vector<std::int32_t> ClassifyRows(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
+                                       std::int32_t top, std::int32_t bottom, std::int32_t from) {
+    std::vector<std::int32_t> found(static_cast<std::size_t>(source.Height()));
+    const RowClassifier classifier(source, mask, threshold, from);
     const std::int32_t bands =
-        classifier.Whole() ? BandCount(std::int64_t{source.Height() - 1} * (source.Width() - 1))
-                           : 1;
-    ClassifyInBands(1, height, bands, [&](std::int32_t begin, std::int32_t end) {
+        classifier.Whole()
+            ? BandCount(std::int64_t{bottom - top} * (std::int64_t{source.Width()} - from))
+            : 1;
+    ClassifyInBands(top, bottom, bands, [&](std::int32_t begin, std::int32_t end) {
         classifier.Classify(begin, end, found.data());
     });
     return found;
 }
 
-// The object pixel counts of rows 1..H-1 (`found`, indexed by row, or empty when there are none)
-// into the numbers and the bar, row by row in order.
-void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::int32_t height,
-               std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
+// The object pixel counts of rows [first, height) (`found`, indexed by row, or empty when there
+// are none) into the numbers and the bar, row by row in order.
+void TallyRows(const std::vector<std::int32_t>& found, std::int32_t first, std::int32_t width,
+               std::int32_t height, std::int32_t& objectPixelCount, std::int32_t& firstObjectRow,
                std::int32_t& lastObjectRow, ProgressSink& bar) {
     objectPixelCount = 0;
     firstObjectRow = 0;
@@ -320,7 +326,7 @@ void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::
     bool firstPending = true;
     std::int32_t rowsDone = 0;
     const std::int32_t pixels = height * width;
-    for (std::int32_t y = 1; y < height; ++y) {
+    for (std::int32_t y = first; y < height; ++y) {
         const std::int32_t rowFound = found.empty() ? 0 : found[static_cast<std::size_t>(y)];
         if (rowFound > 0) {
             objectPixelCount += rowFound;
@@ -338,9 +344,10 @@ void TallyRows(const std::vector<std::int32_t>& found, std::int32_t width, std::
     bar.SetPosition(0);
 }
 
-// A light body, or a region, changes what the classification at the threshold left in a row.
-bool RuleChangesRows(const BodyRule& rule) {
-    return rule.tone == BodyTone::Light || rule.region.has_value();
+// The classification at the threshold writes a dark body's bits in the columns from the area's
+// left to the picture's right; a light body, or an area that ends before the right, changes that.
+bool RuleChangesRows(const BodyRule& rule, const CandidateArea& area, std::int32_t width) {
+    return rule.tone == BodyTone::Light || area.right < width;
 }
 
 // The bits of columns [from, to) within the 64 columns from `first` on.
@@ -353,8 +360,8 @@ std::uint64_t ColumnBits(std::int64_t first, std::int32_t from, std::int32_t to)
 }
 
 // Brings a mask row that the classification at the threshold wrote (a dark body's bits in
-// columns [1, width)) to the rule: a light body's bits are the others of the area's columns, and
-// no bit outside them stays. Returns the row's number of body pixels.
+// columns [area.left, width)) to the rule: a light body's bits are the others of the area's
+// columns, and no bit outside them stays. Returns the row's number of body pixels.
 std::int32_t ApplyRuleToRow(std::uint8_t* row, std::size_t words, const CandidateArea& area,
                             BodyTone tone) {
     std::int32_t found = 0;
@@ -384,10 +391,11 @@ void DetectObject(const Bitmap& source, Bitmap& mask, std::int32_t threshold,
     const std::int32_t width = source.Width();
     // The pixels are classified first; the numbers and the bar then follow the rows in order,
     // exactly as a scan pixel by pixel would leave them after each row.
-    const std::vector<std::int32_t> found = height > 1 && width > 1
-                                                ? ClassifyAllRows(source, mask, threshold)
-                                                : std::vector<std::int32_t>();
-    TallyRows(found, width, height, objectPixelCount, firstObjectRow, lastObjectRow, bar);
+    // Row 0 and column 0 are never visited.
+    const std::vector<std::int32_t> found =
+        height > 1 && width > 1 ? ClassifyRows(source, mask, threshold, 1, height, 1)
+                                : std::vector<std::int32_t>();
+    TallyRows(found, 1, width, height, objectPixelCount, firstObjectRow, lastObjectRow, bar);
 }
 
 // Classifies the rows of the candidate area at the fixed threshold as they are written.
@@ -396,9 +404,9 @@ class MaskSink::FixedWriter final : public RowWriter {
     explicit FixedWriter(MaskSink& sink)
         : sink_(sink),
           rows_(RowsOfOneWrite(sink.body_.width, sink.body_.height, sink.format_, sink.palette_)),
-          classifier_(rows_, sink.body_.mask, sink.rule_.threshold),
+          classifier_(rows_, sink.body_.mask, sink.rule_.threshold, sink.area_.left),
           buffer_(classifier_.NewBuffer()),
-          changes_(RuleChangesRows(sink.rule_)) {}
+          changes_(RuleChangesRows(sink.rule_, sink.area_, sink.body_.width)) {}
 
     void Rows(std::int32_t, std::int32_t count, std::uint8_t** rows) override {
         for (std::int32_t i = 0; i < count; ++i) rows[i] = rows_.Row(i);
@@ -407,7 +415,7 @@ class MaskSink::FixedWriter final : public RowWriter {
         Bitmap& mask = sink_.body_.mask;
         for (std::int32_t i = 0; i < count; ++i) {
             const std::int32_t y = first + i;
-            // Rows outside the area, row 0 among them, keep no body.
+            // Rows outside the area keep no body.
             if (!sink_.area_.HasRow(y)) continue;
             std::int32_t found = classifier_.ClassifyInto(i, y, buffer_.data());
             if (changes_) {
@@ -466,7 +474,7 @@ class MaskSink::SumWriter final : public RowWriter {
     std::vector<std::uint16_t> sums_;
 };
 
-MaskSink::MaskSink(const BodyRule& rule) : rule_(rule), typedRegion_(rule.region) {}
+MaskSink::MaskSink(const BodyRule& rule) : rule_(rule) {}
 
 MaskSink::MaskSink(std::int32_t threshold) {
     rule_.threshold = threshold;
@@ -477,7 +485,6 @@ MaskSink::~MaskSink() = default;
 void MaskSink::Start(std::int32_t width, std::int32_t height, PixelFormat format) {
     body_.width = width;
     body_.height = height;
-    area_ = CandidateAreaOf(rule_, width, height);
     format_ = format;
     found_.assign(static_cast<std::size_t>(height), 0);
     if (rule_.method == ThresholdMethod::Fixed) {
@@ -503,20 +510,15 @@ void MaskSink::SetFileOrientation(Orientation orientation) {
     body_.orientation = orientation;
 }
 
-void MaskSink::PlaceRegion() {
-    if (!rule_.region || !rule_.regionUpright) return;
-    const PixelTurn turn(body_.orientation, body_.width, body_.height);
-    const auto [width, height] = turn.UprightSize();
-    const PixelBox& r = *rule_.region;
-    const std::optional<PixelBox> inside = Clip(r.x, r.y, r.width, r.height, {0, 0, width, height});
-    rule_.region = inside ? StoredBox(*inside, turn) : PixelBox{};
-    rule_.regionUpright = false;
-    area_ = CandidateAreaOf(rule_, body_.width, body_.height);
+void MaskSink::PlaceArea() {
+    if (placed_) return;
+    area_ = CandidateAreaOf(rule_, body_.width, body_.height, body_.orientation);
+    placed_ = true;
 }
 
 void MaskSink::CheckRegion() const {
-    if (!typedRegion_ || !area_.Empty()) return;
-    const PixelBox& r = *typedRegion_;
+    if (!rule_.region || !area_.Empty()) return;
+    const PixelBox& r = *rule_.region;
     throw Exception("the region " + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
                     std::to_string(r.width) + "," + std::to_string(r.height) +
                     " holds no pixel that can be body: it lies outside the picture, or in its "
@@ -525,23 +527,18 @@ void MaskSink::CheckRegion() const {
 
 std::unique_ptr<RowWriter> MaskSink::NewWriter() {
     const std::lock_guard<std::mutex> lock(histogramsMutex_);
-    PlaceRegion();
+    PlaceArea();
     if (!store_) return std::make_unique<FixedWriter>(*this);
     histograms_.push_back(std::make_unique<SumHistogram>());
     return std::make_unique<SumWriter>(*this, *histograms_.back());
 }
 
 void MaskSink::ApplyRule(std::vector<std::int32_t>& found) {
-    if (!RuleChangesRows(rule_)) return;
+    if (!RuleChangesRows(rule_, area_, body_.width)) return;
     Bitmap& mask = body_.mask;
-    for (std::int32_t y = 1; y < body_.height; ++y) {
-        std::int32_t& rowFound = found[static_cast<std::size_t>(y)];
-        if (area_.HasRow(y)) {
-            rowFound = ApplyRuleToRow(mask.Row(y), mask.Stride() / 8, area_, rule_.tone);
-        } else {
-            std::memset(mask.Row(y), 0, mask.Stride());
-            rowFound = 0;
-        }
+    for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
+        found[static_cast<std::size_t>(y)] =
+            ApplyRuleToRow(mask.Row(y), mask.Stride() / 8, area_, rule_.tone);
     }
 }
 
@@ -563,8 +560,7 @@ void MaskSink::Take(Bitmap picture) {
     body_.height = picture.Height();
     body_.fileResolution = picture.FileResolution();
     body_.orientation = picture.FileOrientation();
-    area_ = CandidateAreaOf(rule_, body_.width, body_.height);
-    PlaceRegion();
+    PlaceArea();
     CheckRegion();
     std::int32_t threshold = rule_.threshold;
     const bool local = rule_.method == ThresholdMethod::Local;
@@ -592,22 +588,21 @@ void MaskSink::Take(Bitmap picture) {
     if (local) {
         picture = {};
         found_.assign(static_cast<std::size_t>(body_.height), 0);
-        ClassifyLocally();
+        if (!area_.Empty()) ClassifyLocally();
         store_.reset();
         found = std::move(found_);
-    } else if (body_.height > 1 && body_.width > 1) {
-        found = ClassifyAllRows(picture, body_.mask, threshold);
+    } else if (!area_.Empty()) {
+        found = ClassifyRows(picture, body_.mask, threshold, area_.top, area_.bottom, area_.left);
         ApplyRule(found);
     }
     NoProgress bar;
-    TallyRows(found, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
+    TallyRows(found, 0, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
               body_.lastObjectRow, bar);
     tallied_ = true;
 }
 
 void MaskSink::ClassifyStored() {
     Bitmap& mask = body_.mask;
-
     const std::int64_t visited =
         std::int64_t{area_.bottom - area_.top} * (area_.right - area_.left);
     ClassifyInBands(
@@ -623,15 +618,16 @@ void MaskSink::ClassifyStored() {
 }
 
 void MaskSink::ClassifyLocally() {
-    const LocalSplit split = ClassifyAgainstBackground(*store_, area_, rule_.tone,
-                                                       rule_.localRadius, body_.mask, found_);
+    const LocalSplit split = ClassifyAgainstBackground(
+        *store_, area_, rule_.tone, rule_.localRadius,
+        rule_.upright ? body_.orientation : Orientation::TopLeft, body_.mask, found_);
     body_.threshold = split.threshold;
     body_.localRadius = split.radius;
 }
 
 DetectedBody MaskSink::Finish() {
     if (!tallied_) {
-        PlaceRegion();
+        PlaceArea();
         CheckRegion();
         body_.thresholdMethod = rule_.method;
         body_.threshold = rule_.threshold;
@@ -651,11 +647,11 @@ DetectedBody MaskSink::Finish() {
         // Rows the classification skips (all of them in a picture one pixel wide or high) kept
         // their count of 0, as DetectObject counts them.
         NoProgress bar;
-        TallyRows(found_, body_.width, body_.height, body_.objectPixelCount, body_.firstObjectRow,
-                  body_.lastObjectRow, bar);
+        TallyRows(found_, 0, body_.width, body_.height, body_.objectPixelCount,
+                  body_.firstObjectRow, body_.lastObjectRow, bar);
         tallied_ = true;
     }
-    body_.candidates = {area_.left, area_.top, area_.right - area_.left, area_.bottom - area_.top};
+    body_.candidates = area_.Box();
     return std::move(body_);
 }
 

@@ -46,21 +46,22 @@ struct DetectedBody {
     // With ThresholdMethod::Local: the background's radius in pixels; the threshold is then one
     // of contrast, R + G + B less the background's level.
     std::int32_t localRadius = 0;
-    // The stored pixels that could be body: the picture less row 0 and column 0, within the
-    // region when there is one.
+    // The stored pixels that could be body: the rule's candidate area (CandidateAreaOf).
     PixelBox candidates;
 };
 
 class SumStore;
 
 // Detects the body in a picture's rows as a reader decodes them, so that the picture itself is
-// never stored. Under a dark body's fixed threshold with no region this is the window's rule:
-// the same mask and numbers as BlankMask and DetectObject give on the whole picture, since each
-// row goes through the same classification; a light body takes the pixels that rule leaves, and
-// only pixels in the region can be body. A fixed threshold classifies each row as it comes. An
-// automatic one is known only once every row is in: until then the R + G + B of each pixel that
-// can be body is kept compactly (the mask is made only then), and the histogram of those sums
-// gives the threshold. A picture handed over whole is detected from the picture itself.
+// never stored. Under a dark body's fixed threshold with no region, of the stored picture, this is
+// the window's rule: the same mask and numbers as BlankMask and DetectObject give on the whole
+// picture, since each row goes through the same classification; a light body takes the pixels
+// that rule leaves, only pixels in the region can be body, and a rule of the upright picture
+// leaves out that picture's row 0 and column 0 instead of the stored picture's. A fixed threshold
+// classifies each row as it comes. An automatic one is known only once every row is in: until
+// then the R + G + B of each pixel that can be body is kept compactly (the mask is made only
+// then), and the histogram of those sums gives the threshold. A picture handed over whole is
+// detected from the picture itself.
 //
 // Throws Exception when an automatic threshold separates nothing: no pixel can be body, or
 // every one has the same R + G + B; and when a region holds no pixel that can be body (from
@@ -86,13 +87,13 @@ class MaskSink final : public PictureSink {
     class FixedWriter;
     class SumWriter;
 
-    // Rows [1, height) of a mask that the classification at the threshold has written, brought
-    // to the rule: the tone applied and every pixel that cannot be body cleared.
+    // The area's rows of a mask that the classification at the threshold has written, brought to
+    // the rule: the tone applied and every pixel that cannot be body cleared.
     void ApplyRule(std::vector<std::int32_t>& found);
 
-    // A region given upright, carried to the stored picture once the picture's size and
-    // orientation are known: before the first writer, or on a whole picture.
-    void PlaceRegion();
+    // The candidate area, once the picture's size and orientation are known: before the first
+    // writer (a reader reports the orientation before it writes a row), or on a whole picture.
+    void PlaceArea();
     // The error of a region that leaves no pixel that can be body.
     void CheckRegion() const;
 
@@ -105,8 +106,8 @@ class MaskSink final : public PictureSink {
     std::int32_t ThresholdOf(const SumHistogram& histogram) const;
 
     BodyRule rule_;
-    std::optional<PixelBox> typedRegion_;  // as the rule gave it, for its error
     CandidateArea area_;
+    bool placed_ = false;
     PixelFormat format_ = PixelFormat::Rgb24;
     std::vector<ColourValue> palette_;
     std::vector<std::int32_t> found_;  // object pixels of each row, written by the writers

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "axis/placement.h"
 #include "detection/labelling.h"
@@ -12,6 +14,7 @@
 #include "measure/annotation.h"
 #include "measure/body_selection.h"
 #include "measure/sheet_measurement.h"
+#include "measure/window_detection.h"
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
@@ -126,7 +129,7 @@ BodyRule RuleOf(const MeasureRequest& request) {
     rule.threshold = request.threshold;
     rule.localRadius = request.localRadius;
     rule.region = request.region;
-    rule.regionUpright = !request.stored;
+    rule.upright = !request.stored;
     return rule;
 }
 
@@ -160,9 +163,20 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
     // the picture is never stored whole.
-    MaskSink sink(RuleOf(request));
-    fill(sink);
-    DetectedBody body = sink.Finish();
+    DetectedBody body;
+    // The window's own press detects the stored picture, as the window does.
+    std::optional<DetectedBody> windowBody;
+    if (request.window) {
+        WindowDetectionSink sink(RuleOf(request));
+        fill(sink);
+        MeasuredAndWindowBodies bodies = sink.Finish();
+        body = std::move(bodies.measured);
+        windowBody = std::move(bodies.window);
+    } else {
+        MaskSink sink(RuleOf(request));
+        fill(sink);
+        body = sink.Finish();
+    }
     record.orientation = body.orientation;
     record.threshold = body.threshold;
     record.thresholdMethod = body.thresholdMethod;
@@ -191,9 +205,10 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
         record.annotation = {DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn)};
     }
     if (request.window) {
+        const DetectedBody& seen = windowBody ? *windowBody : body;
         record.window =
-            WindowMoment(*request.window, request.axisKind, body.mask, body.objectPixelCount,
-                         body.firstObjectRow, body.lastObjectRow, decimalMark, helperThreads);
+            WindowMoment(*request.window, request.axisKind, seen.mask, seen.objectPixelCount,
+                         seen.firstObjectRow, seen.lastObjectRow, decimalMark, helperThreads);
     }
 }
 

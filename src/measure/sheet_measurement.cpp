@@ -143,13 +143,14 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.threshold = threshold;
     record.thresholdMethod = request.thresholdMethod;
 
-    // Only the working area's pixels are classified, from their sums.
-    DetectedBody body;
-    body.mask = BodyInside(gray, spans, request.tone, threshold);
+    // Only the working area's pixels that can be body are classified, from their sums.
     BodyRule rule;
-    rule.region = *areaBox;
-    const CandidateArea area = CandidateAreaOf(rule, width, height);
-    body.candidates = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    rule.region = UprightBox(*areaBox, map);
+    rule.upright = !request.stored;
+    const CandidateArea area = CandidateAreaOf(rule, width, height, record.orientation);
+    DetectedBody body;
+    body.mask = BodyInside(gray, spans, area, request.tone, threshold);
+    body.candidates = area.Box();
     // The top view is drawn from the gray; without it the gray goes before the bodies are
     // summed.
     if (!request.annotate) gray = {};

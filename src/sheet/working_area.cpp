@@ -130,8 +130,8 @@ RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::i
                        {area[2].x - inset, area[2].y - inset}, width, height);
 }
 
-Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone tone,
-                  std::int32_t threshold) {
+Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, const CandidateArea& area,
+                  BodyTone tone, std::int32_t threshold) {
     if (spans.begin.size() != static_cast<std::size_t>(picture.height))
         throw std::invalid_argument("the spans are not those of the picture's rows");
     Bitmap mask = BlankMask(picture.width, picture.height);
@@ -140,9 +140,10 @@ Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone to
     DoRowsInBands(
         0, picture.height, bands, [&](std::int32_t, std::int32_t top, std::int32_t bottom) {
             std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
-            for (std::int32_t y = std::max(top, 1); y < bottom; ++y) {
+            for (std::int32_t y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y) {
                 const auto r = static_cast<std::size_t>(y);
-                const std::int32_t begin = std::max(spans.begin[r], 1), end = spans.end[r];
+                const std::int32_t begin = std::max(spans.begin[r], area.left);
+                const std::int32_t end = std::min(spans.end[r], area.right);
                 if (end <= begin) continue;
                 picture.Sums(y, begin, end, sums.data());
                 std::uint8_t* bits = mask.Row(y);

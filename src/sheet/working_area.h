@@ -44,11 +44,11 @@ RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::i
 SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
                              const PixelBox& box);
 
-// The one-bit mask, of the picture's size, of the pixels of `picture` in `spans` that are body
-// under `tone` at `threshold`; row 0 and column 0, which are never body, stay white. The rows are
-// classified in bands on helper threads.
-Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, BodyTone tone,
-                  std::int32_t threshold);
+// The one-bit mask, of the picture's size, of the pixels of `picture` in `spans` and in `area`
+// (the pixels that can be body: CandidateAreaOf) that are body under `tone` at `threshold`. The
+// rows are classified in bands on helper threads.
+Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, const CandidateArea& area,
+                  BodyTone tone, std::int32_t threshold);
 
 // Turns white every pixel of the one-bit `mask` outside `spans`, which has a row for each of its
 // rows.

@@ -34,6 +34,31 @@ def write_png(path, width, height, colour):
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+# The eight orientation tags, 1 to 8, by ImageMagick's names for -orient.
+ORIENTATIONS = ["TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop",
+                "RightBottom", "LeftBottom"]
+
+
+def save_as(png, path):
+    """The PNG's picture in the format that path's extension names: JPEG by cjpeg without chroma
+    subsampling (so that flat blocks of 8 x 8 pixels decode flat), TIFF by libtiff's ppm2tiff,
+    lossless WebP by cwebp."""
+    extension = os.path.splitext(path)[1]
+    if extension == ".png":
+        shutil.copyfile(png, path)
+    elif extension == ".webp":
+        subprocess.run(["cwebp", "-quiet", "-lossless", "-exact", png, "-o", path], check=True)
+    else:
+        ppm = path + ".ppm"
+        subprocess.run(["convert", png, ppm], check=True)
+        if extension == ".jpg":
+            with open(path, "wb") as out:
+                subprocess.run(["cjpeg", "-quality", "90", "-sample", "1x1", ppm], stdout=out,
+                               check=True)
+        else:
+            subprocess.run(["ppm2tiff", ppm, path], check=True)
+
+
 class BodiesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -187,6 +212,75 @@ class BodiesTest(unittest.TestCase):
         self.assertGreater(pressed[0]["moment_kgm2"], 0)
         self.assertEqual(pressed[0], pressed[1])
 
+    def test_a_tagged_picture_measured_upright_is_the_picture_turned_upright(self):
+        tools = ["exiftool", "convert", "cjpeg", "cwebp", "ppm2tiff"]
+        missing = [tool for tool in tools if shutil.which(tool) is None]
+        if missing:
+            self.skipTest(" and ".join(missing) + " not installed")
+        folder = os.path.join(self.dir, "turned")
+        os.mkdir(folder)
+        # Black blocks of 8 x 8 pixels on white, on every side and in every corner: the upright
+        # picture's row 0 and column 0 are two of the four sides, whichever the turn.
+        blocks = ["D.DD.D", "......", "D.D...", "D...DD"]
+        stored_png = os.path.join(folder, "drawn.png")
+        write_png(stored_png, 48, 32, lambda x, y: (0, 0, 0) if blocks[y // 8][x // 8] == "D"
+                  else (255, 255, 255))
+        formats = ["jpg", "png", "tif", "webp"]
+        stored = {f: os.path.join(folder, "stored." + f) for f in formats}
+        for f in formats:
+            save_as(stored_png, stored[f])
+        # Each format stored with each tag, and the same picture turned upright by ImageMagick
+        # and saved without a tag.
+        tagged, turned = {}, {}
+        for tag, name in enumerate(ORIENTATIONS, 1):
+            upright_png = os.path.join(folder, f"upright{tag}.png")
+            subprocess.run(["convert", stored_png, "-orient", name, "-auto-orient", "-strip",
+                            "PNG24:" + upright_png], check=True)
+            for f in formats:
+                tagged[f, tag] = os.path.join(folder, f"tagged{tag}.{f}")
+                shutil.copyfile(stored[f], tagged[f, tag])
+                turned[f, tag] = os.path.join(folder, f"turned{tag}.{f}")
+                save_as(upright_png, turned[f, tag])
+            subprocess.run(["exiftool", "-q", "-n", f"-Orientation={tag}", "-overwrite_original",
+                            *(tagged[f, tag] for f in formats)], check=True)
+        pictures = sorted(tagged)
+
+        def measured(*options, files):
+            """Each file's records under the options, without their file names."""
+            result = run("--format=json", *options, *files)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            found = {}
+            for record in records(result):
+                found.setdefault(record.pop("file"), []).append(record)
+            return found
+
+        def without_orientation(found, orientation):
+            self.assertEqual({r.pop("orientation") for r in found}, {orientation})
+            return found
+
+        files = [tagged[p] for p in pictures] + [turned[p] for p in pictures]
+        for options in (["--bodies", "each", "-t", "382"], ["--bodies", "each", "-t", "auto"],
+                        ["--bodies", "each", "-t", "auto:local"],
+                        ["--bodies", "one", "-t", "382"], ["--bodies", "one", "-t", "auto"]):
+            found = measured(*options, files=files)
+            for f, tag in pictures:
+                with self.subTest(options=options, format=f, orientation=tag):
+                    self.assertEqual(without_orientation(found[tagged[f, tag]], tag),
+                                     without_orientation(found[turned[f, tag]], 1))
+        # The window's own press measures the picture as stored, tag or no tag; the records
+        # beside it stay upright.
+        vertical = ["-t", "382", "--axis", "vertical"]
+        upright = measured(*vertical, files=[turned[p] for p in pictures])
+        pressed = measured(*vertical, "--window-point", "150,250",
+                           files=list(stored.values()) + [tagged[p] for p in pictures])
+        for f, tag in pictures:
+            with self.subTest(window=True, format=f, orientation=tag):
+                [window] = pressed[tagged[f, tag]]
+                self.assertGreater(window["window"]["moment_kgm2"], 0)
+                self.assertEqual(window.pop("window"), pressed[stored[f]][0]["window"])
+                self.assertEqual(without_orientation([window], tag),
+                                 without_orientation(upright[turned[f, tag]], 1))
+
     def test_annotate_draws_each_body_in_a_colour_of_its_own(self):
         with tempfile.TemporaryDirectory() as folder:
             result = run("-q", "--body", "light", "-t", "auto", "--bodies", "each",
@@ -194,6 +288,32 @@ class BodiesTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             with open(os.path.join(folder, "coins.jpg.png"), "rb") as png:
                 self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_local_threshold_finds_every_coin_of_an_unevenly_lit_photo(self):
+        coins = "/usr/lib/python3/dist-packages/skimage/data/coins.png"
+        if not os.path.exists(coins):
+            self.skipTest("scikit-image's coins photo is not installed")
+        options = ["--body", "light", "--fill-holes", "--min-pixels", "100", "--bodies", "each"]
+        found = records(run("--format=json", "-t", "auto:local", *options, coins))
+        self.assertEqual(len(found), 24)
+        self.assertEqual({(r["threshold_method"], r["threshold_radius_px"]) for r in found},
+                         {("local", 32)})
+        # One coin each: none merged with the cloth or with another coin (the largest coin is
+        # about 64 pixels across), and each a round body, not a speck.
+        for coin in found:
+            box = coin["bbox_px"]
+            self.assertLessEqual(max(box["width"], box["height"]), 70, coin["body"])
+            self.assertGreater(coin["pixels"], 0.5 * box["width"] * box["height"], coin["body"])
+            self.assertFalse(coin["touches_edge"] and coin["pixels"] > 3500)
+        # One threshold over the whole photo takes the bright cloth with a coin.
+        plain = records(run("--format=json", "-t", "auto", *options, coins))
+        self.assertGreater(max(r["bbox_px"]["width"] for r in plain), 100)
+        # The text names the method and the radius; CSV gives the radius a column.
+        text = run("-t", "auto:local:40", *options, coins).stdout.decode()
+        self.assertIn("(local, radius 40 px), light bodies", text)
+        table = list(csv.DictReader(io.StringIO(
+            run("--format=csv", "-t", "auto:local", *options, coins).stdout.decode())))
+        self.assertEqual({row["threshold_radius_px"] for row in table}, {"32"})
 
     def test_usage_errors_of_the_new_options(self):
         b = self.three
@@ -203,6 +323,10 @@ class BodiesTest(unittest.TestCase):
             (["--region", "0,0,0,5", b], "--region: '0,0,0,5'"),
             (["--region", "1,2,3", b], "--region: '1,2,3' is not X,Y,W,H"),
             (["--threshold", "auto:foo", b], "--threshold: 'auto:foo'"),
+            (["-t", "auto:local:0", b], "--threshold: 'auto:local:0' has a radius of less than 1"),
+            (["-t", "auto:local:-4", b], "--threshold: 'auto:local:-4' has a radius of less"),
+            (["-t", "auto:local:x", b], "--threshold: 'auto:local:x' has no radius in whole"),
+            (["-t", "auto:local", "--sheet", "a4", b], "--threshold: auto:local is for pictures"),
             (["--bodies", "each", "--mass", "2", b], "--mass: is one body's mass"),
             (["--bodies", "each", "--length", "0.1", b], "--length: is one body's extent"),
             (["--bodies", "some", b], "--bodies: 'some'"),
@@ -225,9 +349,15 @@ class BodiesTest(unittest.TestCase):
     def test_a_picture_of_one_colour_has_no_automatic_threshold(self):
         blank = os.path.join(self.dir, "blank.bmp")
         write_bmp(blank, 8, 6, lambda x, y: False)
-        result = run("--format=json", "-t", "auto", blank)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("separates nothing", records(result)[0]["error"])
+        for method in ("auto", "auto:local"):
+            result = run("--format=json", "-t", method, blank)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("separates nothing", records(result)[0]["error"])
+        # A radius past the picture's longer side is the picture's error, naming the option.
+        wide = run("--format=json", "-t", "auto:local:13", self.three)
+        self.assertEqual(records(wide)[0]["error"],
+                         "--threshold: the radius 13 of auto:local is larger than the picture, "
+                         "12 x 8.")
         # A single pixel: --length has no extent to scale by.
         dot = os.path.join(self.dir, "dot.bmp")
         write_bmp(dot, 8, 6, lambda x, y: (x, y) == (3, 4))

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "imaging/jpeg_reader.h"
 #include "imaging/picture_loading.h"
 #include "platform/errors.h"
+#include "platform/orientation.h"
+#include "platform/pixel_box.h"
 #include "support/jpeg_fixtures.h"
 #include "support/random_picture.h"
 
@@ -21,14 +26,18 @@ namespace {
 
 using testing::ScratchFolder;
 
-// The rule itself, pixel by pixel: which pixels can be body, their histogram, the threshold,
-// and each pixel's class, with the numbers as a scan of the pixels in order leaves them.
+// The rule itself, pixel by pixel: which pixels can be body (row 0, column 0 and the region
+// taken in the picture as the rule sees it, upright or stored), their histogram, the threshold,
+// and each pixel's class, with the numbers as a scan of the stored pixels in order leaves them.
 DetectedBody ReferenceBody(const Bitmap& picture, const BodyRule& rule) {
+    const PixelTurn turn(rule.upright ? picture.FileOrientation() : Orientation::TopLeft,
+                         picture.Width(), picture.Height());
     const auto canBeBody = [&](std::int32_t x, std::int32_t y) {
-        if (x == 0 || y == 0) return false;
+        const auto [seenX, seenY] = turn.Upright(x, y);
+        if (seenX == 0 || seenY == 0) return false;
         if (!rule.region) return true;
         const PixelBox& r = *rule.region;
-        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        return seenX >= r.x && seenX < r.x + r.width && seenY >= r.y && seenY < r.y + r.height;
     };
     const auto sumAt = [&](std::int32_t x, std::int32_t y) {
         const ColourValue c = picture.Pixel(x, y);
@@ -48,8 +57,11 @@ DetectedBody ReferenceBody(const Bitmap& picture, const BodyRule& rule) {
     }
     body.mask = BlankMask(body.width, body.height);
     bool firstPending = true;
+    std::optional<PixelBox> candidates;
     for (std::int32_t y = 0; y < body.height; ++y) {
         for (std::int32_t x = 0; x < body.width; ++x) {
+            if (canBeBody(x, y))
+                candidates = candidates ? Union(*candidates, {x, y, 1, 1}) : PixelBox{x, y, 1, 1};
             if (!canBeBody(x, y) || !IsBodySum(rule.tone, sumAt(x, y), body.threshold)) continue;
             body.mask.SetPixel(x, y, clBlack);
             ++body.objectPixelCount;
@@ -61,6 +73,7 @@ DetectedBody ReferenceBody(const Bitmap& picture, const BodyRule& rule) {
             }
         }
     }
+    body.candidates = candidates.value_or(PixelBox{});
     return body;
 }
 
@@ -69,6 +82,7 @@ DetectedBody ReferenceBody(const Bitmap& picture, const BodyRule& rule) {
         return ::testing::AssertionFailure() << "sizes differ";
     if (a.threshold != b.threshold || a.thresholdMethod != b.thresholdMethod)
         return ::testing::AssertionFailure() << "thresholds " << a.threshold << " " << b.threshold;
+    if (a.candidates != b.candidates) return ::testing::AssertionFailure() << "candidates differ";
     if (a.objectPixelCount != b.objectPixelCount || a.firstObjectRow != b.firstObjectRow ||
         a.lastObjectRow != b.lastObjectRow) {
         return ::testing::AssertionFailure()
@@ -94,6 +108,36 @@ DetectedBody Streamed(const std::string& jpeg, const BodyRule& rule, int bands) 
 DetectedBody Taken(Bitmap picture, const BodyRule& rule) {
     MaskSink sink(rule);
     sink.Take(std::move(picture));
+    return sink.Finish();
+}
+
+// The picture's rows given to the sink as a reader that decodes row by row gives them: the
+// orientation reported before the first writer, `bands` writers made at once, each writing the
+// rows of its band a few at a time.
+DetectedBody Written(const Bitmap& picture, const BodyRule& rule, std::int32_t bands) {
+    MaskSink sink(rule);
+    sink.Start(picture.Width(), picture.Height(), picture.Format());
+    sink.SetPalette(picture.Palette());
+    sink.SetFileOrientation(picture.FileOrientation());
+    std::vector<std::unique_ptr<RowWriter>> writers;
+    for (std::int32_t band = 0; band < bands; ++band) writers.push_back(sink.NewWriter());
+    const std::int32_t height = picture.Height();
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(picture.Width()) * picture.BitsPerPixel() + 7) / 8;
+    for (std::int32_t band = 0; band < bands; ++band) {
+        RowWriter& writer = *writers[static_cast<std::size_t>(band)];
+        const std::int32_t end = height * (band + 1) / bands;
+        for (std::int32_t first = height * band / bands; first < end; first += 5) {
+            const std::int32_t count = std::min(5, end - first);
+            std::array<std::uint8_t*, kMaxRowsPerWrite> rows{};
+            writer.Rows(first, count, rows.data());
+            for (std::int32_t i = 0; i < count; ++i)
+                std::memcpy(rows[static_cast<std::size_t>(i)], picture.Row(first + i), rowBytes);
+            writer.Written(first, count);
+        }
+    }
+    // The writers hand in their histograms as they go.
+    writers.clear();
     return sink.Finish();
 }
 
@@ -168,9 +212,8 @@ TEST(MaskSinkRule, StreamedAndWholePicturesGiveTheBodyOfTheRule) {
     }
 }
 
-// A whole picture's sums are read in every storage as its pixels read.
-TEST(MaskSinkRule, WholePicturesOfEveryStorageGiveTheBodyOfTheRule) {
-    const testing::FormatCase formats[] = {
+std::vector<testing::FormatCase> Storages() {
+    return {
         {"Indexed1", PixelFormat::Indexed1, {}},
         {"Indexed4", PixelFormat::Indexed4, {}},
         {"Indexed8", PixelFormat::Indexed8, {}},
@@ -180,8 +223,12 @@ TEST(MaskSinkRule, WholePicturesOfEveryStorageGiveTheBodyOfTheRule) {
         {"Rgb32Wide", PixelFormat::Rgb32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
         {"Mask1", PixelFormat::Mask1, {}},
     };
+}
+
+// A whole picture's sums are read in every storage as its pixels read.
+TEST(MaskSinkRule, WholePicturesOfEveryStorageGiveTheBodyOfTheRule) {
     std::mt19937 random(11);
-    for (const testing::FormatCase& f : formats) {
+    for (const testing::FormatCase& f : Storages()) {
         SCOPED_TRACE(f.name);
         const Bitmap picture = testing::RandomPicture(f.format, 77, 45, random, f.masks);
         for (const BodyRule& rule : Rules(picture.Width(), picture.Height())) {
@@ -247,6 +294,36 @@ TEST(MaskSinkRule, AutomaticThresholdThatSeparatesNothingIsAnError) {
     EXPECT_EQ(fixed.objectPixelCount, 39 * 29);
 }
 
+// A rule of the upright picture leaves out that picture's row 0 and column 0, whichever sides of
+// the stored picture the orientation makes them, and takes the stored row 0 and column 0 where
+// they are other sides; an automatic threshold comes from those pixels alone. For every
+// orientation, rule and storage, whole, and for the storages a reader writes, row by row in bands.
+TEST(MaskSinkRule, AnUprightRuleLeavesOutTheUprightPicturesRow0AndColumn0) {
+    std::mt19937 random(13);
+    for (const testing::FormatCase& f : Storages()) {
+        SCOPED_TRACE(f.name);
+        const Bitmap stored = testing::RandomPicture(f.format, 61, 44, random, f.masks);
+        const bool written = f.format == PixelFormat::Rgb24 || f.format == PixelFormat::Indexed8;
+        for (std::int64_t tag = 1; tag <= 8; ++tag) {
+            SCOPED_TRACE("orientation " + std::to_string(tag));
+            Bitmap picture = stored.Clone();
+            picture.SetFileOrientation(*OrientationFromTag(tag));
+            const auto [width, height] = UprightSize(picture.FileOrientation(), 61, 44);
+            for (BodyRule rule : Rules(width, height)) {
+                SCOPED_TRACE(Describe(rule));
+                rule.upright = true;
+                const DetectedBody expected = ReferenceBody(picture, rule);
+                if (expected.threshold < 0)
+                    continue;  // a 5-column strip of a mask may be one value
+                EXPECT_TRUE(SameBody(Taken(picture.Clone(), rule), expected));
+                if (!written) continue;
+                for (const std::int32_t bands : {1, 3})
+                    EXPECT_TRUE(SameBody(Written(picture, rule, bands), expected)) << bands;
+            }
+        }
+    }
+}
+
 // A region given upright is carried to the stored picture by the file's orientation; a fixed
 // threshold keeps its region error for a region wholly outside the picture.
 TEST(MaskSinkRule, AnUprightRegionIsPlacedOnTheStoredPicture) {
@@ -255,11 +332,11 @@ TEST(MaskSinkRule, AnUprightRegionIsPlacedOnTheStoredPicture) {
     for (std::int32_t y = 0; y < 4; ++y)
         for (std::int32_t x = 0; x < 6; ++x) stored.SetPixel(x, y, clBlack);
     BodyRule rule{BodyTone::Dark, ThresholdMethod::Fixed, 382, PixelBox{0, 4, 2, 10}};
-    rule.regionUpright = true;
-    // Upright columns 0..1, rows 4..5: stored columns 4..5, rows 2..3.
+    rule.upright = true;
+    // Upright column 1 (column 0 is never body), rows 4..5: stored columns 4..5, row 2.
     const DetectedBody body = Taken(stored.Clone(), rule);
-    EXPECT_EQ(body.candidates, (PixelBox{4, 2, 2, 2}));
-    EXPECT_EQ(body.objectPixelCount, 4);
+    EXPECT_EQ(body.candidates, (PixelBox{4, 2, 2, 1}));
+    EXPECT_EQ(body.objectPixelCount, 2);
     rule.region = PixelBox{4, 0, 5, 5};
     EXPECT_NE(ErrorOf([&] { Taken(stored.Clone(), rule); }).find("the region 4,0,5,5"),
               std::string::npos);

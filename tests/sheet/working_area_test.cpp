@@ -110,7 +110,10 @@ TEST(BodyInside, IsThePicturesOwnBodyInTheSpans) {
         whole.Take(picture.Clone());
         DetectedBody expected = whole.Finish();
         KeepSpans(expected.mask, spans);
-        const Bitmap mask = BodyInside(gray, spans, tone, 383);
+        const Bitmap mask = BodyInside(
+            gray, spans,
+            CandidateAreaOf(rule, picture.Width(), picture.Height(), Orientation::TopLeft), tone,
+            383);
         std::int64_t count = 0;
         for (std::int32_t y = 0; y < picture.Height(); ++y) {
             ASSERT_EQ(std::memcmp(mask.Row(y), expected.mask.Row(y), mask.Stride()), 0) << y;
