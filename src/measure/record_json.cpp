@@ -87,17 +87,7 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
     out["pixels"] = p.pixels;
     out["first_row"] = b.firstRow;
     out["last_row"] = b.lastRow;
-    out["pixel_size_m"] = p.pixelSizeM;
-    out["area_m2"] = p.areaM2;
-    out["mass_kg"] = p.massKg;
-    out["centroid_px"] = Pair(p.centroidPx);
-    out["centroid_m"] = Pair(p.centroidM);
-    out["inertia_centroid_kgm2"] = {
-        {"xx", p.inertiaXX}, {"yy", p.inertiaYY}, {"xy", p.inertiaXY}, {"polar", p.inertiaPolar}};
-    Json principal = Json::array();
-    for (const PrincipalAxis& a : p.principal)
-        principal.push_back({{"angle_deg", a.angleDeg}, {"moment_kgm2", a.momentKgm2}});
-    out["principal_axes"] = principal;
+    out.update(MassPropertiesJson(p));
     out["axis"] = {{"kind", KindName(b.axis.kind)},
                    {"through_px", Pair(b.axis.throughPx)},
                    {"angle_deg", Optional(AxisAngle(b.axis))},
@@ -120,6 +110,22 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
                          {"text", r.window->text}};
     }
     if (b.tensor) out["tensor_kgm2"] = *b.tensor;
+    return out;
+}
+
+RecordJson MassPropertiesJson(const MassProperties& p) {
+    Json out;
+    out["pixel_size_m"] = p.pixelSizeM;
+    out["area_m2"] = p.areaM2;
+    out["mass_kg"] = p.massKg;
+    out["centroid_px"] = Pair(p.centroidPx);
+    out["centroid_m"] = Pair(p.centroidM);
+    out["inertia_centroid_kgm2"] = {
+        {"xx", p.inertiaXX}, {"yy", p.inertiaYY}, {"xy", p.inertiaXY}, {"polar", p.inertiaPolar}};
+    Json principal = Json::array();
+    for (const PrincipalAxis& a : p.principal)
+        principal.push_back({{"angle_deg", a.angleDeg}, {"moment_kgm2", a.momentKgm2}});
+    out["principal_axes"] = principal;
     return out;
 }
 

@@ -16,6 +16,9 @@ using RecordJson = nlohmann::ordered_json;
 RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
                           const MeasureRequest& request);
 
+// The fields of a record that the mass properties give, from pixel_size_m to principal_axes.
+RecordJson MassPropertiesJson(const MassProperties& p);
+
 // The record as one line of JSON, ending in a line break: every number the shortest text that
 // reads back to the same double.
 std::string JsonLine(const RecordJson& record);

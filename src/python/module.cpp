@@ -206,17 +206,10 @@ py::array_t<std::uint8_t> ReadPicture(const std::string& file, const std::string
     return out;
 }
 
-py::list Pair(const std::array<double, 2>& p) {
-    py::list list;
-    list.append(p[0]);
-    list.append(p[1]);
-    return list;
-}
-
 // The mass-property fields of the record, for every body pixel of the mask. The scale and the
 // mass are the command line's --pixel-size and --mass or --areal-density in `arguments`.
-py::dict MassPropertiesOf(const py::array& mask,
-                          const std::vector<std::pair<std::string, std::string>>& options) {
+py::object MassPropertiesOf(const py::array& mask,
+                            const std::vector<std::pair<std::string, std::string>>& options) {
     const ArrayView view = MaskView(mask, "mask");
     const MeasureRequest request = RequestOf(options, ".");
     const MassProperties p = WithoutGil([&] {
@@ -228,28 +221,10 @@ py::dict MassPropertiesOf(const py::array& mask,
                 : request.mass;
         return ComputeMassProperties(sums, request.pixelSize, mass);
     });
-    py::dict out;
+    RecordJson out;
     out["pixels"] = p.pixels;
-    out["pixel_size_m"] = p.pixelSizeM;
-    out["area_m2"] = p.areaM2;
-    out["mass_kg"] = p.massKg;
-    out["centroid_px"] = Pair(p.centroidPx);
-    out["centroid_m"] = Pair(p.centroidM);
-    py::dict inertia;
-    inertia["xx"] = p.inertiaXX;
-    inertia["yy"] = p.inertiaYY;
-    inertia["xy"] = p.inertiaXY;
-    inertia["polar"] = p.inertiaPolar;
-    out["inertia_centroid_kgm2"] = inertia;
-    py::list principal;
-    for (const PrincipalAxis& a : p.principal) {
-        py::dict axis;
-        axis["angle_deg"] = a.angleDeg;
-        axis["moment_kgm2"] = a.momentKgm2;
-        principal.append(axis);
-    }
-    out["principal_axes"] = principal;
-    return out;
+    out.update(MassPropertiesJson(p));
+    return PythonValue(out);
 }
 
 }  // namespace
