@@ -1,7 +1,10 @@
 #include "measure/measurement.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "axis/placement.h"
 #include "detection/labelling.h"
@@ -150,18 +153,51 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
+// Hands a picture measured whole to the sink.
+void HandOver(Measurement& record, MeasurementSink& sink) {
+    const std::vector<BodyMeasurement> bodies = std::move(record.bodies);
+    record.bodies.clear();
+    sink.Picture(record, bodies.size());
+    for (const BodyMeasurement& b : bodies) sink.Body(b);
+}
+
+// The first pass of --bodies each: the number of bodies, and every error that the collected
+// bodies would raise, in the same order (the labelling's, then the first body's that cannot be
+// measured, in the order of the numbers), before any body is handed out.
+std::size_t CountMeasurable(const MeasureRequest& request, const DetectedBody& body,
+                            Orientation turn,
+                            const std::function<BodyMeasurement(const NumberedBody&)>& measure) {
+    std::size_t count = 0;
+    std::exception_ptr failure;
+    ForEachSelectedBody(request, body, turn, false, [&](const NumberedBody& b) {
+        ++count;
+        if (failure) return;
+        try {
+            measure(b);
+        } catch (const Interrupted&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    return count;
+}
+
 void Measure(Measurement& record, const MeasureRequest& request, const std::string& decimalMark,
-             std::optional<int> helperThreads, const FillSink& fill) {
-    // The sheet's markers need the picture itself.
+             std::optional<int> helperThreads, const FillSink& fill, MeasurementSink& sink) {
+    // The sheet's markers need the picture itself. Its few bodies are collected, since one on the
+    // working area's outline fails the picture after others were summed.
     if (request.scale == ScaleSource::Sheet) {
         MeasureSheetPicture(record, request, fill);
+        HandOver(record, sink);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
     // the picture is never stored whole.
-    MaskSink sink(RuleOf(request));
-    fill(sink);
-    DetectedBody body = sink.Finish();
+    MaskSink maskSink(RuleOf(request));
+    fill(maskSink);
+    DetectedBody body = maskSink.Finish();
     record.orientation = body.orientation;
     record.threshold = body.threshold;
     record.thresholdMethod = body.thresholdMethod;
@@ -173,13 +209,20 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     if (body.objectPixelCount == 0) throw PictureFault(NoBodyText(request, body.threshold));
 
     record.pixelUnits = request.scale == ScaleSource::PixelUnits;
-    const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
-    record.bodies.reserve(stored.size());
-    for (const NumberedBody& b : stored) {
-        record.bodies.push_back(MeasureBody(b.body, map, request, body));
-        record.bodies.back().number = b.number;
-    }
+    const auto window = [&] {
+        if (!request.window) return;
+        record.window =
+            WindowMoment(*request.window, request.axisKind, body.mask, body.objectPixelCount,
+                         body.firstObjectRow, body.lastObjectRow, decimalMark, helperThreads);
+    };
     if (request.annotate) {
+        // The drawing needs every body's marks: the bodies are measured whole first.
+        const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
+        record.bodies.reserve(stored.size());
+        for (const NumberedBody& b : stored) {
+            record.bodies.push_back(MeasureBody(b.body, map, request, body));
+            record.bodies.back().number = b.number;
+        }
         std::vector<AnnotatedBody> drawn;
         drawn.reserve(stored.size());
         for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -187,25 +230,54 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
         record.annotation = {DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn)};
+        window();
+        HandOver(record, sink);
+        return;
     }
-    if (request.window) {
-        record.window =
-            WindowMoment(*request.window, request.axisKind, body.mask, body.objectPixelCount,
-                         body.firstObjectRow, body.lastObjectRow, decimalMark, helperThreads);
+    FillHolesIfAsked(request, body);
+    const auto measure = [&](const NumberedBody& b) {
+        BodyMeasurement measured = MeasureBody(b.body, map, request, body);
+        measured.number = b.number;
+        return measured;
+    };
+    if (request.bodies == BodiesMode::Each) {
+        const std::size_t count = CountMeasurable(request, body, turn, measure);
+        window();
+        sink.Picture(record, count);
+        ForEachSelectedBody(request, body, turn, false,
+                            [&](const NumberedBody& b) { sink.Body(measure(b)); });
+        return;
     }
+    // The one body, or the largest, once the labelling has seen every body.
+    std::optional<BodyMeasurement> only;
+    ForEachSelectedBody(request, body, turn, false,
+                        [&](const NumberedBody& b) { only = measure(b); });
+    window();
+    sink.Picture(record, 1);
+    sink.Body(*only);
 }
+
+// Keeps every body in the record.
+class CollectedBodies : public MeasurementSink {
+  public:
+    void Picture(const Measurement&, std::size_t bodies) override { bodies_.reserve(bodies); }
+    void Body(const BodyMeasurement& body) override { bodies_.push_back(body); }
+
+    std::vector<BodyMeasurement> bodies_;
+};
 
 // Every failure but an interruption ends in a record that is not ok.
 Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
                         const std::string& decimalMark, std::optional<int> helperThreads,
-                        const FillSink& fill) {
+                        const FillSink& fill, MeasurementSink& sink) {
     Measurement record;
     record.file = file;
     record.threshold = request.threshold;
+    // The sink sees the record as it will be, once the measurement gets that far.
+    record.ok = true;
     std::string message;
     try {
-        Measure(record, request, decimalMark, helperThreads, fill);
-        record.ok = true;
+        Measure(record, request, decimalMark, helperThreads, fill, sink);
         return record;
     } catch (const Interrupted&) {
         throw;
@@ -219,25 +291,43 @@ Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
     return failed;
 }
 
+// MeasureInto with the bodies collected into the record.
+Measurement MeasureCollected(const std::string& file, const MeasureRequest& request,
+                             const std::string& decimalMark, std::optional<int> helperThreads,
+                             const FillSink& fill) {
+    CollectedBodies collected;
+    Measurement record = MeasureInto(file, request, decimalMark, helperThreads, fill, collected);
+    if (record.ok) record.bodies = std::move(collected.bodies_);
+    return record;
+}
+
 }  // namespace
 
 Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
+                           const std::string& decimalMark, std::optional<int> helperThreads,
+                           MeasurementSink& sink) {
+    return MeasureInto(
+        file, request, decimalMark, helperThreads,
+        [&file](PictureSink& picture) { LoadPictureInto(file, picture); }, sink);
+}
+
+Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
                            const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureInto(file, request, decimalMark, helperThreads,
-                       [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
+    return MeasureCollected(file, request, decimalMark, helperThreads,
+                            [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
 }
 
 Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                          const MeasureRequest& request, const std::string& decimalMark,
                          std::optional<int> helperThreads) {
-    return MeasureInto(name, request, decimalMark, helperThreads,
-                       [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
+    return MeasureCollected(name, request, decimalMark, helperThreads,
+                            [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
 }
 
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
                           const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureInto(name, request, decimalMark, helperThreads,
-                       [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
+    return MeasureCollected(name, request, decimalMark, helperThreads,
+                            [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
 }
 
 }  // namespace wirolit
