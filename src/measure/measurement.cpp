@@ -1,6 +1,7 @@
 #include "measure/measurement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
@@ -153,6 +155,66 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
+// The pixel size of a body, which is all of its measurement that can fail when no body can
+// overflow (see NoBodyOverflows).
+void CheckScale(const LabelledBody& stored, const PixelTurn& turn, const MeasureRequest& request,
+                const DetectedBody& body) {
+    const PixelBox box = UprightBox(stored.box, turn);
+    PixelSize(request, body.fileResolution, box.y, box.y + box.height - 1);
+}
+
+// True when no body of a picture of `width` x `height` can raise EOverflow in MeasureBody. Every
+// value it stores is at most the largest of the picture's area, the mass, the longest distance
+// and mass x (pixel size^2 x (8 D^2 + 1) + thickness^2), with D the picture's longer side plus
+// the axis point's largest coordinate plus one, in pixels, and the mass at most the one given or
+// the densities times the picture's area; and no other error of the arithmetic can come from
+// finite values of that size. The bound is worked out in extended precision, far from its range.
+bool NoBodyOverflows(const MeasureRequest& request, const DetectedBody& body, std::int32_t width,
+                     std::int32_t height) {
+    Extended size = 1;
+    switch (request.scale) {
+        case ScaleSource::Length:
+            // length / rows, with at least one row between the first and the last
+            size = request.length;
+            break;
+        case ScaleSource::PixelSize:
+        case ScaleSource::Points:
+            size = request.pixelSize;
+            break;
+        case ScaleSource::FileResolution: {
+            if (!body.fileResolution) return false;
+            const std::optional<double> fromFile = PixelSizeFromResolution(*body.fileResolution);
+            if (!fromFile) return false;
+            size = *fromFile;
+            break;
+        }
+        case ScaleSource::PixelUnits:
+        case ScaleSource::Sheet:
+            break;
+    }
+    const Extended area = static_cast<Extended>(width) * height * size * size;
+    Extended mass = request.mass;
+    Extended thickness = 0;
+    switch (request.massSource) {
+        case MassSource::ArealDensity:
+            mass = area * request.arealDensity;
+            break;
+        case MassSource::Density:
+            mass = area * request.density * request.thickness;
+            thickness = request.thickness;
+            break;
+        case MassSource::Mass:
+            break;
+    }
+    Extended far = 0;
+    if (request.through)
+        far = std::max(std::fabs(Extended{(*request.through)[0]}),
+                       std::fabs(Extended{(*request.through)[1]}));
+    const Extended reach = std::max(width, height) + far + 1;
+    const Extended moment = mass * (size * size * (8 * reach * reach + 1) + thickness * thickness);
+    return std::max({area, mass, reach * size, moment}) < Extended{1e300};
+}
+
 // Hands a picture measured whole to the sink.
 void HandOver(Measurement& record, MeasurementSink& sink) {
     const std::vector<BodyMeasurement> bodies = std::move(record.bodies);
@@ -163,17 +225,18 @@ void HandOver(Measurement& record, MeasurementSink& sink) {
 
 // The first pass of --bodies each: the number of bodies, and every error that the collected
 // bodies would raise, in the same order (the labelling's, then the first body's that cannot be
-// measured, in the order of the numbers), before any body is handed out.
+// measured, in the order of the numbers), before any body is handed out. `check` raises what
+// measuring a body would.
 std::size_t CountMeasurable(const MeasureRequest& request, const DetectedBody& body,
                             Orientation turn,
-                            const std::function<BodyMeasurement(const NumberedBody&)>& measure) {
+                            const std::function<void(const NumberedBody&)>& check) {
     std::size_t count = 0;
     std::exception_ptr failure;
     ForEachSelectedBody(request, body, turn, false, [&](const NumberedBody& b) {
         ++count;
         if (failure) return;
         try {
-            measure(b);
+            check(b);
         } catch (const Interrupted&) {
             throw;
         } catch (...) {
@@ -241,7 +304,14 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
         return measured;
     };
     if (request.bodies == BodiesMode::Each) {
-        const std::size_t count = CountMeasurable(request, body, turn, measure);
+        const bool cannotOverflow = NoBodyOverflows(request, body, width, height);
+        const std::size_t count = CountMeasurable(request, body, turn, [&](const NumberedBody& b) {
+            if (cannotOverflow) {
+                CheckScale(b.body, map, request, body);
+            } else {
+                measure(b);
+            }
+        });
         window();
         sink.Picture(record, count);
         ForEachSelectedBody(request, body, turn, false,
