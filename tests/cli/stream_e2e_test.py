@@ -151,8 +151,9 @@ class StreamTest(unittest.TestCase):
         self.assertEqual(batch.stdout, alone[0][0] + b"\n" + b"".join(a[1] for a in alone))
 
     def test_a_picture_that_fails_gives_its_error_record_alone(self):
-        # Body 1 a single pixel, body 2 of 400: at 1e153 m a pixel the second's area is past
-        # the range of a double, once the first could have been written.
+        # Body 1 a single pixel, body 2 a square of 400: at 1 kg/m^2 and 2e76 m a pixel the
+        # first's moments are about 1e305 kg m^2, the second's past the range of a double, once
+        # the first could have been written.
         fixture = os.path.join(self.dir, "late-overflow.png")
         small = bytearray(40 * 40)
         small[1 * 40 + 1] = 1
@@ -163,7 +164,7 @@ class StreamTest(unittest.TestCase):
         cases = [
             (self.blobs[1], ("--max-bodies", "1000"), "more than 1000 bodies"),
             (self.blobs[6], ("--min-pixels", "1000000"), "every body was dropped"),
-            (fixture, ("--pixel-size", "1e153"), "Floating point overflow."),
+            (fixture, ("--pixel-size", "2e76"), "Floating point overflow."),
         ]
         for picture, args, error in cases:
             for form in ("csv", "json", "text"):
@@ -177,7 +178,11 @@ class StreamTest(unittest.TestCase):
                         continue
                     self.assertEqual(len(lines), 2 if form == "csv" else 1)
                     self.assertIn(error, lines[-1])
-        self.assertEqual(self.measure("--format=csv", "--bodies", "each", fixture).returncode, 0)
+        alone = os.path.join(self.dir, "first-alone.png")
+        small[10 * 40:30 * 40] = bytes(20 * 40)
+        write_png(alone, 40, 40, small)
+        measured = self.measure("--format=csv", "--bodies", "each", "--pixel-size", "2e76", alone)
+        self.assertEqual(measured.returncode, 0, measured.stderr)
 
     def test_streaming_keeps_memory_low(self):
         dots = os.path.join(self.dir, "dots.bmp")
