@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/report.h"
+#include "platform/interruption.h"
 
 namespace wirolit::cli {
 
@@ -20,37 +20,100 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Done {
-    std::string record;
-    std::string errorLine;  // empty when the picture was measured
-};
-
-// The records in the order of the pictures, filled by the workers as they finish.
+// The records of each picture on their way to the output, put by the workers as they are made
+// and taken by the writer in the order of the pictures.
 class Slots {
   public:
-    explicit Slots(std::size_t count) : done_(count) {}
+    explicit Slots(std::size_t count) : pictures_(count) {}
 
-    void Put(std::size_t index, Done done) {
+    void Put(std::size_t index, std::string records) {
+        std::unique_lock lock(mutex_);
+        Picture& picture = pictures_[index];
+        // Only the picture whose turn it is waits for the writer: the others' records wait for
+        // their turn whatever they take.
+        room_.wait(lock, [&] {
+            return stopped_ || keepEverything_ || index != turn_ || picture.bytes < kAhead;
+        });
+        if (stopped_) throw Interrupted();
+        picture.bytes += records.size();
+        picture.records.push_back(std::move(records));
+        lock.unlock();
+        ready_.notify_all();
+    }
+    void Finish(std::size_t index, std::string errorLine) {
         {
             const std::lock_guard lock(mutex_);
-            done_[index] = std::move(done);
+            pictures_[index].done = true;
+            pictures_[index].errorLine = std::move(errorLine);
         }
         ready_.notify_all();
     }
-    // The record of `index` once it is there, or none when `wait` passed first.
-    std::optional<Done> Take(std::size_t index, Clock::duration wait) {
+    // No Put waits: the pictures are measured on the writer's own thread before it writes.
+    void KeepEverything() {
+        const std::lock_guard lock(mutex_);
+        keepEverything_ = true;
+    }
+    // Ends every Put to come, and every one waiting, with Interrupted.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        room_.notify_all();
+    }
+
+    struct Taken {
+        std::vector<std::string> records;
+        bool done = false;
+        std::string errorLine;  // once done; empty when the picture was measured
+    };
+    // The records of `index`, whose turn it is now, put since the last call, once there are some
+    // or the picture is done; none when `wait` passed first.
+    std::optional<Taken> Take(std::size_t index, Clock::duration wait) {
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_for(lock, wait, [&] { return done_[index].has_value(); }))
+        turn_ = index;
+        Picture& picture = pictures_[index];
+        if (!ready_.wait_for(lock, wait, [&] { return !picture.records.empty() || picture.done; }))
             return std::nullopt;
-        std::optional<Done> taken = std::move(done_[index]);
-        done_[index].reset();
+        Taken taken{std::move(picture.records), picture.done, std::move(picture.errorLine)};
+        picture.records.clear();
+        picture.bytes = 0;
+        lock.unlock();
+        room_.notify_all();
         return taken;
     }
 
   private:
+    // What the picture whose turn it is may have put and not yet had written.
+    static constexpr std::size_t kAhead = std::size_t{4} << 20;
+
+    struct Picture {
+        std::vector<std::string> records;
+        std::size_t bytes = 0;
+        bool done = false;
+        std::string errorLine;
+    };
+
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::vector<std::optional<Done>> done_;
+    std::condition_variable ready_;  // records put or a picture done
+    std::condition_variable room_;   // records taken, or the batch stopped
+    std::vector<Picture> pictures_;
+    std::size_t turn_ = 0;
+    bool keepEverything_ = false;
+    bool stopped_ = false;
+};
+
+// The stream of one picture's records into its slot.
+class SlotStream : public RecordStream {
+  public:
+    SlotStream(Slots& slots, std::size_t index) : slots_(slots), index_(index) {}
+    void Put(std::string records) override {
+        if (!records.empty()) slots_.Put(index_, std::move(records));
+    }
+
+  private:
+    Slots& slots_;
+    std::size_t index_;
 };
 
 // The line "done/total pictures, rate/s" that a terminal shows while the batch runs.
@@ -111,10 +174,9 @@ void KeepToShareOfCores(std::size_t worker, std::size_t workers) {
 }  // namespace
 
 BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
-                     const MeasureFunction& measure,
-                     const std::function<std::string(const Measurement&)>& format,
-                     const std::string& header, ReportOutput& output, std::FILE* errors,
-                     bool progress, const std::atomic<bool>& interrupted) {
+                     const MeasureFunction& measure, const std::string& header,
+                     ReportOutput& output, std::FILE* errors, bool progress,
+                     const std::atomic<bool>& interrupted) {
     BatchResult result;
     Slots slots(files.size());
     std::atomic<std::size_t> next{0};
@@ -127,25 +189,32 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
             if (stop.load() || interrupted.load()) return;
             const std::size_t index = next.fetch_add(1);
             if (index >= files.size()) return;
-            Done done;
-            const Measurement record = measure(files[index]);
-            done.record = format(record);
-            if (!record.ok)
-                done.errorLine = "wirolit-measure: " + record.file + ": " + record.error + "\n";
-            slots.Put(index, std::move(done));
+            SlotStream records(slots, index);
+            std::string errorLine;
+            try {
+                errorLine = measure(files[index], records);
+            } catch (const Interrupted&) {
+                return;
+            }
+            slots.Finish(index, std::move(errorLine));
         }
     };
     std::vector<std::thread> threads;
     try {
         for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work, i);
     } catch (const std::system_error&) {
-        // Fewer threads than asked for; with none at all the pictures are measured here first.
-        if (threads.empty()) work(0);
+        // Fewer threads than asked for; with none at all the pictures are measured here first,
+        // every picture's records kept until they are written below.
+        if (threads.empty()) {
+            slots.KeepEverything();
+            work(0);
+        }
     }
 
     ProgressLine line(errors, files.size(), progress && files.size() > 1);
     const auto finish = [&](int status) {
         stop = true;
+        slots.Stop();
         for (std::thread& thread : threads) thread.join();
         line.Hide();
         result.status = std::max(result.status, status);
@@ -171,15 +240,17 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs,
     if (!put(header)) return finish(result.status);
     for (std::size_t index = 0; index < files.size();) {
         if (interrupted.load()) return finish(kInterrupted);
-        std::optional<Done> done = slots.Take(index, std::chrono::milliseconds(100));
-        if (!done) {
+        std::optional<Slots::Taken> taken = slots.Take(index, std::chrono::milliseconds(100));
+        if (!taken) {
             line.Show(index, false);
             continue;
         }
-        if (!put(done->record)) return finish(result.status);
-        if (!done->errorLine.empty()) {
+        for (const std::string& records : taken->records)
+            if (!put(records)) return finish(result.status);
+        if (!taken->done) continue;
+        if (!taken->errorLine.empty()) {
             line.Hide();
-            std::fputs(done->errorLine.c_str(), errors);
+            std::fputs(taken->errorLine.c_str(), errors);
             result.status = std::max(result.status, kSomeFailed);
         }
         ++index;

@@ -61,6 +61,41 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
     return !in->bad();
 }
 
+// Formats each body's record as it is measured and puts the records to the picture's stream a
+// chunk at a time; saves the annotated picture before the first record.
+class ReportSink : public wirolit::MeasurementSink {
+  public:
+    ReportSink(const Options& options, RecordStream& records, const std::string* annotationPath)
+        : options_(options), records_(records), annotationPath_(annotationPath) {}
+
+    void Picture(const Measurement& picture, std::size_t bodies) override {
+        // A picture whose annotated picture cannot be written is a picture that failed.
+        if (picture.annotation) SaveAnnotation(*picture.annotation, *annotationPath_);
+        picture_ = &picture;
+        bodies_ = bodies;
+    }
+    void Body(const wirolit::BodyMeasurement& body) override {
+        AppendRecord(pending_, *picture_, bodies_, body, options_);
+        if (pending_.size() >= kChunk) Flush();
+    }
+    // Puts the records not yet put.
+    void Flush() {
+        if (pending_.empty()) return;
+        records_.Put(std::move(pending_));
+        pending_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 64 << 10;
+
+    const Options& options_;
+    RecordStream& records_;
+    const std::string* annotationPath_;
+    const Measurement* picture_ = nullptr;
+    std::size_t bodies_ = 0;
+    std::string pending_;
+};
+
 // Writes the printable sheet.
 int PrintSheet(const Options& options) {
     std::string path = options.output;
@@ -141,26 +176,20 @@ int main(int argc, char* argv[]) {
     }
     MeasureRequest request = options.request;
     request.annotate = !options.annotateFolder.empty();
-    const MeasureFunction measure = [&](const std::string& file) {
-        Measurement record = wirolit::MeasurePicture(file, request, decimalMark, helpers);
-        if (!record.annotation) return record;
-        try {
-            SaveAnnotation(*record.annotation, annotationOf.at(file));
-        } catch (...) {
-            // A picture whose annotated picture cannot be written is a picture that failed.
-            Measurement failed;
-            failed.file = file;
-            failed.threshold = request.threshold;
-            failed.error = wirolit::ErrorBoxText(wirolit::CurrentErrorMessage());
-            return failed;
-        }
-        record.annotation.reset();
-        return record;
+    const MeasureFunction measure = [&](const std::string& file, RecordStream& records) {
+        const std::string* annotation = nullptr;
+        if (request.annotate) annotation = &annotationOf.at(file);
+        ReportSink sink(options, records, annotation);
+        const Measurement record =
+            wirolit::MeasurePicture(file, request, decimalMark, helpers, sink);
+        sink.Flush();
+        if (record.ok) return std::string();
+        records.Put(ReportRecord(record, options));
+        return "wirolit-measure: " + record.file + ": " + record.error + "\n";
     };
-    const auto format = [&](const Measurement& record) { return ReportRecord(record, options); };
     const bool progress = !options.quiet && isatty(STDERR_FILENO) == 1;
-    BatchResult result = RunBatch(files, options.jobs, measure, format, ReportHeader(options),
-                                  output, stderr, progress, interrupted);
+    BatchResult result = RunBatch(files, options.jobs, measure, ReportHeader(options), output,
+                                  stderr, progress, interrupted);
     if (result.closedPipe) {
         // Ends as a program that the closed pipe stopped, quietly.
         std::signal(SIGPIPE, SIG_DFL);

@@ -35,7 +35,8 @@ std::string RuleText(const Measurement& r, const Options& options) {
     return text;
 }
 
-std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Options& options) {
+std::string TextBlock(const Measurement& r, const BodyMeasurement& b, std::size_t bodies,
+                      const Options& options) {
     const MassProperties& p = b.properties;
     const std::string length = r.pixelUnits ? "px" : "m";
     const std::string area = r.pixelUnits ? "px^2" : "m^2";
@@ -45,8 +46,7 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, const Opti
     std::string text = r.file;
     if (NamesBodies(options.request)) {
         text += ", body " + std::to_string(b.number);
-        if (options.request.bodies == BodiesMode::Each)
-            text += " of " + std::to_string(r.bodies.size());
+        if (options.request.bodies == BodiesMode::Each) text += " of " + std::to_string(bodies);
         if (options.request.bodies == BodiesMode::Largest) text += " (the largest)";
     }
     text += "\n";
@@ -115,25 +115,30 @@ std::string ReportHeader(const Options& options) {
     return CsvHeader(options.request);
 }
 
+void AppendRecord(std::string& text, const Measurement& picture, std::size_t bodies,
+                  const BodyMeasurement& body, const Options& options) {
+    switch (options.format) {
+        case ReportFormat::Json:
+            text += JsonLine(BodyRecordJson(picture, body, options.request));
+            break;
+        case ReportFormat::Csv:
+            AppendCsvRecord(text, picture, body, options.request);
+            break;
+        case ReportFormat::Text:
+            if (picture.ok) text += TextBlock(picture, body, bodies, options);
+            break;
+    }
+}
+
 std::string ReportRecord(const Measurement& record, const Options& options) {
     // A picture that failed has one record that says why, and none of its bodies.
-    static const BodyMeasurement kNone;
     std::string text;
-    const std::size_t count = record.ok ? record.bodies.size() : 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const BodyMeasurement& body = record.ok ? record.bodies[i] : kNone;
-        switch (options.format) {
-            case ReportFormat::Json:
-                text += JsonLine(BodyRecordJson(record, body, options.request));
-                break;
-            case ReportFormat::Csv:
-                text += CsvRecordLine(record, body, options.request);
-                break;
-            case ReportFormat::Text:
-                if (record.ok) text += TextBlock(record, body, options);
-                break;
-        }
+    if (!record.ok) {
+        AppendRecord(text, record, 0, BodyMeasurement{}, options);
+        return text;
     }
+    for (const BodyMeasurement& body : record.bodies)
+        AppendRecord(text, record, record.bodies.size(), body, options);
     return text;
 }
 

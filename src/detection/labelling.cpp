@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -58,6 +57,11 @@ class UprightOrder {
         perRow_ = place(0, 1) - base_;
     }
 
+    // True when the upright rows are the stored rows, in either direction.
+    bool RowsStayRows() const { return !SwapsAxes(turn_.Turn()); }
+    // True when the upright picture's first rows are the stored picture's last.
+    bool RowsUpward() const { return turn_.UprightForms()[1].alongY < 0; }
+
     // The first place among the columns [begin, end) of `row`: one of the two ends.
     std::int64_t FirstOfRun(std::int64_t row, std::int64_t begin, std::int64_t end) const {
         const std::int64_t column = perColumn_ >= 0 ? begin : end - 1;
@@ -107,10 +111,17 @@ class RunLabeller {
           order_(options.order, plane.Width(), plane.Height()),
           slack_(options.connectivity == Connectivity::Eight ? 1 : 0) {}
 
-    std::vector<LabelledBody> Label() {
+    // Labels the area's rows in the order of the upright rows where they stay rows, and from the
+    // top where they become columns, handing each kept body to `receive` in the order of the
+    // numbers.
+    void Label(const BodyReceiver& receive) {
+        const bool upward = order_.RowsUpward();
+        const std::int32_t first = upward ? area_.bottom - 1 : area_.top;
+        const std::int32_t past = upward ? area_.top - 1 : area_.bottom;
+        const std::int32_t step = upward ? -1 : 1;
         std::vector<Run> above;
         std::vector<Run> here;
-        for (std::int32_t row = area_.top; row < area_.bottom; ++row) {
+        for (std::int32_t row = first; row != past; row += step) {
             CheckInterruption();
             here.clear();
             ForEachBlackRun(plane_, row, area_.left, area_.right,
@@ -118,15 +129,21 @@ class RunLabeller {
                                 here.push_back({begin, end, -1});
                             });
             LinkRow(row, above, here);
+            std::int64_t firstOpen = INT64_MAX;
             for (Run& run : here) {
                 run.label = Find(run.label);
-                lastRow_[static_cast<std::size_t>(run.label)] = row;
+                const auto index = static_cast<std::size_t>(run.label);
+                lastRow_[index] = row;
+                firstOpen = std::min(firstOpen, bodies_[index].first);
             }
             for (const Run& run : above) Retire(run.label, row);
             std::swap(above, here);
+            // A body yet to be found starts in a later upright row, after every pixel of the
+            // rows labelled, so it and every open body come after `firstOpen`.
+            if (order_.RowsStayRows()) HandOutBefore(firstOpen, receive);
         }
-        for (const Run& run : above) Retire(run.label, area_.bottom);
-        return InUprightOrder();
+        for (const Run& run : above) Retire(run.label, past);
+        HandOutBefore(INT64_MAX, receive);
     }
 
   private:
@@ -167,6 +184,7 @@ class RunLabeller {
         bodies_[index].left = INT32_MAX;
         bodies_[index].top = INT32_MAX;
         bodies_[index].right = INT32_MIN;
+        bodies_[index].bottom = INT32_MIN;
         parent_[index] = label;
         return label;
     }
@@ -177,7 +195,7 @@ class RunLabeller {
         body.left = std::min(body.left, run.begin);
         body.right = std::max(body.right, run.end - 1);
         body.top = std::min(body.top, row);
-        body.bottom = row;
+        body.bottom = std::max(body.bottom, row);
         body.first = std::min(body.first, order_.FirstOfRun(row, run.begin, run.end));
     }
 
@@ -223,37 +241,42 @@ class RunLabeller {
         const bool touchesEdge = body.left == area_.left || body.right == area_.right - 1 ||
                                  body.top == area_.top || body.bottom == area_.bottom - 1;
         if (touchesEdge && options_.excludeEdgeBodies) return;
-        if (static_cast<std::int64_t>(kept_.size()) >= options_.maxBodies)
-            throw TooManyBodies(options_.maxBodies);
-        kept_.push_back(
-            {body.sums,
-             PixelBox{body.left, body.top, body.right - body.left + 1, body.bottom - body.top + 1},
-             touchesEdge, order_.StoredPixel(body.first)});
-        keptFirst_.push_back(body.first);
+        if (kept_ >= options_.maxBodies) throw TooManyBodies(options_.maxBodies);
+        ++kept_;
+        std::size_t slot = held_.size();
+        if (!freeHeld_.empty()) {
+            slot = freeHeld_.back();
+            freeHeld_.pop_back();
+        } else {
+            held_.emplace_back();
+        }
+        held_[slot] = {
+            body.sums,
+            PixelBox{body.left, body.top, body.right - body.left + 1, body.bottom - body.top + 1},
+            touchesEdge, order_.StoredPixel(body.first)};
+        waiting_.push_back({body.first, slot});
+        std::push_heap(waiting_.begin(), waiting_.end(), Later);
     }
 
-    // The kept bodies sorted by their first pixel, moved in place along the cycles of the
-    // permutation so that the list is never held twice.
-    std::vector<LabelledBody> InUprightOrder() {
-        std::vector<std::size_t> order(kept_.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return keptFirst_[a] < keptFirst_[b]; });
-        for (std::size_t start = 0; start < order.size(); ++start) {
-            if (order[start] == start) continue;
-            const LabelledBody held = kept_[start];
-            std::size_t to = start;
-            while (order[to] != start) {
-                const std::size_t from = order[to];
-                kept_[to] = kept_[from];
-                order[to] = to;
-                to = from;
-            }
-            kept_[to] = held;
-            order[to] = to;
+    // Hands out, in the order of their first pixels, the closed bodies that start before `place`.
+    void HandOutBefore(std::int64_t place, const BodyReceiver& receive) {
+        while (!waiting_.empty() && waiting_.front().first < place) {
+            std::pop_heap(waiting_.begin(), waiting_.end(), Later);
+            const std::size_t slot = waiting_.back().slot;
+            waiting_.pop_back();
+            freeHeld_.push_back(slot);
+            receive(held_[slot]);
         }
-        return std::move(kept_);
     }
+
+    // A closed body waiting for the bodies before it: the place of its first pixel and where its
+    // record is held.
+    struct Waiting {
+        std::int64_t first;
+        std::size_t slot;
+    };
+    // The order of a heap whose top is the first.
+    static bool Later(const Waiting& a, const Waiting& b) { return a.first > b.first; }
 
     const Bitmap& plane_;
     const LabellingOptions& options_;
@@ -264,8 +287,11 @@ class RunLabeller {
     std::vector<std::int32_t> parent_;   // -1 for a free record
     std::vector<std::int32_t> lastRow_;  // the last row with a run of the body
     std::vector<std::int32_t> free_;
-    std::vector<LabelledBody> kept_;
-    std::vector<std::int64_t> keptFirst_;
+    std::int64_t kept_ = 0;  // bodies that passed the filters
+    // The records of closed bodies not handed out yet, and of those handed out (free again).
+    std::vector<LabelledBody> held_;
+    std::vector<std::size_t> freeHeld_;
+    std::vector<Waiting> waiting_;  // a heap of the held bodies
 };
 
 // --- Filling holes ----------------------------------------------------------------------------
@@ -525,14 +551,20 @@ class HoleFiller {
 
 }  // namespace
 
-std::vector<LabelledBody> LabelBodies(const Bitmap& mask, const LabellingOptions& options) {
+void ForEachBody(const Bitmap& mask, const LabellingOptions& options, const BodyReceiver& receive) {
     if (mask.Format() != PixelFormat::Mask1)
         throw std::invalid_argument("bodies are labelled in a one-bit mask");
     const Area area = ClipBounds(mask, options.bounds);
-    if (area.Empty()) return {};
-    if (!options.fillHoles) return RunLabeller(mask, options, area).Label();
+    if (area.Empty()) return;
+    if (!options.fillHoles) return RunLabeller(mask, options, area).Label(receive);
     const Bitmap filled = HoleFiller(mask, area, options.connectivity).Filled();
-    return RunLabeller(filled, options, area).Label();
+    RunLabeller(filled, options, area).Label(receive);
+}
+
+std::vector<LabelledBody> LabelBodies(const Bitmap& mask, const LabellingOptions& options) {
+    std::vector<LabelledBody> bodies;
+    ForEachBody(mask, options, [&bodies](const LabelledBody& body) { bodies.push_back(body); });
+    return bodies;
 }
 
 Bitmap FilledHoles(const Bitmap& mask, const PixelBox& bounds, Connectivity connectivity) {

@@ -3,13 +3,16 @@
 // Memory: the mask is read row by row as runs of black pixels. Beside it the labelling keeps the
 // runs of two rows with their labels, one small record for each body that still has a run in
 // the last row read (its sums, box and first pixel, under union-find; the records of bodies that
-// closed are used again), and the bodies that passed the filters. It never makes a picture of
-// labels. Filling holes takes one more plane of one bit a pixel, the size of the mask, and a
-// stack of at most 2^20 runs (12 MiB).
+// closed are used again), and the kept bodies that closed before a body numbered earlier. It
+// never makes a picture of labels. Where the upright rows are stored columns (orientations 5 to
+// 8) a body with a lower number can start in any later stored row, so every kept body's record
+// is held until the last row. Filling holes takes one more plane of one bit a pixel, the size of
+// the mask, and a stack of at most 2^20 runs (12 MiB).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -61,6 +64,16 @@ class TooManyBodies : public Exception {
 // background inside `bounds` that does not reach the border of `bounds` by the other
 // connectivity than the bodies' becomes body. The pixels outside `bounds` are background.
 Bitmap FilledHoles(const Bitmap& mask, const PixelBox& bounds, Connectivity connectivity);
+
+// Receives the kept bodies one at a time, in the order of their numbers.
+using BodyReceiver = std::function<void(const LabelledBody&)>;
+
+// The bodies of LabelBodies handed to `receive` in the same order, each as soon as no body
+// numbered before it can still be found: the rows are read in the upright picture's row order
+// where the upright rows are stored rows (bottom up for orientations 3 and 4), and a closed body
+// waits only for the open bodies that start before it. Where the upright rows are stored columns
+// every body waits for the last row. TooManyBodies may come after some bodies were handed out.
+void ForEachBody(const Bitmap& mask, const LabellingOptions& options, const BodyReceiver& receive);
 
 // The bodies of `mask`, a PixelFormat::Mask1 picture (black is body; only the pixels inside the
 // bounds are read), that pass the filters, in the order of their first pixel in the upright

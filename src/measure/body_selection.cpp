@@ -1,6 +1,7 @@
 #include "measure/body_selection.h"
 
-#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/pixel_box.h"
@@ -17,18 +18,21 @@ bool NeedsLabelling(const MeasureRequest& request) {
 
 }  // namespace
 
-std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBody& body,
-                                       Orientation turn) {
-    if (!NeedsLabelling(request)) {
-        LabelledBody whole;
-        whole.sums = SumMask(body.mask);
-        whole.box = *BlackBox(body.mask);
-        whole.touchesEdge = TouchesBorder(whole.box, body.candidates);
-        return {{0, whole, {}}};
-    }
-    // Holes are filled in the mask itself, so that the annotated picture shows them as body.
+void FillHolesIfAsked(const MeasureRequest& request, DetectedBody& body) {
     if (request.fillHoles)
         body.mask = FilledHoles(body.mask, body.candidates, request.connectivity);
+}
+
+void ForEachSelectedBody(const MeasureRequest& request, const DetectedBody& body, Orientation turn,
+                         bool withParts, const std::function<void(const NumberedBody&)>& receive) {
+    if (!NeedsLabelling(request)) {
+        NumberedBody whole;
+        whole.body.sums = SumMask(body.mask);
+        whole.body.box = *BlackBox(body.mask);
+        whole.body.touchesEdge = TouchesBorder(whole.body.box, body.candidates);
+        receive(whole);
+        return;
+    }
     LabellingOptions labelling;
     labelling.connectivity = request.connectivity;
     labelling.bounds = body.candidates;
@@ -36,45 +40,55 @@ std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBo
     labelling.excludeEdgeBodies = request.excludeEdgeBodies;
     labelling.maxBodies = request.maxBodies;
     labelling.order = turn;
-    std::vector<LabelledBody> bodies;
+    std::int32_t count = 0;
+    // The body of --bodies one or largest, as it grows or changes.
+    std::optional<NumberedBody> chosen;
+    const auto take = [&](const LabelledBody& labelled) {
+        ++count;
+        switch (request.bodies) {
+            case BodiesMode::Each:
+                receive({count, labelled, {labelled.firstPixel}});
+                break;
+            case BodiesMode::Largest:
+                // The first of the largest, in the order of the numbers.
+                if (!chosen || labelled.sums.count > chosen->body.sums.count)
+                    chosen = NumberedBody{count, labelled, {labelled.firstPixel}};
+                break;
+            case BodiesMode::One:
+                if (!chosen) {
+                    chosen = NumberedBody{0, labelled, {}};
+                } else {
+                    LabelledBody& all = chosen->body;
+                    all.sums += labelled.sums;
+                    all.box = Union(all.box, labelled.box);
+                    all.touchesEdge = all.touchesEdge || labelled.touchesEdge;
+                }
+                if (withParts) chosen->parts.push_back(labelled.firstPixel);
+                break;
+        }
+    };
     try {
-        bodies = LabelBodies(body.mask, labelling);
+        ForEachBody(body.mask, labelling, take);
     } catch (const TooManyBodies&) {
         throw Exception("more than " + std::to_string(request.maxBodies) +
                         " bodies: drop small ones with --min-pixels, or allow more with "
                         "--max-bodies");
     }
-    if (bodies.empty()) {
+    if (count == 0) {
         throw Exception(
             "no body found: every body was dropped by --min-pixels or "
             "--exclude-edge-bodies");
     }
-    if (request.bodies == BodiesMode::Largest) {
-        // The first of the largest, in the order of the numbers.
-        const auto largest = std::max_element(bodies.begin(), bodies.end(),
-                                              [](const LabelledBody& a, const LabelledBody& b) {
-                                                  return a.sums.count < b.sums.count;
-                                              });
-        return {{static_cast<std::int32_t>(largest - bodies.begin() + 1),
-                 *largest,
-                 {largest->firstPixel}}};
-    }
-    if (request.bodies == BodiesMode::One) {
-        LabelledBody all = bodies.front();
-        std::vector<std::array<std::int32_t, 2>> parts{all.firstPixel};
-        for (std::size_t i = 1; i < bodies.size(); ++i) {
-            all.sums += bodies[i].sums;
-            all.box = Union(all.box, bodies[i].box);
-            all.touchesEdge = all.touchesEdge || bodies[i].touchesEdge;
-            parts.push_back(bodies[i].firstPixel);
-        }
-        return {{0, all, parts}};
-    }
-    std::vector<NumberedBody> numbered;
-    numbered.reserve(bodies.size());
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        numbered.push_back({static_cast<std::int32_t>(i + 1), bodies[i], {bodies[i].firstPixel}});
-    return numbered;
+    if (chosen) receive(*chosen);
+}
+
+std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBody& body,
+                                       Orientation turn) {
+    FillHolesIfAsked(request, body);
+    std::vector<NumberedBody> bodies;
+    ForEachSelectedBody(request, body, turn, true,
+                        [&bodies](const NumberedBody& b) { bodies.push_back(b); });
+    return bodies;
 }
 
 }  // namespace wirolit

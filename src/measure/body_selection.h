@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "detection/labelling.h"
@@ -20,9 +21,23 @@ struct NumberedBody {
     std::vector<std::array<std::int32_t, 2>> parts;
 };
 
-// The bodies of the stored mask in the order of their numbers, numbered in the order `turn` makes
-// upright. Holes are filled in the mask itself when asked. Throws Exception when the limit of
-// bodies is passed or the filters leave none.
+// Fills the holes of the mask itself when the options ask, so that the annotated picture and the
+// window's moment show them as body. Done once, before the bodies are taken.
+void FillHolesIfAsked(const MeasureRequest& request, DetectedBody& body);
+
+// The bodies of the mask (as FillHolesIfAsked left it) that the options ask for, numbered in the
+// order `turn` makes upright, handed to `receive` in the order of their numbers: each labelled
+// body as the labelling hands it out (see ForEachBody), or the one body or the largest once the
+// last row is read, so that no body is kept. Without `withParts` the one body of several
+// labelled bodies leaves its parts empty, and the parts must not be walked. Throws Exception
+// when the limit of bodies is passed (for --bodies each possibly after some bodies were handed
+// out) or the filters leave none.
+void ForEachSelectedBody(const MeasureRequest& request, const DetectedBody& body, Orientation turn,
+                         bool withParts, const std::function<void(const NumberedBody&)>& receive);
+
+// The bodies of the stored mask in the order of their numbers, with their parts, numbered in the
+// order `turn` makes upright. Holes are filled in the mask itself when asked. Throws Exception
+// when the limit of bodies is passed or the filters leave none.
 std::vector<NumberedBody> StoredBodies(const MeasureRequest& request, DetectedBody& body,
                                        Orientation turn);
 

@@ -1,6 +1,8 @@
 #include "measure/measurement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "numbers/number_text.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
@@ -154,11 +157,105 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     return result;
 }
 
+// The pixel size of a body, which is all of its measurement that can fail when no body can
+// overflow (see NoBodyOverflows).
+void CheckScale(const LabelledBody& stored, const PixelTurn& turn, const MeasureRequest& request,
+                const DetectedBody& body) {
+    const PixelBox box = UprightBox(stored.box, turn);
+    PixelSize(request, body.fileResolution, box.y, box.y + box.height - 1);
+}
+
+// True when no body of a picture of `width` x `height` can raise EOverflow in MeasureBody. Every
+// value it stores is at most the largest of the picture's area, the mass, the longest distance
+// and mass x (pixel size^2 x (8 D^2 + 1) + thickness^2), with D the picture's longer side plus
+// the axis point's largest coordinate plus one, in pixels, and the mass at most the one given or
+// the densities times the picture's area; and no other error of the arithmetic can come from
+// finite values of that size. The bound is worked out in extended precision, far from its range.
+bool NoBodyOverflows(const MeasureRequest& request, const DetectedBody& body, std::int32_t width,
+                     std::int32_t height) {
+    Extended size = 1;
+    switch (request.scale) {
+        case ScaleSource::Length:
+            // length / rows, with at least one row between the first and the last
+            size = request.length;
+            break;
+        case ScaleSource::PixelSize:
+        case ScaleSource::Points:
+            size = request.pixelSize;
+            break;
+        case ScaleSource::FileResolution: {
+            if (!body.fileResolution) return false;
+            const std::optional<double> fromFile = PixelSizeFromResolution(*body.fileResolution);
+            if (!fromFile) return false;
+            size = *fromFile;
+            break;
+        }
+        case ScaleSource::PixelUnits:
+        case ScaleSource::Sheet:
+            break;
+    }
+    const Extended area = static_cast<Extended>(width) * height * size * size;
+    Extended mass = request.mass;
+    Extended thickness = 0;
+    switch (request.massSource) {
+        case MassSource::ArealDensity:
+            mass = area * request.arealDensity;
+            break;
+        case MassSource::Density:
+            mass = area * request.density * request.thickness;
+            thickness = request.thickness;
+            break;
+        case MassSource::Mass:
+            break;
+    }
+    Extended far = 0;
+    if (request.through)
+        far = std::max(std::fabs(Extended{(*request.through)[0]}),
+                       std::fabs(Extended{(*request.through)[1]}));
+    const Extended reach = std::max(width, height) + far + 1;
+    const Extended moment = mass * (size * size * (8 * reach * reach + 1) + thickness * thickness);
+    return std::max({area, mass, reach * size, moment}) < Extended{1e300};
+}
+
+// Hands a picture measured whole to the sink.
+void HandOver(Measurement& record, MeasurementSink& sink) {
+    const std::vector<BodyMeasurement> bodies = std::move(record.bodies);
+    record.bodies.clear();
+    sink.Picture(record, bodies.size());
+    for (const BodyMeasurement& b : bodies) sink.Body(b);
+}
+
+// The first pass of --bodies each: the number of bodies, and every error that the collected
+// bodies would raise, in the same order (the labelling's, then the first body's that cannot be
+// measured, in the order of the numbers), before any body is handed out. `check` raises what
+// measuring a body would.
+std::size_t CountMeasurable(const MeasureRequest& request, const DetectedBody& body,
+                            Orientation turn,
+                            const std::function<void(const NumberedBody&)>& check) {
+    std::size_t count = 0;
+    std::exception_ptr failure;
+    ForEachSelectedBody(request, body, turn, false, [&](const NumberedBody& b) {
+        ++count;
+        if (failure) return;
+        try {
+            check(b);
+        } catch (const Interrupted&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    return count;
+}
+
 void Measure(Measurement& record, const MeasureRequest& request, const std::string& decimalMark,
-             std::optional<int> helperThreads, const FillSink& fill) {
-    // The sheet's markers need the picture itself.
+             std::optional<int> helperThreads, const FillSink& fill, MeasurementSink& sink) {
+    // The sheet's markers need the picture itself. Its few bodies are collected, since one on the
+    // working area's outline fails the picture after others were summed.
     if (request.scale == ScaleSource::Sheet) {
         MeasureSheetPicture(record, request, fill);
+        HandOver(record, sink);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
@@ -167,15 +264,15 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     // The window's own press detects the stored picture, as the window does.
     std::optional<DetectedBody> windowBody;
     if (request.window) {
-        WindowDetectionSink sink(RuleOf(request));
-        fill(sink);
-        MeasuredAndWindowBodies bodies = sink.Finish();
+        WindowDetectionSink detection(RuleOf(request));
+        fill(detection);
+        MeasuredAndWindowBodies bodies = detection.Finish();
         body = std::move(bodies.measured);
         windowBody = std::move(bodies.window);
     } else {
-        MaskSink sink(RuleOf(request));
-        fill(sink);
-        body = sink.Finish();
+        MaskSink detection(RuleOf(request));
+        fill(detection);
+        body = detection.Finish();
     }
     record.orientation = body.orientation;
     record.threshold = body.threshold;
@@ -189,13 +286,21 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     if (body.objectPixelCount == 0) throw PictureFault(NoBodyText(request, body.threshold));
 
     record.pixelUnits = request.scale == ScaleSource::PixelUnits;
-    const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
-    record.bodies.reserve(stored.size());
-    for (const NumberedBody& b : stored) {
-        record.bodies.push_back(MeasureBody(b.body, map, request, body));
-        record.bodies.back().number = b.number;
-    }
+    const auto window = [&] {
+        if (!request.window) return;
+        const DetectedBody& seen = windowBody ? *windowBody : body;
+        record.window =
+            WindowMoment(*request.window, request.axisKind, seen.mask, seen.objectPixelCount,
+                         seen.firstObjectRow, seen.lastObjectRow, decimalMark, helperThreads);
+    };
     if (request.annotate) {
+        // The drawing needs every body's marks: the bodies are measured whole first.
+        const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
+        record.bodies.reserve(stored.size());
+        for (const NumberedBody& b : stored) {
+            record.bodies.push_back(MeasureBody(b.body, map, request, body));
+            record.bodies.back().number = b.number;
+        }
         std::vector<AnnotatedBody> drawn;
         drawn.reserve(stored.size());
         for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -203,26 +308,61 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
         record.annotation = {DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn)};
+        window();
+        HandOver(record, sink);
+        return;
     }
-    if (request.window) {
-        const DetectedBody& seen = windowBody ? *windowBody : body;
-        record.window =
-            WindowMoment(*request.window, request.axisKind, seen.mask, seen.objectPixelCount,
-                         seen.firstObjectRow, seen.lastObjectRow, decimalMark, helperThreads);
+    FillHolesIfAsked(request, body);
+    const auto measure = [&](const NumberedBody& b) {
+        BodyMeasurement measured = MeasureBody(b.body, map, request, body);
+        measured.number = b.number;
+        return measured;
+    };
+    if (request.bodies == BodiesMode::Each) {
+        const bool cannotOverflow = NoBodyOverflows(request, body, width, height);
+        const std::size_t count = CountMeasurable(request, body, turn, [&](const NumberedBody& b) {
+            if (cannotOverflow) {
+                CheckScale(b.body, map, request, body);
+            } else {
+                measure(b);
+            }
+        });
+        window();
+        sink.Picture(record, count);
+        ForEachSelectedBody(request, body, turn, false,
+                            [&](const NumberedBody& b) { sink.Body(measure(b)); });
+        return;
     }
+    // The one body, or the largest, once the labelling has seen every body.
+    std::optional<BodyMeasurement> only;
+    ForEachSelectedBody(request, body, turn, false,
+                        [&](const NumberedBody& b) { only = measure(b); });
+    window();
+    sink.Picture(record, 1);
+    sink.Body(*only);
 }
+
+// Keeps every body in the record.
+class CollectedBodies : public MeasurementSink {
+  public:
+    void Picture(const Measurement&, std::size_t bodies) override { bodies_.reserve(bodies); }
+    void Body(const BodyMeasurement& body) override { bodies_.push_back(body); }
+
+    std::vector<BodyMeasurement> bodies_;
+};
 
 // Every failure but an interruption ends in a record that is not ok.
 Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
                         const std::string& decimalMark, std::optional<int> helperThreads,
-                        const FillSink& fill) {
+                        const FillSink& fill, MeasurementSink& sink) {
     Measurement record;
     record.file = file;
     record.threshold = request.threshold;
+    // The sink sees the record as it will be, once the measurement gets that far.
+    record.ok = true;
     std::string message;
     try {
-        Measure(record, request, decimalMark, helperThreads, fill);
-        record.ok = true;
+        Measure(record, request, decimalMark, helperThreads, fill, sink);
         return record;
     } catch (const Interrupted&) {
         throw;
@@ -236,25 +376,43 @@ Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
     return failed;
 }
 
+// MeasureInto with the bodies collected into the record.
+Measurement MeasureCollected(const std::string& file, const MeasureRequest& request,
+                             const std::string& decimalMark, std::optional<int> helperThreads,
+                             const FillSink& fill) {
+    CollectedBodies collected;
+    Measurement record = MeasureInto(file, request, decimalMark, helperThreads, fill, collected);
+    if (record.ok) record.bodies = std::move(collected.bodies_);
+    return record;
+}
+
 }  // namespace
 
 Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
+                           const std::string& decimalMark, std::optional<int> helperThreads,
+                           MeasurementSink& sink) {
+    return MeasureInto(
+        file, request, decimalMark, helperThreads,
+        [&file](PictureSink& picture) { LoadPictureInto(file, picture); }, sink);
+}
+
+Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
                            const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureInto(file, request, decimalMark, helperThreads,
-                       [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
+    return MeasureCollected(file, request, decimalMark, helperThreads,
+                            [&file](PictureSink& sink) { LoadPictureInto(file, sink); });
 }
 
 Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                          const MeasureRequest& request, const std::string& decimalMark,
                          std::optional<int> helperThreads) {
-    return MeasureInto(name, request, decimalMark, helperThreads,
-                       [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
+    return MeasureCollected(name, request, decimalMark, helperThreads,
+                            [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
 }
 
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
                           const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureInto(name, request, decimalMark, helperThreads,
-                       [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
+    return MeasureCollected(name, request, decimalMark, helperThreads,
+                            [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
 }
 
 }  // namespace wirolit

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,11 +80,38 @@ struct Measurement {
 // Hands a picture to a sink: a file's reader, or a picture already in memory.
 using FillSink = std::function<void(PictureSink& sink)>;
 
-// Measures one picture. Every failure ends in a record that is not ok; only Interrupted (see
-// platform/interruption.h) is thrown, when the caller asked the call to stop.
-// `helperThreads` is what the window's moment sum may use besides the caller (see ComputeMoment);
-// none lets it choose by the picture and the machine. `decimalMark` is the one of the window's
-// result text.
+// Receives one picture's measurement as it is made, so that a front end can pass each body on
+// and keep none of them.
+class MeasurementSink {
+  public:
+    virtual ~MeasurementSink() = default;
+    // Every field of `picture` but its bodies (the annotated picture too), before the first
+    // body; `bodies` of them follow. `picture` stays, unchanged, until the last body is handed
+    // out. A throw fails the picture before any body.
+    virtual void Picture(const Measurement& picture, std::size_t bodies) = 0;
+    // Each body, in the order of the numbers.
+    virtual void Body(const BodyMeasurement& body) = 0;
+};
+
+// Measures one picture, handing it to `sink` as it is measured, and returns its record without
+// the bodies. Every failure that the measurement can raise (the limit of bodies, a body that
+// cannot be measured, the window point, the sink's Picture) comes before the sink gets
+// anything: with --bodies each the bodies are labelled twice, the first time to count them
+// and to measure each without handing it out. Only a failure that no pass foresees (memory
+// running out) can come after bodies were handed out; the record returned is then not ok too.
+// The labelling hands bodies out as soon as their numbers are known (see ForEachBody), so
+// memory holds no body beyond those; a picture of the sheet, whose bodies can fail after others
+// were summed, and one with MeasureRequest::annotate, whose drawing needs every body's marks,
+// are measured whole before the first body is handed out.
+// Every failure ends in a record that is not ok; only Interrupted (see platform/interruption.h)
+// is thrown, when the caller asked the call to stop. `helperThreads` is what the window's moment
+// sum may use besides the caller (see ComputeMoment); none lets it choose by the picture and the
+// machine. `decimalMark` is the one of the window's result text.
+Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
+                           const std::string& decimalMark, std::optional<int> helperThreads,
+                           MeasurementSink& sink);
+
+// MeasurePicture with every body collected into the record.
 Measurement MeasurePicture(const std::string& file, const MeasureRequest& request,
                            const std::string& decimalMark, std::optional<int> helperThreads);
 

@@ -1,140 +1,176 @@
 #include "measure/record_csv.h"
 
+#include <array>
+#include <charconv>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "measure/record_words.h"
-#include "numbers/shortest_text.h"
 
 namespace wirolit {
 
 namespace {
 
-// One CSV column: its dotted name and its text in a record.
-struct Column {
-    std::string name;
-    std::string value;
+// A CSV line written column by column: the header's names, or one record's values, each value
+// written straight into the line.
+class CsvLine {
+  public:
+    CsvLine(std::string& line, bool names) : line_(line), names_(names) {}
+
+    // A field quoted when it holds a separator, a quote or a line break; quotes doubled.
+    void Text(std::string_view name, std::string_view value) {
+        const std::string_view text = names_ ? name : value;
+        Separate();
+        if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+            line_ += text;
+            return;
+        }
+        line_ += '"';
+        for (const char c : text) {
+            if (c == '"') line_ += '"';
+            line_ += c;
+        }
+        line_ += '"';
+    }
+    // A number's text when it is known; an empty field when it is not.
+    template <class Number>
+    void Value(std::string_view name, bool known, Number value) {
+        if (names_ || !known) return Text(name, {});
+        Separate();
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        line_.append(buffer, written.ptr);
+    }
+
+    void End() { line_ += '\n'; }
+
+  private:
+    void Separate() {
+        if (started_) line_ += ',';
+        started_ = true;
+    }
+
+    std::string& line_;
+    bool names_;
+    bool started_ = false;
 };
 
-std::vector<Column> CsvColumns(const Measurement& r, const BodyMeasurement& b,
-                               const MeasureRequest& request) {
+constexpr std::array<std::array<std::string_view, 2>, 2> kPrincipalColumns = {{
+    {"principal_axes.0.angle_deg", "principal_axes.0.moment_kgm2"},
+    {"principal_axes.1.angle_deg", "principal_axes.1.moment_kgm2"},
+}};
+
+constexpr std::array<std::array<std::string_view, 3>, 3> kTensorColumns = {{
+    {"tensor_kgm2.0.0", "tensor_kgm2.0.1", "tensor_kgm2.0.2"},
+    {"tensor_kgm2.1.0", "tensor_kgm2.1.1", "tensor_kgm2.1.2"},
+    {"tensor_kgm2.2.0", "tensor_kgm2.2.1", "tensor_kgm2.2.2"},
+}};
+
+// The columns of a record, in order, into `line`.
+void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureRequest& request,
+                CsvLine& line) {
     const MassProperties& p = b.properties;
-    const auto number = [&](double v) { return r.ok ? ShortestText(v) : std::string(); };
-    const auto integer = [&](std::int64_t v) { return r.ok ? std::to_string(v) : std::string(); };
+    const bool ok = r.ok;
+    const auto word = [&](std::string_view name, std::string_view value) {
+        line.Text(name, ok ? value : std::string_view());
+    };
+    const auto number = [&](std::string_view name, double v) { line.Value(name, ok, v); };
+    const auto integer = [&](std::string_view name, std::int64_t v) { line.Value(name, ok, v); };
     const std::optional<double> angle = AxisAngle(b.axis);
-    std::vector<Column> columns = {
-        {"file", r.file},
-        {"ok", r.ok ? "true" : "false"},
-        {"error", r.error},
-        {"width", integer(r.width)},
-        {"height", integer(r.height)},
-        {"orientation", integer(OrientationTag(r.orientation))},
-        {"threshold", integer(r.threshold)},
-        {"threshold_method", r.ok ? MethodName(r.thresholdMethod) : ""},
-    };
+    line.Text("file", r.file);
+    line.Text("ok", ok ? "true" : "false");
+    line.Text("error", r.error);
+    integer("width", r.width);
+    integer("height", r.height);
+    integer("orientation", OrientationTag(r.orientation));
+    integer("threshold", r.threshold);
+    word("threshold_method", MethodName(r.thresholdMethod));
     if (request.thresholdMethod == ThresholdMethod::Local)
-        columns.push_back({"threshold_radius_px", integer(r.localRadius)});
+        integer("threshold_radius_px", r.localRadius);
     if (NamesBodies(request)) {
-        columns.push_back({"body", integer(b.number)});
-        columns.push_back({"bbox_px.x", integer(b.box.x)});
-        columns.push_back({"bbox_px.y", integer(b.box.y)});
-        columns.push_back({"bbox_px.width", integer(b.box.width)});
-        columns.push_back({"bbox_px.height", integer(b.box.height)});
-        columns.push_back({"touches_edge", r.ok ? (b.touchesEdge ? "true" : "false") : ""});
+        integer("body", b.number);
+        integer("bbox_px.x", b.box.x);
+        integer("bbox_px.y", b.box.y);
+        integer("bbox_px.width", b.box.width);
+        integer("bbox_px.height", b.box.height);
+        word("touches_edge", b.touchesEdge ? "true" : "false");
     }
-    const std::vector<Column> measured = {
-        {"pixels", integer(p.pixels)},
-        {"first_row", integer(b.firstRow)},
-        {"last_row", integer(b.lastRow)},
-        {"pixel_size_m", number(p.pixelSizeM)},
-        {"area_m2", number(p.areaM2)},
-        {"mass_kg", number(p.massKg)},
-        {"centroid_px.x", number(p.centroidPx[0])},
-        {"centroid_px.y", number(p.centroidPx[1])},
-        {"centroid_m.x", number(p.centroidM[0])},
-        {"centroid_m.y", number(p.centroidM[1])},
-        {"inertia_centroid_kgm2.xx", number(p.inertiaXX)},
-        {"inertia_centroid_kgm2.yy", number(p.inertiaYY)},
-        {"inertia_centroid_kgm2.xy", number(p.inertiaXY)},
-        {"inertia_centroid_kgm2.polar", number(p.inertiaPolar)},
-    };
-    columns.insert(columns.end(), measured.begin(), measured.end());
+    integer("pixels", p.pixels);
+    integer("first_row", b.firstRow);
+    integer("last_row", b.lastRow);
+    number("pixel_size_m", p.pixelSizeM);
+    number("area_m2", p.areaM2);
+    number("mass_kg", p.massKg);
+    number("centroid_px.x", p.centroidPx[0]);
+    number("centroid_px.y", p.centroidPx[1]);
+    number("centroid_m.x", p.centroidM[0]);
+    number("centroid_m.y", p.centroidM[1]);
+    number("inertia_centroid_kgm2.xx", p.inertiaXX);
+    number("inertia_centroid_kgm2.yy", p.inertiaYY);
+    number("inertia_centroid_kgm2.xy", p.inertiaXY);
+    number("inertia_centroid_kgm2.polar", p.inertiaPolar);
     for (std::size_t i = 0; i < p.principal.size(); ++i) {
-        const std::string prefix = "principal_axes." + std::to_string(i) + ".";
-        columns.push_back({prefix + "angle_deg", number(p.principal[i].angleDeg)});
-        columns.push_back({prefix + "moment_kgm2", number(p.principal[i].momentKgm2)});
+        number(kPrincipalColumns[i][0], p.principal[i].angleDeg);
+        number(kPrincipalColumns[i][1], p.principal[i].momentKgm2);
     }
-    columns.push_back({"axis.kind", r.ok ? KindName(b.axis.kind) : ""});
-    columns.push_back({"axis.through_px.x", number(b.axis.throughPx[0])});
-    columns.push_back({"axis.through_px.y", number(b.axis.throughPx[1])});
-    columns.push_back({"axis.angle_deg", angle ? number(*angle) : std::string()});
-    columns.push_back({"axis.moment_kgm2", number(b.axisMoment)});
+    word("axis.kind", KindName(b.axis.kind));
+    number("axis.through_px.x", b.axis.throughPx[0]);
+    number("axis.through_px.y", b.axis.throughPx[1]);
+    line.Value("axis.angle_deg", ok && angle, angle.value_or(0));
+    number("axis.moment_kgm2", b.axisMoment);
     if (request.scale == ScaleSource::Sheet) {
         const auto m = b.boxM.value_or(std::array<double, 4>{});
         const auto t = b.throughM.value_or(std::array<double, 2>{});
         const SheetSummary sheet = r.sheet.value_or(SheetSummary{});
-        const std::vector<Column> onSheet = {
-            {"axis.through_m.x", number(t[0])},
-            {"axis.through_m.y", number(t[1])},
-            {"bbox_m.x", number(m[0])},
-            {"bbox_m.y", number(m[1])},
-            {"bbox_m.width", number(m[2])},
-            {"bbox_m.height", number(m[3])},
-            {"sheet.paper", r.ok ? std::string(PaperName(sheet.paper)) : ""},
-            {"sheet.markers_found", integer(sheet.markersFound)},
-            {"sheet.rms_px", number(sheet.rmsPx)},
-            {"sheet.pixel_size_m.min", number(sheet.pixelSizeMinM)},
-            {"sheet.pixel_size_m.max", number(sheet.pixelSizeMaxM)},
-        };
-        columns.insert(columns.end(), onSheet.begin(), onSheet.end());
+        number("axis.through_m.x", t[0]);
+        number("axis.through_m.y", t[1]);
+        number("bbox_m.x", m[0]);
+        number("bbox_m.y", m[1]);
+        number("bbox_m.width", m[2]);
+        number("bbox_m.height", m[3]);
+        word("sheet.paper", PaperName(sheet.paper));
+        integer("sheet.markers_found", sheet.markersFound);
+        number("sheet.rms_px", sheet.rmsPx);
+        number("sheet.pixel_size_m.min", sheet.pixelSizeMinM);
+        number("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
     }
     if (request.window) {
         const bool known = r.window.has_value();
-        columns.push_back({"window.point.x", known ? std::to_string(r.window->point[0]) : ""});
-        columns.push_back({"window.point.y", known ? std::to_string(r.window->point[1]) : ""});
-        columns.push_back({"window.moment_kgm2", known ? ShortestText(r.window->moment) : ""});
-        columns.push_back({"window.text", known ? r.window->text : ""});
+        const WindowResult window = r.window.value_or(WindowResult{});
+        line.Value("window.point.x", known, window.point[0]);
+        line.Value("window.point.y", known, window.point[1]);
+        line.Value("window.moment_kgm2", known, window.moment);
+        line.Text("window.text", window.text);
     }
     if (request.massSource == MassSource::Density) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            for (std::size_t j = 0; j < 3; ++j) {
-                columns.push_back({"tensor_kgm2." + std::to_string(i) + "." + std::to_string(j),
-                                   b.tensor ? ShortestText((*b.tensor)[i][j]) : std::string()});
-            }
-        }
+        const auto tensor = b.tensor.value_or(std::array<std::array<double, 3>, 3>{});
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j)
+                line.Value(kTensorColumns[i][j], b.tensor.has_value(), tensor[i][j]);
     }
-    return columns;
-}
-
-// A field quoted when it holds a separator, a quote or a line break; quotes doubled.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-std::string CsvLine(const std::vector<Column>& columns, bool names) {
-    std::string line;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) line += ',';
-        line += CsvField(names ? columns[i].name : columns[i].value);
-    }
-    return line + "\n";
+    line.End();
 }
 
 }  // namespace
 
 std::string CsvHeader(const MeasureRequest& request) {
-    return CsvLine(CsvColumns(Measurement{}, BodyMeasurement{}, request), true);
+    std::string header;
+    CsvLine line(header, true);
+    CsvColumns(Measurement{}, BodyMeasurement{}, request, line);
+    return header;
+}
+
+void AppendCsvRecord(std::string& text, const Measurement& r, const BodyMeasurement& b,
+                     const MeasureRequest& request) {
+    CsvLine line(text, false);
+    CsvColumns(r, b, request, line);
 }
 
 std::string CsvRecordLine(const Measurement& r, const BodyMeasurement& b,
                           const MeasureRequest& request) {
-    return CsvLine(CsvColumns(r, b, request), false);
+    std::string text;
+    AppendCsvRecord(text, r, b, request);
+    return text;
 }
 
 }  // namespace wirolit

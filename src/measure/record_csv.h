@@ -12,7 +12,10 @@ namespace wirolit {
 // The header line of the records of `request`.
 std::string CsvHeader(const MeasureRequest& request);
 
-// The line of body `b` of `r`, or of the failure of `r` when it is not ok.
+// The line of body `b` of `r`, or of the failure of `r` when it is not ok; appended to `text`,
+// its values written straight into it.
+void AppendCsvRecord(std::string& text, const Measurement& r, const BodyMeasurement& b,
+                     const MeasureRequest& request);
 std::string CsvRecordLine(const Measurement& r, const BodyMeasurement& b,
                           const MeasureRequest& request);
 

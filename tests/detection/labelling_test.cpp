@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "properties/mass_properties.h"
 #include "support/labelling_reference.h"
@@ -205,6 +206,53 @@ TEST(LabelBodies, NumbersInTheRowsOfTheUprightPicture) {
         std::vector<std::int32_t> columns;
         for (const LabelledBody& b : LabelBodies(mask, o)) columns.push_back(b.box.x);
         EXPECT_EQ(columns, c.columns) << static_cast<int>(c.order);
+    }
+}
+
+// Counts the rows the labelling has started: it asks once a row whether to go on.
+class RowCount final : public InterruptionCheck {
+  public:
+    bool StopRequested() override {
+        ++rows;
+        return false;
+    }
+    int rows = 0;
+};
+
+TEST(ForEachBody, HandsEachBodyOutOnceNoEarlierOneCanAppear) {
+    // Dots in rows 1, 3 and 5; a bar down column 0 that the dots to its right close before.
+    const Bitmap dots =
+        MaskOf({".......", ".#.#.#.", ".......", ".#.#.#.", ".......", ".#.#.#.", "......."});
+    const Bitmap bar = MaskOf({"#.##", "#...", "#..#", "#...", "...."});
+    struct Case {
+        const Bitmap& mask;
+        Orientation order;
+        std::vector<int> rowsRead;  // when each body came, in the order of the numbers
+    };
+    const std::vector<Case> cases = {
+        // A dot's row is followed by an empty one that closes it.
+        {dots, Orientation::TopLeft, {3, 3, 3, 5, 5, 5, 7, 7, 7}},
+        // Read from the bottom, the upright picture's row order.
+        {dots, Orientation::BottomRight, {3, 3, 3, 5, 5, 5, 7, 7, 7}},
+        // Upright rows are stored columns: a later stored row can hold a lower number.
+        {dots, Orientation::RightTop, {7, 7, 7, 7, 7, 7, 7, 7, 7}},
+        // Body 2 (row 0) closes after row 1 but waits for the bar, body 3 comes after both.
+        {bar, Orientation::TopLeft, {5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.order));
+        LabellingOptions o = Options(c.mask);
+        o.order = c.order;
+        RowCount count;
+        const ScopedInterruption scope(count);
+        std::vector<int> rowsRead;
+        std::vector<LabelledBody> handed;
+        ForEachBody(c.mask, o, [&](const LabelledBody& b) {
+            rowsRead.push_back(count.rows);
+            handed.push_back(b);
+        });
+        EXPECT_EQ(rowsRead, c.rowsRead);
+        EXPECT_EQ(Describe(handed), Describe(LabelBodies(c.mask, o)));
     }
 }
 
