@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -59,6 +62,25 @@ bool ReadList(const std::string& name, std::vector<std::string>& files) {
     for (std::string line; std::getline(*in, line);)
         if (!line.empty()) files.push_back(line);
     return !in->bad();
+}
+
+// The application object that Qt Gui's fonts need for the annotated pictures' legends, on the
+// offscreen platform, which needs no display. Made here, on the main thread, before the batch's
+// workers draw.
+std::unique_ptr<QGuiApplication> FontApplication() {
+    static int argc = 3;
+    static char name[] = "wirolit-measure";
+    static char platformFlag[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformFlag, platform, nullptr};
+    // Qt's own notes (a runtime folder it would like, fonts it looked for) are not the user's
+    // concern: a picture that cannot be written is reported as such.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    // The application takes the environment's locale; the numbers of the reports and messages
+    // are written with the C library's, which must stay "C" (a point, whatever the language).
+    std::setlocale(LC_ALL, "C");
+    return application;
 }
 
 // Writes the printable sheet.
@@ -125,7 +147,9 @@ int main(int argc, char* argv[]) {
         outputName = options.output;
     }
     ReportOutput output(descriptor, outputName);
+    std::unique_ptr<QGuiApplication> application;
     if (!options.annotateFolder.empty()) {
+        application = FontApplication();
         // A folder that cannot be made shows in each picture's error.
         std::error_code ignored;
         std::filesystem::create_directories(options.annotateFolder, ignored);
