@@ -49,20 +49,19 @@ class Legend {
     // Lays `content` out for a drawing of `size`, its text a fiftieth of the short side high
     // (at least 9 pixels, at most 32), smaller down to 9 pixels if it would otherwise take more
     // than half the drawing's width or height; a drawing too small for it at 9 pixels has none.
-    // Of the corners and the edges' middles, in that order, it takes the first place whose box
-    // holds the fewest body pixels by `bodyPixels`.
+    // Of the corners (bottom right, bottom left, top right, top left) and then the edges'
+    // middles (bottom, top, right, left), it takes the first place whose box holds the fewest
+    // body pixels by `bodyPixels`.
     Legend(const LegendContent& content, QSize size, const BodyPixelCount& bodyPixels);
 
-    // The legend's box in the drawing; none when the drawing has no room for it.
-    const std::optional<QRect>& Box() const { return box_; }
-
-    // Draws the legend in its box, over whatever lies there; nothing without a box.
+    // Draws the legend in its box, over whatever lies there; nothing when the drawing has no
+    // room for it.
     void Draw(QPainter& painter) const;
 
   private:
     LegendContent content_;
     int textPixels_ = 0;
-    std::optional<QRect> box_;
+    std::optional<QRect> box_;  // in the drawing's pixels
 };
 
 }  // namespace wirolit
