@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,6 +28,7 @@
 #include "numbers/decimal_mark.h"
 #include "platform/cores.h"
 #include "platform/error_text.h"
+#include "platform/offscreen_gui.h"
 #include "sheet/sheet_pdf.h"
 
 namespace {
@@ -161,6 +164,9 @@ int main(int argc, char* argv[]) {
     }
     ReportOutput output(descriptor, outputName);
     if (!options.annotateFolder.empty()) {
+        // The legends' fonts need Qt Gui's application object, made here on the main thread
+        // before the batch's workers draw.
+        wirolit::EnsureOffscreenGui();
         // A folder that cannot be made shows in each picture's error.
         std::error_code ignored;
         std::filesystem::create_directories(options.annotateFolder, ignored);

@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
 
 #include "detection/body_walk.h"
+#include "measure/annotation_legend.h"
 #include "measure/annotation_marks.h"
 #include "platform/black_runs.h"
 
@@ -66,10 +68,35 @@ QImage Upright(const QImage& stored, Orientation orientation) {
     return upright;
 }
 
+// What the legend explains, for a drawing at `scale` drawn pixels a mask pixel.
+LegendContent LegendOf(const std::vector<AnnotatedBody>& bodies, bool scaleKnown, double scale) {
+    LegendContent content;
+    if (bodies.empty()) return content;
+    content.axisKind = bodies.front().axis.kind;
+    content.numbered = bodies.front().number > 0;
+    const double pixelSize = bodies.front().properties.pixelSizeM;
+    const bool oneScale = std::all_of(bodies.begin(), bodies.end(), [&](const AnnotatedBody& b) {
+        return b.properties.pixelSizeM == pixelSize;
+    });
+    if (scaleKnown && oneScale) content.pixelsPerM = scale / pixelSize;
+    return content;
+}
+
+// The pixels of `image` in `box` that are not background: the bodies, before the marks.
+std::int64_t BodyPixels(const QImage& image, const QRect& box) {
+    std::int64_t count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        count += std::count_if(line + box.left(), line + box.right() + 1,
+                               [](QRgb c) { return c != kBackground; });
+    }
+    return count;
+}
+
 }  // namespace
 
 Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectivity connectivity,
-                            const std::vector<AnnotatedBody>& bodies) {
+                            const std::vector<AnnotatedBody>& bodies, bool scaleKnown) {
     const std::int32_t longSide = std::max(mask.Width(), mask.Height());
     const Shrink shrink{
         longSide > kAnnotationLongSide ? static_cast<double>(kAnnotationLongSide) / longSide : 1.0};
@@ -79,6 +106,8 @@ Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectiv
     QImage image = Upright(
         ShrunkMask(mask, shrink, storedWidth, storedHeight, connectivity, bodies), turn.Turn());
     const double scale = shrink.scale;
+    const Legend legend(LegendOf(bodies, scaleKnown, scale), image.size(),
+                        [&image](const QRect& box) { return BodyPixels(image, box); });
 
     // Picture pixel (c, r) is the square centred at (c, r), so its centre lies at c + 1/2 in the
     // drawing's coordinates.
@@ -106,6 +135,7 @@ Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectiv
                        reach},
                       penWidth);
     }
+    legend.Draw(painter);
     painter.end();
     return PixelsOf(image);
 }

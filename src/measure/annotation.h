@@ -32,8 +32,11 @@ struct AnnotatedBody {
 // largest in orange, and its `axis` in green (a cross and a circle for a perpendicular axis, a
 // line otherwise). Numbered bodies (connected by `connectivity`) are each filled with a colour
 // of their own and carry their number; their lines are drawn across their own box. A body pixel
-// keeps at least one pixel however far the picture shrinks. The drawing is an Rgb24 picture.
+// keeps at least one pixel however far the picture shrinks. The legend (measure/annotation_legend)
+// explains the marks and, when `scaleKnown` and the bodies share one pixel size
+// (MassProperties::pixelSizeM), has a scale bar at the drawn scale. The drawing is an Rgb24
+// picture. Needs a QGuiApplication, for the legend's fonts.
 Bitmap DrawAnnotatedPicture(const Bitmap& mask, const PixelTurn& turn, Connectivity connectivity,
-                            const std::vector<AnnotatedBody>& bodies);
+                            const std::vector<AnnotatedBody>& bodies, bool scaleKnown);
 
 }  // namespace wirolit

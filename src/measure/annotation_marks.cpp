@@ -24,9 +24,13 @@ QLineF LineThrough(QPointF point, double angleDeg, double reach) {
     return {point - along, point + along};
 }
 
-// A number in seven-segment digits of height `size` with its top left corner at `at`: drawn
-// with lines, so that no font is needed.
-void DrawNumber(QPainter& painter, std::int32_t number, QPointF at, double size) {
+}  // namespace
+
+QRgb BodyColour(std::int32_t number) {
+    return kBodyColours[(number - 1) % std::size(kBodyColours)];
+}
+
+void DrawBodyNumber(QPainter& painter, std::int32_t number, QPointF at, double size) {
     // Segments a to g of each digit, as bits 0 to 6.
     static constexpr int kSegments[] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     const double w = size / 2;
@@ -49,21 +53,15 @@ void DrawNumber(QPainter& painter, std::int32_t number, QPointF at, double size)
     }
 }
 
-}  // namespace
-
-QRgb BodyColour(std::int32_t number) {
-    return kBodyColours[(number - 1) % std::size(kBodyColours)];
-}
-
 void DrawBodyMarks(QPainter& painter, const BodyMarks& marks, double penWidth) {
     const double mark = MarkSize(penWidth);
     const QPointF centroid = marks.centroid;
-    painter.setPen(QPen(QColor(0, 90, 255), penWidth));
+    painter.setPen(QPen(QColor(kLeastAxisColour), penWidth));
     painter.drawLine(LineThrough(centroid, marks.principalDeg[0], marks.reach));
-    painter.setPen(QPen(QColor(255, 140, 0), penWidth));
+    painter.setPen(QPen(QColor(kLargestAxisColour), penWidth));
     painter.drawLine(LineThrough(centroid, marks.principalDeg[1], marks.reach));
 
-    painter.setPen(QPen(QColor(0, 170, 0), penWidth));
+    painter.setPen(QPen(QColor(kAxisColour), penWidth));
     const QPointF through = marks.through;
     switch (marks.axisKind) {
         case AxisLine::Kind::Perpendicular:
@@ -82,12 +80,12 @@ void DrawBodyMarks(QPainter& painter, const BodyMarks& marks, double penWidth) {
             break;
     }
 
-    painter.setPen(QPen(QColor(230, 0, 0), penWidth));
+    painter.setPen(QPen(QColor(kCentroidColour), penWidth));
     painter.drawLine(centroid - QPointF(mark, mark), centroid + QPointF(mark, mark));
     painter.drawLine(centroid - QPointF(mark, -mark), centroid + QPointF(mark, -mark));
     if (marks.number > 0) {
-        painter.setPen(QPen(QColor(0, 0, 0), penWidth));
-        DrawNumber(painter, marks.number, centroid + QPointF(1.5 * mark, 1.5 * mark), 3 * mark);
+        painter.setPen(QPen(QColor(kNumberColour), penWidth));
+        DrawBodyNumber(painter, marks.number, centroid + QPointF(1.5 * mark, 1.5 * mark), 3 * mark);
     }
 }
 

@@ -15,6 +15,13 @@
 
 namespace wirolit {
 
+// The marks' colours.
+inline constexpr QRgb kCentroidColour = qRgb(230, 0, 0);
+inline constexpr QRgb kLeastAxisColour = qRgb(0, 90, 255);
+inline constexpr QRgb kLargestAxisColour = qRgb(255, 140, 0);
+inline constexpr QRgb kAxisColour = qRgb(0, 170, 0);
+inline constexpr QRgb kNumberColour = qRgb(0, 0, 0);
+
 // The fill of the numbered body `number` (1, 2, ...): light enough for the marks on it, far
 // enough from its neighbours' to tell them apart.
 QRgb BodyColour(std::int32_t number);
@@ -36,6 +43,11 @@ struct BodyMarks {
 inline double MarkSize(double penWidth) {
     return 6 * penWidth;
 }
+
+// Draws `number` in seven-segment digits `size` high with the current pen, its top left corner
+// at `at`; each digit is half as wide as it is high, the digits a quarter of `size` apart. Drawn
+// with lines, so that no font is needed.
+void DrawBodyNumber(QPainter& painter, std::int32_t number, QPointF at, double size);
 
 // Draws a red cross at the centroid, the axis of the least principal moment in blue and of the
 // largest in orange, the requested axis in green (a cross in a circle for a perpendicular axis, a

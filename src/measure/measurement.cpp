@@ -307,7 +307,8 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             const BodyMeasurement& b = record.bodies[i];
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
-        record.annotation = {DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn)};
+        record.annotation = {
+            DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn, !record.pixelUnits)};
         window();
         HandOver(record, sink);
         return;

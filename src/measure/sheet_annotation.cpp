@@ -6,12 +6,15 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "detection/body_walk.h"
 #include "measure/annotation.h"
+#include "measure/annotation_legend.h"
 #include "measure/annotation_marks.h"
 #include "platform/cores.h"
 #include "platform/helper_bands.h"
@@ -108,28 +111,60 @@ double Bilinear(const GrayPicture& gray, double x, double y) {
            fy * ((1 - fx) * bottom[x0] + fx * bottom[x1]);
 }
 
+// Where the photo shows the points of the sheet's plane.
+class Sight {
+  public:
+    Sight(const Homography& sheetToPicture, const SheetLayout& layout, const GrayPicture& gray,
+          const Bitmap& mask)
+        : map_(sheetToPicture), gray_(gray), mask_(mask) {
+        const std::array<PlanePoint, 4> area = layout.WorkingArea();
+        side_ = map_.Denominator({area[2].x / 2, area[2].y / 2});
+    }
+
+    // The photo point that shows sheet point `s`, or none: beyond the horizon (on the other side
+    // of it than the working area) or outside the photo's pixels.
+    std::optional<PlanePoint> Seen(PlanePoint s) const {
+        if (!(map_.Denominator(s) * side_ > 0)) return std::nullopt;
+        const PlanePoint p = map_.Map(s);
+        if (!(p.x >= -0.5 && p.y >= -0.5 && p.x <= gray_.width - 0.5 && p.y <= gray_.height - 0.5))
+            return std::nullopt;
+        return p;
+    }
+
+    // The mask pixel that holds photo point `p`, one that Seen gave.
+    std::array<std::int32_t, 2> MaskPixel(PlanePoint p) const {
+        return {std::min(static_cast<std::int32_t>(std::floor(p.x + 0.5)), mask_.Width() - 1),
+                std::min(static_cast<std::int32_t>(std::floor(p.y + 0.5)), mask_.Height() - 1)};
+    }
+
+    // Whether the photo shows a body pixel at sheet point `s`.
+    bool IsBody(PlanePoint s) const {
+        const std::optional<PlanePoint> p = Seen(s);
+        if (!p) return false;
+        const auto [c, r] = MaskPixel(*p);
+        return mask_.Pixel(c, r) == 0;
+    }
+
+  private:
+    const Homography& map_;
+    const GrayPicture& gray_;
+    const Bitmap& mask_;
+    double side_ = 0;
+};
+
 // The view's pixels: the photo resampled through the fit, body pixels tinted.
-QImage Resampled(const Frame& frame, const GrayPicture& gray, const Bitmap& mask,
-                 const Homography& sheetToPicture, const SheetLayout& layout,
-                 Connectivity connectivity, const std::vector<SheetAnnotatedBody>& bodies) {
+QImage Resampled(const Frame& frame, const Sight& sight, const GrayPicture& gray,
+                 const Bitmap& mask, Connectivity connectivity,
+                 const std::vector<SheetAnnotatedBody>& bodies) {
     // Every body pixel is the one body's, unless the bodies are numbered.
     const NumberedRuns runs(mask, connectivity, bodies);
     const QRgb unnumbered =
         !bodies.empty() && bodies.front().number == 0 ? BodyColour(1) : kOtherBody;
-    // The side of the horizon that the working area lies on; points beyond it are not in the
-    // photo.
-    const std::array<PlanePoint, 4> area = layout.WorkingArea();
-    const double side = sheetToPicture.Denominator({area[2].x / 2, area[2].y / 2});
     const auto ViewPixel = [&](PlanePoint s) {
-        if (!(sheetToPicture.Denominator(s) * side > 0)) return kUnseen;
-        const PlanePoint p = sheetToPicture.Map(s);
-        if (!(p.x >= -0.5 && p.y >= -0.5 && p.x <= gray.width - 0.5 && p.y <= gray.height - 0.5))
-            return kUnseen;
-        const double shade = (255 - kFade * (255 - Bilinear(gray, p.x, p.y))) / 255;
-        const std::int32_t c =
-            std::min(static_cast<std::int32_t>(std::floor(p.x + 0.5)), mask.Width() - 1);
-        const std::int32_t r =
-            std::min(static_cast<std::int32_t>(std::floor(p.y + 0.5)), mask.Height() - 1);
+        const std::optional<PlanePoint> p = sight.Seen(s);
+        if (!p) return kUnseen;
+        const double shade = (255 - kFade * (255 - Bilinear(gray, p->x, p->y))) / 255;
+        const auto [c, r] = sight.MaskPixel(*p);
         QRgb colour = qRgb(255, 255, 255);
         if (mask.Pixel(c, r) == 0) {
             const std::int32_t number = runs.At(c, r);
@@ -160,7 +195,21 @@ Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const Sheet
                         const SheetLayout& layout, Connectivity connectivity,
                         const std::vector<SheetAnnotatedBody>& bodies) {
     const Frame frame(layout);
-    QImage image = Resampled(frame, gray, mask, fit.sheetToPicture, layout, connectivity, bodies);
+    const Sight sight(fit.sheetToPicture, layout, gray, mask);
+    QImage image = Resampled(frame, sight, gray, mask, connectivity, bodies);
+    LegendContent content;
+    if (!bodies.empty()) {
+        content.axisKind = bodies.front().axis.kind;
+        content.numbered = bodies.front().number > 0;
+    }
+    content.pixelsPerM = frame.pixelsPerM;
+    const Legend legend(content, image.size(), [&](const QRect& box) {
+        std::int64_t count = 0;
+        for (int j = box.top(); j <= box.bottom(); ++j)
+            for (int i = box.left(); i <= box.right(); ++i)
+                count += sight.IsBody(frame.Sheet(i, j));
+        return count;
+    });
 
     const double penWidth = std::max(1.0, std::max(frame.width, frame.height) / 400.0);
     const double mark = MarkSize(penWidth);
@@ -191,6 +240,7 @@ Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const Sheet
                        reach},
                       penWidth);
     }
+    legend.Draw(painter);
     painter.end();
     return PixelsOf(image);
 }

@@ -34,8 +34,9 @@ struct SheetAnnotatedBody {
 // photo through `fit` and sampled there bilinearly, faded so that the marks stand out. Body
 // pixels of `mask` are tinted, each numbered body (connected by `connectivity`) in the colour of
 // its own with its number; the working area's outline is drawn in violet, and each body's marks
-// as the mask's annotated picture draws them. Points that the photo does not show are dark gray.
-// The drawing is an Rgb24 picture.
+// as the mask's annotated picture draws them, with the same legend and a scale bar at the
+// view's scale. Points that the photo does not show are dark gray. The drawing is an Rgb24
+// picture. Needs a QGuiApplication, for the legend's fonts.
 Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
                         const SheetLayout& layout, Connectivity connectivity,
                         const std::vector<SheetAnnotatedBody>& bodies);

@@ -4,7 +4,6 @@
 #include <tag36h11.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/offscreen_gui.h"
 
 namespace wirolit {
 
@@ -153,15 +153,7 @@ void WriteSheetPdf(const std::string& path, Paper paper) {
 }
 
 void WriteSheetPdfWithoutDisplay(const std::string& path, Paper paper) {
-    if (QGuiApplication::instance() == nullptr) {
-        static int argc = 3;
-        static char name[] = "wirolit";
-        static char platformFlag[] = "-platform";
-        static char platform[] = "offscreen";
-        static char* argv[] = {name, platformFlag, platform, nullptr};
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        static QGuiApplication application(argc, argv);
-    }
+    EnsureOffscreenGui();
     WriteSheetPdf(path, paper);
 }
 

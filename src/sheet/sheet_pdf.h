@@ -13,9 +13,7 @@ namespace wirolit {
 // wirolit::Exception when the file cannot be written.
 void WriteSheetPdf(const std::string& path, Paper paper);
 
-// WriteSheetPdf in a process that may have no application object: one is made on the offscreen
-// platform, which needs no display, and kept for the process; Qt's own notes on it (a runtime
-// folder it would like, fonts it looked for) are not shown.
+// WriteSheetPdf in a process that may have no application object (platform/offscreen_gui).
 void WriteSheetPdfWithoutDisplay(const std::string& path, Paper paper);
 
 }  // namespace wirolit

@@ -16,8 +16,12 @@
 
 #include "measure/annotation.h"
 #include "measure/measurement.h"
+#include "platform/offscreen_gui.h"
+#include "sheet/gray_picture.h"
+#include "sheet/homography.h"
 #include "sheet/sheet_layout.h"
 #include "sheet_photo.h"
+#include "support/drawn_legend.h"
 #include "support/drawn_picture.h"
 
 using namespace wirolit;
@@ -96,6 +100,7 @@ int TintedReach(const QImage& view, int x, int y, int dx, int dy, int skip) {
 class SheetTopView : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        EnsureOffscreenGui();
         char pattern[] = "/tmp/wirolit-sheet-view-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -108,6 +113,9 @@ class SheetTopView : public ::testing::Test {
             ASSERT_TRUE(record.annotation);
             EXPECT_TRUE(record.annotation->photographic);
             views_.push_back(ImageOf(record.annotation->pixels));
+            std::vector<std::array<double, 4>> boxes;
+            for (const BodyMeasurement& body : record.bodies) boxes.push_back(*body.boxM);
+            boxes_.push_back(boxes);
         }
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
@@ -116,13 +124,19 @@ class SheetTopView : public ::testing::Test {
     static const QImage& View(const Photo& photo) {
         return views_[static_cast<std::size_t>(&photo - kPhotos)];
     }
+    // The bodies' boxes in sheet metres, x, y, width, height.
+    static const std::vector<std::array<double, 4>>& Boxes(const Photo& photo) {
+        return boxes_[static_cast<std::size_t>(&photo - kPhotos)];
+    }
 
     static std::string folder_;
     static std::vector<QImage> views_;
+    static std::vector<std::vector<std::array<double, 4>>> boxes_;
 };
 
 std::string SheetTopView::folder_;
 std::vector<QImage> SheetTopView::views_;
+std::vector<std::vector<std::array<double, 4>>> SheetTopView::boxes_;
 
 }  // namespace
 
@@ -200,4 +214,54 @@ TEST_F(SheetTopView, ThePlatesLeastPrincipalAxisRunsAlongItsLength) {
                 << along << ": " << qRed(c) << " " << qGreen(c) << " " << qBlue(c);
         }
     }
+}
+
+// The legend lies clear of both bodies, with each mark's colour and a scale bar of a round
+// length at the view's scale.
+TEST_F(SheetTopView, LegendLiesClearOfTheBodiesWithABarAtTheViewsScale) {
+    for (const Photo& photo : kPhotos) {
+        SCOPED_TRACE(photo.name);
+        const QImage view = View(photo);
+        const ViewScale at = ScaleOf(view);
+        const std::optional<QRect> box = LegendBox(view);
+        ASSERT_TRUE(box);
+        for (const auto& [x, y, width, height] : Boxes(photo)) {
+            const QRectF body(QPointF(at.At(1000 * x), at.At(1000 * y)),
+                              QPointF(at.At(1000 * (x + width)), at.At(1000 * (y + height))));
+            EXPECT_FALSE(QRectF(*box).intersects(body)) << x << ", " << y;
+        }
+        EXPECT_TRUE(AnyPixel(view, *box, IsCentroidRed));
+        EXPECT_TRUE(AnyPixel(view, *box, IsLeastAxisBlue));
+        EXPECT_TRUE(AnyPixel(view, *box, IsLargestAxisOrange));
+        EXPECT_TRUE(AnyPixel(view, *box, IsAxisGreen));
+        const int bar = LongestRun(view, *box, qRgb(0, 0, 0));
+        EXPECT_TRUE(IsRoundLength(bar, at.pixelsPerM / 1000)) << bar;
+        EXPECT_GE(10 * bar, box->width()) << bar;
+    }
+}
+
+// A photo taken from straight above at 1 pixel a millimetre, 10 pixels of paper around the
+// working area, whose whole area is body but its top left quarter: the view's first places are
+// all body, and the legend goes to the one that is not.
+TEST(SheetTopViewLegend, TakesThePlaceThatNoBodyCovers) {
+    EnsureOffscreenGui();
+    const SheetLayout& layout = LayoutOf(Paper::A4);
+    const int width = static_cast<int>(layout.workWidthMm) + 20;
+    const int height = static_cast<int>(layout.workHeightMm) + 20;
+    SheetFit fit;
+    fit.sheetToPicture.m = {1000, 0, 10, 0, 1000, 10, 0, 0, 1};
+    fit.pictureToSheet = fit.sheetToPicture.Inverse();
+    Bitmap mask = Bitmap::White(width, height, PixelFormat::Mask1);
+    const double halfX = layout.workWidthMm / 2, halfY = layout.workHeightMm / 2;
+    for (int y = 10; y < height - 10; ++y)
+        for (int x = 10; x < width - 10; ++x)
+            if (x - 10 >= halfX || y - 10 >= halfY) mask.SetPixel(x, y, 0);
+    const GrayPicture gray = GrayOf(Bitmap::White(width, height, PixelFormat::Rgb24));
+    const QImage view = ImageOf(
+        DrawSheetTopView(gray, mask, fit, layout, Connectivity::Eight, {{0, {}, {}, {}, {}}}));
+    const ViewScale at = ScaleOf(view);
+    const std::optional<QRect> box = LegendBox(view);
+    ASSERT_TRUE(box);
+    EXPECT_LT(box->right(), at.At(halfX));
+    EXPECT_LT(box->bottom(), at.At(halfY));
 }

@@ -1,6 +1,7 @@
 """The wirolit module against wirolit-measure: the same records for the same pictures and
 options, the arrays it takes, its errors and its help."""
 
+import locale
 import os
 import pathlib
 import shutil
@@ -262,7 +263,10 @@ def test_the_docstring_speaks_python():
 
 def test_print_sheet_writes_the_printable_sheet(tmp_path):
     path = tmp_path / "sheet.pdf"
+    before = locale.setlocale(locale.LC_ALL)
     wirolit.print_sheet("letter", path)
+    # The fonts' application object leaves the interpreter's locale as it was.
+    assert locale.setlocale(locale.LC_ALL) == before
     info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True)
     assert "612 x 792 pts (letter)" in info.stdout
     expected = subprocess.run([MEASURE, "--print-sheet", "letter", "-o", "-"],

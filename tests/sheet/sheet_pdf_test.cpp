@@ -66,7 +66,7 @@ TEST(WriteSheetPdf, PrintsEveryMarkerWhereTheLayoutPutsIt) {
 }
 
 TEST(WriteSheetPdf, HasExactlyThePaperSizeAndSaysHowToPrintIt) {
-    NeedGuiApplication();
+    EnsureOffscreenGui();
     ScratchFolder folder;
     const std::string pdf = folder.File("letter.pdf");
     WriteSheetPdf(pdf, Paper::Letter);
@@ -84,6 +84,6 @@ TEST(WriteSheetPdf, HasExactlyThePaperSizeAndSaysHowToPrintIt) {
 }
 
 TEST(WriteSheetPdf, ReportsAFileThatCannotBeWritten) {
-    NeedGuiApplication();
+    EnsureOffscreenGui();
     EXPECT_THROW(WriteSheetPdf("/nonexistent-folder/sheet.pdf", Paper::A4), wirolit::Exception);
 }

@@ -1,24 +1,16 @@
 // The printed sheet for the tests: its PDF written and rasterised by poppler's pdftoppm.
 #pragma once
 
-#include <QGuiApplication>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "platform/offscreen_gui.h"
 #include "sheet/sheet_pdf.h"
 #include "support/jpeg_fixtures.h"
 
 namespace wirolit::testing {
-
-// The PDF writer needs an application object for its fonts; one for the whole test program.
-inline void NeedGuiApplication() {
-    static int argc = 1;
-    static char name[] = "sheet_print_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
 
 // The gray page of `paper` at `dpi`, each pixel covering [c, c + 1) x [r, r + 1) of the page in
 // dpi units. Kept for the test program, since several tests print the same page.
@@ -26,7 +18,7 @@ inline const Pnm& RasterisedSheet(Paper paper, int dpi) {
     static std::map<std::pair<Paper, int>, Pnm> pages;
     const auto key = std::make_pair(paper, dpi);
     if (auto found = pages.find(key); found != pages.end()) return found->second;
-    NeedGuiApplication();
+    EnsureOffscreenGui();
     ScratchFolder folder;
     const std::string pdf = folder.File("sheet.pdf");
     WriteSheetPdf(pdf, paper);
