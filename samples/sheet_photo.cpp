@@ -23,7 +23,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kInkGrey = 25;
 constexpr double kTableGrey = 120;
-constexpr int kSamples = 3;  // a pixel's area sampled 3 x 3
+constexpr int kSamples = 3;  // a pixel's area sampled 3 x 3, unless an edge crosses it
 
 using Matrix3 = std::array<double, 9>;
 using Rgb = std::array<double, 3>;
@@ -207,6 +207,9 @@ struct PartShape {
     }
 };
 
+// What a ray of the camera meets.
+enum class Surface { Page, Shadow, Part };
+
 class Scene {
   public:
     Scene(const SheetPhotoOptions& o, const std::array<double, 3>& camera)
@@ -237,9 +240,10 @@ class Scene {
     }
 
     // What the camera's ray that meets the page at page mm (x, y) sees, in levels: the part's
-    // colour or the grey of paper, ink or table, times the light there.
-    Rgb At(double x, double y) const {
+    // colour or the grey of paper, ink or table, times the light there; `surface` says which.
+    Rgb At(double x, double y, Surface& surface) const {
         const double sx = x - layout_.workLeftMm, sy = y - layout_.workTopMm;
+        surface = Surface::Part;
         if (o_.thicknessMm > 0) {
             // The ray at the height of the parts' tops.
             const PlanePoint foot{sx, sy};
@@ -247,9 +251,11 @@ class Scene {
             if (InPart(top.x, top.y)) return Lit(o_.partColour, Light(x, y));
             if (CrossesPart(foot, top)) return Lit(o_.partColour, Light(x, y) * o_.shadowLight);
             const bool shadow = CrossesPart(foot, {sx + lampX_, sy + lampY_});
+            surface = shadow ? Surface::Shadow : Surface::Page;
             return Lit(Grey(x, y), Light(x, y) * (shadow ? o_.shadowLight : 1));
         }
         if (InPart(sx, sy)) return Lit(o_.partColour, Light(x, y));
+        surface = Surface::Page;
         return Lit(Grey(x, y), Light(x, y));
     }
 
@@ -441,21 +447,29 @@ SheetPhoto RenderSheetPhoto(const SheetPhotoOptions& o) {
     const auto uw = static_cast<std::size_t>(w);
     SheetPhoto photo{w, h,
                      std::vector<std::array<std::uint8_t, 3>>(uw * static_cast<std::size_t>(h))};
-    // The light reaching each pixel, its area sampled.
+    // The light reaching each pixel, its area sampled n x n; whether the samples met more than one
+    // surface.
+    const auto area = [&](int x, int y, int n, Rgb& mean) {
+        std::array<double, 3> sum{};
+        std::array<bool, 3> met{};
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                const PlanePoint p = toPage.Map({x - 0.5 + (i + 0.5) / n, y - 0.5 + (j + 0.5) / n});
+                Surface surface = Surface::Page;
+                const Rgb seen = scene.At(p.x, p.y, surface);
+                const std::array<double, 3> lit = screen.Lit(p.x, p.y);
+                for (std::size_t c = 0; c < 3; ++c) sum[c] += seen[c] * lit[c];
+                met[static_cast<std::size_t>(surface)] = true;
+            }
+        }
+        for (std::size_t c = 0; c < 3; ++c) mean[c] = sum[c] / (n * n);
+        return std::count(met.begin(), met.end(), true) > 1;
+    };
     const auto sample = [&](int y, std::vector<Rgb>& row) {
         for (int x = 0; x < w; ++x) {
-            std::array<double, 3> sum{};
-            for (int j = 0; j < kSamples; ++j) {
-                for (int i = 0; i < kSamples; ++i) {
-                    const PlanePoint p = toPage.Map(
-                        {x - 0.5 + (i + 0.5) / kSamples, y - 0.5 + (j + 0.5) / kSamples});
-                    const Rgb seen = scene.At(p.x, p.y);
-                    const std::array<double, 3> lit = screen.Lit(p.x, p.y);
-                    for (std::size_t c = 0; c < 3; ++c) sum[c] += seen[c] * lit[c];
-                }
-            }
-            for (std::size_t c = 0; c < 3; ++c)
-                row[static_cast<std::size_t>(x)][c] = sum[c] / (kSamples * kSamples);
+            Rgb& mean = row[static_cast<std::size_t>(x)];
+            if (area(x, y, kSamples, mean) && o.edgeSamples > kSamples)
+                area(x, y, o.edgeSamples, mean);
         }
     };
     if (o.blurPx <= 0) {

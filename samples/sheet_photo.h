@@ -51,6 +51,10 @@ struct SheetPhotoOptions {
     double fill = 0.85;    // the page's share of the picture's width or height, the tighter
     SheetPrint print = SheetPrint::Whole;
     SheetParts parts = SheetParts::DiscAndPlate;
+    // Each pixel's area is sampled 3 x 3; above 3, a pixel that the edge of a part or of its
+    // shadow crosses is sampled this many times along each side instead, nearer the exact area a
+    // camera's pixel integrates.
+    int edgeSamples = 3;
     bool bodyOnOutline = false;  // the disc laid across the working area's left outline
     // Above zero: the sheet shown on a screen and photographed off it, the screen's pixels this
     // many millimetres of the page apart, each of a red, a green and a blue stripe with a dark gap

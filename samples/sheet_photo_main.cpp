@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "  parts=disc-plate|small   a disc and a turned plate, or nine discs and washers 8 to 20\n"
     "                           mm across (disc-plate)\n"
     "  outline=1                the disc laid across the working area's left outline\n"
+    "  edges=N                  a pixel that the edge of a part or of its shadow crosses\n"
+    "                           sampled N x N (3, as every other pixel)\n"
     "  colour=grey|red|green|blue|yellow|midgrey|R,G,B\n"
     "                           the parts' colour, levels of 0 to 255 (grey: 70,70,70)\n"
     "  thickness=MM             the parts' height above the paper, seen by the camera and\n"
@@ -122,6 +124,8 @@ int main(int argc, char** argv) {
             o.parts = partSets.at(value);
         } else if (key == "outline") {
             o.bodyOnOutline = value == "1";
+        } else if (key == "edges" && number >= 1 && number <= 64) {
+            o.edgeSamples = static_cast<int>(number);
         } else if (key == "colour" && ColourFromText(value)) {
             o.partColour = *ColourFromText(value);
         } else if (key == "thickness" && number >= 0) {
