@@ -159,11 +159,11 @@ struct PartShape {
 
     bool Inside(double sx, double sy) const {
         const double dx = sx - part.xMm, dy = sy - part.yMm;
-        if (dx * dx + dy * dy > reach * reach) return false;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 > reach * reach) return false;
         if (part.plate)
             return std::abs(dx * cos + dy * sin) <= part.lengthMm / 2 &&
                    std::abs(-dx * sin + dy * cos) <= part.widthMm / 2;
-        const double d2 = dx * dx + dy * dy;
         return d2 <= part.radiusMm * part.radiusMm && d2 >= part.holeRadiusMm * part.holeRadiusMm;
     }
 
@@ -203,7 +203,7 @@ struct PartShape {
         };
         const double halfL = part.lengthMm / 2, halfW = part.widthMm / 2;
         return clip(-du, au + halfL) && clip(du, halfL - au) && clip(-dv, av + halfW) &&
-               clip(dv, halfW - av) && from <= to;
+               clip(dv, halfW - av);
     }
 };
 
@@ -349,8 +349,8 @@ class Scene {
     std::vector<PrintedMarker> markers_;
     std::vector<PartShape> parts_;
     // The camera's foot on the page and the share of the way toward it that a ray moves, seen
-    // from above, as it rises from the page to the parts' tops; the lamp's direction at that
-    // height.
+    // from above, as it rises from the page to the parts' tops; the way toward the lamp that a
+    // ray of its light covers, seen from above, between the parts' tops and the page.
     double cameraX_ = 0;
     double cameraY_ = 0;
     double rise_ = 0;
@@ -397,6 +397,7 @@ void Expose(const SheetPhotoOptions& o, int y, const std::vector<Rgb>& row,
             std::array<std::uint8_t, 3>* out) {
     const int w = o.width, h = o.height;
     std::mt19937 random(static_cast<unsigned>(y) * 2654435761u + 1);
+    // Drawn from only when there is noise.
     std::normal_distribution<double> sensor(0, o.noiseLevels > 0 ? o.noiseLevels : 1);
     for (int x = 0; x < w; ++x) {
         const double light =
