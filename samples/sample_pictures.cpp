@@ -71,7 +71,7 @@ bool WriteBmp(const std::string& path, const Shape& inside) {
 
 }  // namespace
 
-bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour) {
+bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour, int quality) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct cinfo;
@@ -84,7 +84,7 @@ bool WriteJpeg(const std::string& path, int width, int height, const Colour& col
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 92, TRUE);
+    jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {

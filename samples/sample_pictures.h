@@ -58,7 +58,8 @@ bool WriteCoinsPhoto(const std::string& folder);
 // The red, green and blue of pixel (x, y), bytes 0 to 2 of the result.
 using Colour = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
 
-// Writes an RGB JPEG of quality 92; false on failure.
-bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour);
+// Writes an RGB JPEG of `quality` (libjpeg's scale of 1 to 100); false on failure.
+bool WriteJpeg(const std::string& path, int width, int height, const Colour& colour,
+               int quality = 92);
 
 }  // namespace wirolit::samples
