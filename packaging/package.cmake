@@ -15,9 +15,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the programs themselves; the toolkit's platform plugins, which no
-# program links, and the HEIF library, which the programs load when first needed, are named here.
+# program links, the HEIF library, which the programs load when first needed, and the font of the
+# printable sheet and of the annotated pictures' legends are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(description "moment of inertia of a flat body from a picture
@@ -52,10 +53,11 @@ The wirolit module measures flat bodies in pictures from Python, with the
 core and the options of wirolit-measure: read_picture gives a picture as
 a NumPy array, measure measures a file or an array (the same records as
 the command line), mass_properties gives the exact mass properties of a
-mask, and wirolit.dask spreads a batch of pictures over a Dask cluster.")
+mask, print_sheet writes the printable sheet, and wirolit.dask spreads a
+batch of pictures over a Dask cluster.")
     string(REPLACE "\n" "\\n" WIROLIT_PYTHON_DESCRIPTION "${WIROLIT_PYTHON_DESCRIPTION}")
     math(EXPR python_next "${Python3_VERSION_MINOR} + 1")
-    set(WIROLIT_PYTHON_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${python_next}), python3-numpy, libheif1")
+    set(WIROLIT_PYTHON_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${python_next}), python3-numpy, libheif1, qt6-qpa-plugins, fonts-dejavu-core")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/python-package.cmake.in
                    ${PROJECT_BINARY_DIR}/CPackConfig-python.cmake @ONLY)
 endif()

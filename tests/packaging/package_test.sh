@@ -33,7 +33,7 @@ field() { dpkg-deb --field "$package" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 depends="$(field Depends)"
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins \
-    libheif1; do
+    libheif1 fonts-dejavu-core; do
     [[ "$depends" == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 description="$(field Description)"
@@ -73,7 +73,8 @@ if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
         fail "cpack made no python3-wirolit package: $(ls "$work/python")"
     pfield() { dpkg-deb --field "$python_package" "$1"; }
     [[ "$(pfield Section)" == python ]] || fail "python3-wirolit's Section: $(pfield Section)"
-    for dependency in "python3 (>= 3." python3-numpy libqt6core6 libjpeg62-turbo libheif1; do
+    for dependency in "python3 (>= 3." python3-numpy libqt6core6 libjpeg62-turbo libheif1 \
+        qt6-qpa-plugins fonts-dejavu-core; do
         [[ "$(pfield Depends)" == *"$dependency"* ]] ||
             fail "python3-wirolit's Depends does not name $dependency: $(pfield Depends)"
     done
