@@ -15,9 +15,8 @@ void EnsureOffscreenGui() {
     static char* argv[] = {name, platformFlag, platform, nullptr};
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const std::string locale = std::setlocale(LC_ALL, nullptr);
-    // Kept to the process's end: destroyed among the other statics, it would outlive Qt's own.
-    static const QGuiApplication* const application = new QGuiApplication(argc, argv);
-    static_cast<void>(application);
+    // Kept to the process's end, when it gives its fonts back.
+    static const QGuiApplication application(argc, argv);
     std::setlocale(LC_ALL, locale.c_str());
 }
 

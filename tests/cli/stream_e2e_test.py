@@ -165,6 +165,9 @@ class StreamTest(unittest.TestCase):
         measured = self.measure("--format=csv", "--bodies", "each", "--pixel-size", "2e76", alone)
         self.assertEqual(measured.returncode, 0, measured.stderr)
 
+    @unittest.skipIf(os.environ.get("WIROLIT_SANITIZED") == "1",
+                     "AddressSanitizer keeps freed memory in its quarantine, so the program's "
+                     "peak memory says nothing of its own")
     def test_streaming_keeps_memory_low(self):
         dots = os.path.join(self.dir, "dots.bmp")
         write_dots(dots, 1101)
