@@ -4,10 +4,11 @@
 //
 // The working area's box is cut into square tiles a few millimetres a side, laid out along the
 // upright picture's axes as detection/local_background lays its tiles. A tile is paper when it is
-// even (its 10th percentile of R + G + B at least four fifths of its 90th: no edge of a body
-// crosses it, though a soft shadow's edge may) and it is reached from the tiles along the working
-// area's outline, where no body lies, through even tiles whose levels (their medians) differ from
-// their neighbour's by less than a quarter. A soft shadow's edge falls by a few percent from one
+// even (the 10th percentile of R + G + B over its pixels and those within two pixels of it at
+// least four fifths of the 90th: no edge of a body crosses it or runs along its side, though a
+// soft shadow's edge may) and it is reached from the even tiles along the working area's outline,
+// where no body lies, through even tiles whose levels (their medians) differ from their
+// neighbour's by less than a quarter. A soft shadow's edge falls by a few percent from one
 // tile to the next and is followed; a body, however pale, is entered only across its edge, whose
 // tiles are not even, or from a tile of the paper a quarter or more above its own level. Every
 // other tile (under and around a body, or a corner of the box outside the working area) takes the
