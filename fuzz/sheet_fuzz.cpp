@@ -24,6 +24,7 @@
 #include "sheet/homography.h"
 #include "sheet/markers.h"
 #include "sheet/paper_grain.h"
+#include "sheet/paper_level.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
@@ -93,32 +94,38 @@ void CheckBody(const MassProperties& p) {
         Check(Finite(axis.momentKgm2) && axis.momentKgm2 >= 0 && Finite(axis.angleDeg));
 }
 
-// The command's steps after the fit: the working area, its threshold, the paper's grain, the
-// body in it on the sheet's plane. The body classified from the gray picture's sums is the one
-// the picture itself gives.
+// The command's steps after the fit: the working area, the paper's level, the threshold of
+// contrast to it, the paper's grain, the body in it on the sheet's plane. Under a fixed threshold
+// the body classified from the gray picture's sums is the one the picture itself gives.
 void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout& layout,
                           BodyTone tone) {
     const GrayPicture gray = GrayOf(picture);
     const RowSpans spans = WorkingAreaSpans(fit, layout, gray.width, gray.height);
     const std::optional<PixelBox> box = spans.Box();
     if (!box) return;
-    const std::optional<std::int32_t> threshold = OtsuThreshold(HistogramInside(gray, spans, *box));
-    if (!threshold) return;
-    CheckPaperGrain(gray, spans, *box, *threshold, tone);
+    const PaperLevel paper(gray, spans, *box, 4, {});
     BodyRule rule;
     rule.tone = tone;
-    rule.threshold = *threshold;
+    rule.threshold = 383;
     rule.region = *box;
+    const CandidateArea area = CandidateAreaOf(rule, gray.width, gray.height, Orientation::TopLeft);
     MaskSink sink(rule);
     sink.Take(std::move(picture));
     DetectedBody expected = sink.Finish();
     KeepSpans(expected.mask, spans);
+    const PaperSplit fixed = BodyAgainstPaper(gray, spans, area, paper, {tone, false, 383});
+    for (std::int32_t y = 0; y < fixed.mask.Height(); ++y)
+        Check(std::memcmp(fixed.mask.Row(y), expected.mask.Row(y), fixed.mask.Stride()) == 0);
+
+    const std::optional<std::int32_t> threshold =
+        OtsuThreshold(ContrastHistogramInside(gray, spans, paper));
+    if (!threshold) return;
+    CheckPaperGrain(gray, spans, paper, *threshold, tone);
+    PaperSplit split = BodyAgainstPaper(gray, spans, area, paper, {tone, true, *threshold});
+    Check(split.level >= 0 && split.level <= kMaxChannelSum);
+    Check(split.spread >= 0 && split.spread <= 1.5);
     DetectedBody body;
-    body.mask = BodyInside(gray, spans,
-                           CandidateAreaOf(rule, gray.width, gray.height, Orientation::TopLeft),
-                           tone, *threshold);
-    for (std::int32_t y = 0; y < body.mask.Height(); ++y)
-        Check(std::memcmp(body.mask.Row(y), expected.mask.Row(y), body.mask.Stride()) == 0);
+    body.mask = std::move(split.mask);
     if (!BlackBox(body.mask)) return;
     CheckBody(MeasureOnSheet(body.mask, fit, 1.0));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "detection/auto_threshold.h"
 #include "platform/cores.h"
@@ -58,27 +60,52 @@ LocalBackground::Between LocalBackground::Place(std::int32_t at, std::int32_t n,
     return {k, static_cast<std::int32_t>(std::lround(share * kWeightOne))};
 }
 
-LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
-                                 Reversed reversed, const RowSource& rows)
+LocalBackground::Tiles LocalBackground::TilesOf(const CandidateArea& area, std::int32_t radius,
+                                                Reversed reversed) {
+    const std::int32_t width = area.right - area.left;
+    const std::int32_t height = area.bottom - area.top;
+    Tiles tiles;
+    tiles.columns = TileCount(width, radius);
+    tiles.rows = TileCount(height, radius);
+    const auto lay = [](std::int32_t n, std::int32_t count, bool against) {
+        std::vector<std::int32_t> of(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < count; ++k) {
+            for (std::int32_t u = TileStart(n, count, k); u < TileStart(n, count, k + 1); ++u)
+                of[static_cast<std::size_t>(against ? n - 1 - u : u)] = k;
+        }
+        return of;
+    };
+    tiles.ofColumn = lay(width, tiles.columns, reversed.columns);
+    tiles.ofRow = lay(height, tiles.rows, reversed.rows);
+    return tiles;
+}
+
+LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius, Reversed reversed,
+                                 std::vector<std::int32_t> levels)
     : area_(area),
       reversed_(reversed),
       columns_(TileCount(area.right - area.left, radius)),
       rows_(TileCount(area.bottom - area.top, radius)),
-      levels_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {
+      levels_(std::move(levels)) {
+    if (levels_.size() != static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_))
+        throw std::invalid_argument("the levels are not those of the area's tiles");
     const std::int32_t width = area.right - area.left;
-    const std::int32_t height = area.bottom - area.top;
-    std::vector<std::int32_t> tileOfPlace(static_cast<std::size_t>(width));
-    for (std::int32_t k = 0; k < columns_; ++k) {
-        std::fill(tileOfPlace.begin() + TileStart(width, columns_, k),
-                  tileOfPlace.begin() + TileStart(width, columns_, k + 1), k);
-    }
-    std::vector<std::int32_t> tileOfColumn(static_cast<std::size_t>(width));
     alongRow_.resize(static_cast<std::size_t>(width));
     for (std::int32_t x = 0; x < width; ++x) {
         const std::int32_t u = reversed.columns ? width - 1 - x : x;
-        tileOfColumn[static_cast<std::size_t>(x)] = tileOfPlace[static_cast<std::size_t>(u)];
         alongRow_[static_cast<std::size_t>(x)] = Place(u, width, columns_);
     }
+}
+
+LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
+                                 Reversed reversed, const RowSource& rows)
+    : LocalBackground(area, radius, reversed,
+                      std::vector<std::int32_t>(
+                          static_cast<std::size_t>(TileCount(area.right - area.left, radius)) *
+                          static_cast<std::size_t>(TileCount(area.bottom - area.top, radius)))) {
+    const std::int32_t width = area.right - area.left;
+    const std::int32_t height = area.bottom - area.top;
+    const std::vector<std::int32_t> tileOfColumn = TilesOf(area, radius, reversed).ofColumn;
 
     // Light bodies lie above their background, dark ones below it.
     const std::int32_t percent = tone == BodyTone::Light ? 20 : 80;

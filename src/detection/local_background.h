@@ -37,10 +37,25 @@ class LocalBackground {
         bool rows = false;
     };
 
+    // The tiles of an area about 2 x radius pixels a side, counted along the upright axes: the
+    // tile of each stored column and each stored row of the area.
+    struct Tiles {
+        std::int32_t columns = 1;
+        std::int32_t rows = 1;
+        std::vector<std::int32_t> ofColumn;  // the area's columns, left to right as stored
+        std::vector<std::int32_t> ofRow;     // the area's rows, top to bottom as stored
+    };
+    static Tiles TilesOf(const CandidateArea& area, std::int32_t radius, Reversed reversed);
+
     // Estimates the levels of `area` (not empty) from the rows that `rows` gives, every row of
     // the area once, in bands on helper threads where the area is large.
     LocalBackground(const CandidateArea& area, std::int32_t radius, BodyTone tone,
                     Reversed reversed, const RowSource& rows);
+
+    // The surface through `levels`, one for each tile of TilesOf(area, radius, reversed), by
+    // rows of tiles and then columns.
+    LocalBackground(const CandidateArea& area, std::int32_t radius, Reversed reversed,
+                    std::vector<std::int32_t> levels);
 
     // The background's level at each column [left, right) of row y of the area.
     void Levels(std::int32_t y, std::int32_t* levels) const;

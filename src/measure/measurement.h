@@ -56,6 +56,10 @@ struct SheetSummary {
     double rmsPx = 0;
     double pixelSizeMinM = 0;
     double pixelSizeMaxM = 0;
+    // The working area's paper: the median of its R + G + B, and the interquartile range of its
+    // pixels' contrast to the paper's level beneath each (sheet/paper_level), over that level.
+    int paperLevel = 0;
+    double paperSpread = 0;
 };
 
 struct Measurement {

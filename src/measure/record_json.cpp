@@ -102,7 +102,8 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
             {"paper", PaperName(r.sheet->paper)},
             {"markers_found", r.sheet->markersFound},
             {"rms_px", r.sheet->rmsPx},
-            {"pixel_size_m", {{"min", r.sheet->pixelSizeMinM}, {"max", r.sheet->pixelSizeMaxM}}}};
+            {"pixel_size_m", {{"min", r.sheet->pixelSizeMinM}, {"max", r.sheet->pixelSizeMaxM}}},
+            {"paper_tone", {{"level", r.sheet->paperLevel}, {"spread", r.sheet->paperSpread}}}};
     }
     if (r.window) {
         out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},

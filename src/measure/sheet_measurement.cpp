@@ -9,6 +9,7 @@
 
 #include "detection/auto_threshold.h"
 #include "detection/body_walk.h"
+#include "detection/local_background.h"
 #include "detection/segmentation.h"
 #include "measure/body_selection.h"
 #include "measure/sheet_annotation.h"
@@ -20,6 +21,7 @@
 #include "sheet/homography.h"
 #include "sheet/markers.h"
 #include "sheet/paper_grain.h"
+#include "sheet/paper_level.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
 
@@ -27,17 +29,40 @@ namespace wirolit {
 
 namespace {
 
-std::int32_t ThresholdOver(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
-                           const MeasureRequest& request) {
-    if (request.thresholdMethod == ThresholdMethod::Fixed) return request.threshold;
+// The paper's tiles are about this many metres of the sheet a side where its pixels are largest:
+// small enough to follow the soft edge of a shadow.
+constexpr double kPaperTileM = 0.0025;
+
+// Which way the stored picture's axes run in the picture as measured.
+LocalBackground::Reversed ReversedOf(const PixelTurn& turn) {
+    LocalBackground::Reversed reversed;
+    for (const AffineCoordinate& form : turn.UprightForms()) {
+        if (form.alongX < 0) reversed.columns = true;
+        if (form.alongY < 0) reversed.rows = true;
+    }
+    return reversed;
+}
+
+// The rule of a fixed threshold, or the contrast to the paper that the automatic threshold picks
+// over the working area, with the paper's grain checked under it.
+PaperRule RuleOver(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
+                   const PaperLevel& paper, const MeasureRequest& request) {
+    PaperRule rule{request.tone, request.thresholdMethod != ThresholdMethod::Fixed,
+                   request.threshold};
+    if (!rule.relative) {
+        CheckPaperGrain(picture, spans, box, rule.threshold, rule.tone);
+        return rule;
+    }
     const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(request.thresholdMethod, HistogramInside(picture, spans, box));
+        AutomaticThreshold(request.thresholdMethod, ContrastHistogramInside(picture, spans, paper));
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "
             "from the sheet");
     }
-    return *threshold;
+    rule.threshold = *threshold;
+    CheckPaperGrain(picture, spans, paper, rule.threshold, rule.tone);
+    return rule;
 }
 
 double MassOf(const MeasureRequest& request, double areaM2) {
@@ -138,10 +163,10 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
     const std::optional<PixelBox> areaBox = spans.Box();
     if (!areaBox) throw Exception("the sheet's working area lies outside the picture");
-    const std::int32_t threshold = ThresholdOver(gray, spans, *areaBox, request);
-    CheckPaperGrain(gray, spans, *areaBox, threshold, request.tone);
-    record.threshold = threshold;
-    record.thresholdMethod = request.thresholdMethod;
+    const auto radius =
+        static_cast<std::int32_t>(std::max(4L, std::lround(kPaperTileM / 2 / fit.pixelSizeMaxM)));
+    const PaperLevel paper(gray, spans, *areaBox, radius, ReversedOf(map));
+    const PaperRule paperRule = RuleOver(gray, spans, *areaBox, paper, request);
 
     // Only the working area's pixels that can be body are classified, from their sums.
     BodyRule rule;
@@ -149,7 +174,13 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     rule.upright = !request.stored;
     const CandidateArea area = CandidateAreaOf(rule, width, height, record.orientation);
     DetectedBody body;
-    body.mask = BodyInside(gray, spans, area, request.tone, threshold);
+    PaperSplit split = BodyAgainstPaper(gray, spans, area, paper, paperRule);
+    // An automatic threshold of contrast is the threshold of R + G + B at the paper's own level.
+    const std::int32_t threshold =
+        paperRule.relative ? SumThresholdAt(paperRule.threshold, split.level) : paperRule.threshold;
+    record.threshold = threshold;
+    record.thresholdMethod = request.thresholdMethod;
+    body.mask = std::move(split.mask);
     body.candidates = area.Box();
     // The top view is drawn from the gray; without it the gray goes before the bodies are
     // summed.
@@ -199,8 +230,10 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         record.annotation = {
             DrawSheetTopView(gray, body.mask, fit, layout, request.connectivity, drawn), true};
     }
-    record.sheet = SheetSummary{request.paper, static_cast<int>(own.size()), fit.rmsPx,
-                                fit.pixelSizeMinM, fit.pixelSizeMaxM};
+    record.sheet = SheetSummary{request.paper,     static_cast<int>(own.size()),
+                                fit.rmsPx,         fit.pixelSizeMinM,
+                                fit.pixelSizeMaxM, split.level,
+                                split.spread};
 }
 
 }  // namespace wirolit

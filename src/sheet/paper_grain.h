@@ -8,6 +8,7 @@
 #include "detection/body_rule.h"
 #include "platform/pixel_box.h"
 #include "sheet/gray_picture.h"
+#include "sheet/paper_level.h"
 #include "sheet/working_area.h"
 
 namespace wirolit {
@@ -21,8 +22,15 @@ inline constexpr double kMaxPaperGrain = 0.25;
 double PaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                   std::int32_t threshold, BodyTone tone);
 
+// The same of each pixel's PaperContrast to `paper`, paper being what is not body under `tone`
+// at that contrast's threshold `contrast`, in the paper's box.
+double PaperGrain(const GrayPicture& picture, const RowSpans& spans, const PaperLevel& paper,
+                  std::int32_t contrast, BodyTone tone);
+
 // Raises SheetError (SheetFault::GrainyPaper) when PaperGrain passes kMaxPaperGrain.
 void CheckPaperGrain(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
                      std::int32_t threshold, BodyTone tone);
+void CheckPaperGrain(const GrayPicture& picture, const RowSpans& spans, const PaperLevel& paper,
+                     std::int32_t contrast, BodyTone tone);
 
 }  // namespace wirolit

@@ -6,16 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "detection/segmentation.h"
-#include "platform/cores.h"
-#include "platform/helper_bands.h"
-
 namespace wirolit {
 
 namespace {
-
-constexpr std::int64_t kMaxHistogramBands = 4;
-constexpr std::int64_t kMaxBodyBands = 16;
 
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
@@ -30,40 +23,7 @@ void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
     for (; c < end; ++c) row[c / 8] = static_cast<std::uint8_t>(row[c / 8] & ~(1u << (c % 8)));
 }
 
-// The histogram of R + G + B over the spans of rows [top, bottom).
-SumHistogram HistogramOfRows(const GrayPicture& picture, const RowSpans& spans, std::int32_t top,
-                             std::int32_t bottom) {
-    SumHistogram histogram{};
-    std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
-    for (std::int32_t y = top; y < bottom; ++y) {
-        const auto r = static_cast<std::size_t>(y);
-        const std::int32_t begin = spans.begin[r], end = spans.end[r];
-        if (end <= begin) continue;
-        picture.Sums(y, begin, end, sums.data());
-        for (std::int32_t i = 0; i < end - begin; ++i)
-            ++histogram[sums[static_cast<std::size_t>(i)]];
-    }
-    return histogram;
-}
-
 }  // namespace
-
-SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
-                             const PixelBox& box) {
-    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        UsableCores(), 1, std::min<std::int64_t>(kMaxHistogramBands, box.height)));
-    std::vector<SumHistogram> histograms(static_cast<std::size_t>(bands));
-    DoRowsInBands(box.y, box.y + box.height, bands,
-                  [&](std::int32_t band, std::int32_t begin, std::int32_t end) {
-                      histograms[static_cast<std::size_t>(band)] =
-                          HistogramOfRows(picture, spans, begin, end);
-                  });
-    SumHistogram histogram{};
-    for (const SumHistogram& h : histograms) {
-        for (std::size_t i = 0; i < histogram.size(); ++i) histogram[i] += h[i];
-    }
-    return histogram;
-}
 
 bool RowSpans::Covers(std::int64_t row, std::int64_t from, std::int64_t to) const {
     if (row < 0 || row >= static_cast<std::int64_t>(begin.size())) return false;
@@ -128,32 +88,6 @@ RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::i
     const std::array<PlanePoint, 4> area = layout.WorkingArea();
     return SpansInside(fit, {area[0].x + inset, area[0].y + inset},
                        {area[2].x - inset, area[2].y - inset}, width, height);
-}
-
-Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, const CandidateArea& area,
-                  BodyTone tone, std::int32_t threshold) {
-    if (spans.begin.size() != static_cast<std::size_t>(picture.height))
-        throw std::invalid_argument("the spans are not those of the picture's rows");
-    Bitmap mask = BlankMask(picture.width, picture.height);
-    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        UsableCores(), 1, std::min<std::int64_t>(kMaxBodyBands, picture.height)));
-    DoRowsInBands(
-        0, picture.height, bands, [&](std::int32_t, std::int32_t top, std::int32_t bottom) {
-            std::vector<std::uint16_t> sums(static_cast<std::size_t>(picture.width));
-            for (std::int32_t y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y) {
-                const auto r = static_cast<std::size_t>(y);
-                const std::int32_t begin = std::max(spans.begin[r], area.left);
-                const std::int32_t end = std::min(spans.end[r], area.right);
-                if (end <= begin) continue;
-                picture.Sums(y, begin, end, sums.data());
-                std::uint8_t* bits = mask.Row(y);
-                for (std::int32_t x = begin; x < end; ++x) {
-                    if (IsBodySum(tone, sums[static_cast<std::size_t>(x - begin)], threshold))
-                        bits[x / 8] = static_cast<std::uint8_t>(bits[x / 8] | 1u << (x % 8));
-                }
-            }
-        });
-    return mask;
 }
 
 void KeepSpans(Bitmap& mask, const RowSpans& spans) {

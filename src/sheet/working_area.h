@@ -6,11 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "detection/auto_threshold.h"
-#include "detection/body_rule.h"
 #include "platform/bitmap.h"
 #include "platform/pixel_box.h"
-#include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/sheet_layout.h"
 
@@ -37,18 +34,6 @@ RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomR
 // The spans inside the working area drawn in by the layout's body inset, seen through `fit`.
 RowSpans WorkingAreaSpans(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
                           std::int32_t height);
-
-// The histogram of R + G + B over the pixels of `picture` in `spans` within the rows of `box`
-// (the spans' Box), in a band of rows for each of up to four cores: one core alone is slower than
-// the memory.
-SumHistogram HistogramInside(const GrayPicture& picture, const RowSpans& spans,
-                             const PixelBox& box);
-
-// The one-bit mask, of the picture's size, of the pixels of `picture` in `spans` and in `area`
-// (the pixels that can be body: CandidateAreaOf) that are body under `tone` at `threshold`. The
-// rows are classified in bands on helper threads.
-Bitmap BodyInside(const GrayPicture& picture, const RowSpans& spans, const CandidateArea& area,
-                  BodyTone tone, std::int32_t threshold);
 
 // Turns white every pixel of the one-bit `mask` outside `spans`, which has a row for each of its
 // rows.

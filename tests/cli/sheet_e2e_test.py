@@ -4,6 +4,7 @@ the printed sheet, printed by the program and photographed at a slant, run as a 
 
 import csv
 import io
+import json
 import math
 import os
 import subprocess
@@ -166,6 +167,10 @@ class SheetPhotoTest(unittest.TestCase):
                     # A slanted photo: the pixels on the sheet differ in size across it.
                     self.assertLess(sheet["pixel_size_m"]["min"] * 1.1,
                                     sheet["pixel_size_m"]["max"])
+                    # The renderer's paper is 232 of 255 levels a channel under light that
+                    # falls by a fifth across the picture; noise of two levels.
+                    self.assertTrue(550 < sheet["paper_tone"]["level"] < 696, sheet)
+                    self.assertTrue(0 < sheet["paper_tone"]["spread"] < 0.05, sheet)
                     box = record["bbox_m"]
                     cx, cy = record["centroid_m"]
                     self.assertTrue(box["x"] < cx < box["x"] + box["width"])
@@ -174,6 +179,31 @@ class SheetPhotoTest(unittest.TestCase):
                 self.assertAlmostEqual(disc_box["width"], 2 * DISC["radius"], delta=0.0005)
                 self.assertAlmostEqual(disc_box["x"], DISC["centre"][0] - DISC["radius"],
                                        delta=0.0005)
+
+    def test_light_that_is_not_even_moves_no_edge(self):
+        # The lamp's light 55 % weaker across the page, and a soft band of shadow 35 % darker
+        # across a third of it, at each slant: every part one body, true to its geometry.
+        for condition in (("falloff=0.55",), ("band=0.35",)):
+            for slant in (0, 20, 35):
+                with self.subTest(condition=condition, slant=slant):
+                    path = os.path.join(self.dir, "light-%s-%d.jpg" % (condition[0], slant))
+                    truth = subprocess.run(
+                        [SHEET_PHOTO, path, "width=1600", "height=1200", "truth=1", "edges=16",
+                         "slant=%d" % slant, *condition], check=True, capture_output=True,
+                        text=True, timeout=120)
+                    parts = [json.loads(line) for line in truth.stdout.splitlines()]
+                    result = run("--format=json", "--sheet", "a4", "--bodies", "each", path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    found = records(result)
+                    self.assertEqual(len(found), len(parts))
+                    for part in parts:
+                        body = min(found, key=lambda b: math.dist(b["centroid_m"],
+                                                                  part["centre_m"]))
+                        area = body["area_m2"]
+                        polar = body["inertia_centroid_kgm2"]["polar"] / body["mass_kg"] * area
+                        self.assertAlmostEqual(area / part["area_m2"], 1, delta=0.005)
+                        self.assertAlmostEqual(polar / part["polar_m4"], 1, delta=0.01)
+                        self.assertLess(math.dist(body["centroid_m"], part["centre_m"]), 0.0005)
 
     def test_axes_are_the_sheets_and_through_takes_sheet_metres(self):
         def disc(*args):
@@ -205,10 +235,21 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(rows[0]["sheet.paper"], "a4")
         self.assertEqual(rows[0]["sheet.markers_found"], "10")
         for name in ("bbox_m.x", "bbox_m.height", "sheet.rms_px", "sheet.pixel_size_m.min",
-                     "axis.through_m.x"):
+                     "axis.through_m.x", "sheet.paper.level", "sheet.paper.spread"):
             self.assertGreater(float(rows[1][name]), 0, name)
+        json_record = records(run("--format=json", "--sheet", "a4", "--bodies", "each",
+                                  self.sample))[1]
+        self.assertEqual(int(rows[1]["sheet.paper.level"]), json_record["sheet"]["paper_tone"]["level"])
+        self.assertEqual(float(rows[1]["sheet.paper.spread"]),
+                         json_record["sheet"]["paper_tone"]["spread"])
+        # A fixed threshold keeps its meaning, and the paper is still described.
+        fixed = list(csv.DictReader(io.StringIO(run("--format=csv", "--sheet", "a4", "-t", "300",
+                                                    self.sample).stdout.decode())))
+        self.assertEqual(fixed[0]["threshold"], "300")
+        self.assertEqual(fixed[0]["sheet.paper.level"], rows[0]["sheet.paper.level"])
         text = run("--sheet", "a4", self.sample).stdout.decode()
         self.assertIn("sheet           A4, 10 markers, fit RMS", text)
+        self.assertIn(" px, paper %s spread " % rows[0]["sheet.paper.level"], text)
         self.assertIn("m on the sheet", text)
 
     def test_hostile_sheets_each_end_in_their_own_error(self):
