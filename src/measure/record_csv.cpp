@@ -133,8 +133,8 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         number("sheet.rms_px", sheet.rmsPx);
         number("sheet.pixel_size_m.min", sheet.pixelSizeMinM);
         number("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
-        integer("sheet.paper.level", sheet.paperLevel);
-        number("sheet.paper.spread", sheet.paperSpread);
+        integer("sheet.paper_tone.level", sheet.paperLevel);
+        number("sheet.paper_tone.spread", sheet.paperSpread);
     }
     if (request.window) {
         const bool known = r.window.has_value();

@@ -235,21 +235,21 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(rows[0]["sheet.paper"], "a4")
         self.assertEqual(rows[0]["sheet.markers_found"], "10")
         for name in ("bbox_m.x", "bbox_m.height", "sheet.rms_px", "sheet.pixel_size_m.min",
-                     "axis.through_m.x", "sheet.paper.level", "sheet.paper.spread"):
+                     "axis.through_m.x", "sheet.paper_tone.level", "sheet.paper_tone.spread"):
             self.assertGreater(float(rows[1][name]), 0, name)
         json_record = records(run("--format=json", "--sheet", "a4", "--bodies", "each",
                                   self.sample))[1]
-        self.assertEqual(int(rows[1]["sheet.paper.level"]), json_record["sheet"]["paper_tone"]["level"])
-        self.assertEqual(float(rows[1]["sheet.paper.spread"]),
+        self.assertEqual(int(rows[1]["sheet.paper_tone.level"]), json_record["sheet"]["paper_tone"]["level"])
+        self.assertEqual(float(rows[1]["sheet.paper_tone.spread"]),
                          json_record["sheet"]["paper_tone"]["spread"])
         # A fixed threshold keeps its meaning, and the paper is still described.
         fixed = list(csv.DictReader(io.StringIO(run("--format=csv", "--sheet", "a4", "-t", "300",
                                                     self.sample).stdout.decode())))
         self.assertEqual(fixed[0]["threshold"], "300")
-        self.assertEqual(fixed[0]["sheet.paper.level"], rows[0]["sheet.paper.level"])
+        self.assertEqual(fixed[0]["sheet.paper_tone.level"], rows[0]["sheet.paper_tone.level"])
         text = run("--sheet", "a4", self.sample).stdout.decode()
         self.assertIn("sheet           A4, 10 markers, fit RMS", text)
-        self.assertIn(" px, paper %s spread " % rows[0]["sheet.paper.level"], text)
+        self.assertIn(" px, paper %s spread " % rows[0]["sheet.paper_tone.level"], text)
         self.assertIn("m on the sheet", text)
 
     def test_hostile_sheets_each_end_in_their_own_error(self):
