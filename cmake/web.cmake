@@ -22,7 +22,8 @@ if(WIROLIT_WEB_THREADS)
     # Every object of a threaded program is built with -pthread, the libraries' too. The byte
     # shuffles of the 24-bit kernels come from emscripten's SSSE3 headers, on SIMD128.
     add_compile_options(-pthread -msimd128 -mssse3)
-    add_link_options(-pthread)
+    # A growing shared memory slows JavaScript's reads of it, not the core's own code.
+    add_link_options(-pthread -Wno-pthreads-mem-growth)
 endif()
 # Pictures of hundreds of megabytes; long double (quadruple on wasm) printed in full.
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sPRINTF_LONG_DOUBLE=1)
