@@ -1,11 +1,10 @@
 #include "detection/pixel_sums.h"
 
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "detection/pixel_codes.h"
 #include "detection/rgb24_sums.h"
+#include "platform/sse.h"
 
 namespace wirolit {
 
@@ -24,6 +23,7 @@ void ChannelSums(const std::uint8_t* row, std::int32_t from, std::int32_t to, st
     }
 }
 
+#if WIROLIT_SSE
 // 24-bit rows sixteen pixels at a time.
 __attribute__((target("ssse3"))) void Rgb24SumsSsse3(const std::uint8_t* row, std::int32_t from,
                                                      std::int32_t to, std::uint16_t* out) {
@@ -36,6 +36,7 @@ __attribute__((target("ssse3"))) void Rgb24SumsSsse3(const std::uint8_t* row, st
     }
     ChannelSums<3>(row, x, to, out);
 }
+#endif
 
 template <typename CodeOf>
 void CodeSums(const std::uint8_t* row, std::int32_t from, std::int32_t to,
@@ -53,7 +54,7 @@ RowSums::RowSums(const Bitmap& picture)
       red_(picture.RedField()),
       green_(picture.GreenField()),
       blue_(picture.BlueField()),
-      shuffles_(__builtin_cpu_supports("ssse3")) {
+      shuffles_(HasByteShuffles()) {
     switch (format_) {
         case PixelFormat::Indexed1:
         case PixelFormat::Indexed4:
@@ -80,7 +81,9 @@ void RowSums::operator()(const std::uint8_t* row, std::int32_t from, std::int32_
     const std::uint16_t* table = table_.data();
     switch (format_) {
         case PixelFormat::Rgb24:
+#if WIROLIT_SSE
             if (shuffles_) return Rgb24SumsSsse3(row, from, to, out);
+#endif
             return ChannelSums<3>(row, from, to, out);
         case PixelFormat::Rgb32:
             if (colourValueWords_) return ChannelSums<4>(row, from, to, out);

@@ -4,11 +4,13 @@
 // multiply-add.
 #pragma once
 
-#include <immintrin.h>
-
 #include <cstdint>
 
+#include "platform/sse.h"
+
 namespace wirolit {
+
+#if WIROLIT_SSE
 
 // The sums of the pixels at p[0..48): pixels 0 to 7 in `low`, 8 to 15 in `high`, 16-bit lanes.
 __attribute__((target("ssse3"))) inline void SumsOf16Rgb24(const std::uint8_t* p, __m128i& low,
@@ -26,5 +28,7 @@ __attribute__((target("ssse3"))) inline void SumsOf16Rgb24(const std::uint8_t* p
     low = _mm_add_epi16(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1));
     high = _mm_add_epi16(_mm_unpacklo_epi64(g2, g3), _mm_unpackhi_epi64(g2, g3));
 }
+
+#endif
 
 }  // namespace wirolit

@@ -1,7 +1,5 @@
 #include "detection/segmentation.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "platform/sse.h"
 
 namespace wirolit {
 
@@ -49,6 +48,7 @@ std::int32_t ClassifyChannelSums(const std::uint8_t* row, std::int32_t from, std
     return count;
 }
 
+#if WIROLIT_SSE
 // The 24-bit rows for processors with byte shuffles, sixteen pixels at a time; the comparison's
 // all-ones words pack straight into background bytes.
 __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint8_t* row,
@@ -79,6 +79,7 @@ __attribute__((target("ssse3"))) std::int32_t ClassifyRgb24Ssse3(const std::uint
     }
     return visited - background + ClassifyChannelSums<3>(row, x, width, threshold, out);
 }
+#endif
 
 // ChannelField::Widen in a form without branches: ((word & mask) >> right << left) & keep.
 struct ChannelExtract {
@@ -166,21 +167,30 @@ bool HasColourValueWords(const Bitmap& source) {
            m.blue == kColourValueMasks.blue;
 }
 
+// Bit i of the result set where block[i] is an object byte, for the 64 bytes at `block`.
+std::uint64_t ObjectBits(const std::uint8_t* block) {
+    std::uint64_t word = 0;
+#if WIROLIT_SSE
+    const __m128i object = _mm_set1_epi8(static_cast<char>(kObject));
+    for (int q = 0; q < 4; ++q) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+        const auto set =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, object)));
+        word |= std::uint64_t{set} << (16 * q);
+    }
+#else
+    for (int i = 0; i < 64; ++i) word |= std::uint64_t{block[i] == kObject} << i;
+#endif
+    return word;
+}
+
 // Writes the mask bytes out[0..end) of a row classified from column `from` on into the bits of a
 // mask row; bit 0 (column 0) keeps its value unless column 0 was classified. `out` is readable up
 // to the next multiple of 64 columns past `end`.
 void PackMaskRow(const std::uint8_t* out, std::int32_t from, std::int32_t end, std::uint8_t* bits) {
-    const __m128i object = _mm_set1_epi8(static_cast<char>(kObject));
     const std::int32_t words = (end + 63) / 64;
     for (std::int32_t w = 0; w < words; ++w) {
-        const std::uint8_t* block = out + 64 * static_cast<std::size_t>(w);
-        std::uint64_t word = 0;
-        for (int q = 0; q < 4; ++q) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
-            const auto set =
-                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, object)));
-            word |= std::uint64_t{set} << (16 * q);
-        }
+        std::uint64_t word = ObjectBits(out + 64 * static_cast<std::size_t>(w));
         if (w == words - 1 && end % 64 != 0) word &= (std::uint64_t{1} << (end % 64)) - 1;
         std::uint8_t* at = bits + 8 * static_cast<std::size_t>(w);
         if (w == 0 && from > 0) word = (word & ~std::uint64_t{1}) | (at[0] & 1);
@@ -199,7 +209,7 @@ class RowClassifier {
           threshold_(threshold),
           from_(from),
           table_(CodeTable(source, threshold)),
-          shuffles_(__builtin_cpu_supports("ssse3")),
+          shuffles_(HasByteShuffles()),
           whole_(mask.Format() == PixelFormat::Mask1 && mask.Width() >= source.Width() &&
                  mask.Height() >= source.Height()) {}
 
@@ -234,7 +244,9 @@ class RowClassifier {
         const std::uint8_t* table = table_.data();
         switch (source_.Format()) {
             case PixelFormat::Rgb24:
+#if WIROLIT_SSE
                 if (shuffles_) return ClassifyRgb24Ssse3(row, from_, width, threshold_, out);
+#endif
                 return ClassifyChannelSums<3>(row, from_, width, threshold_, out);
             case PixelFormat::Rgb32:
                 if (HasColourValueWords(source_)) {

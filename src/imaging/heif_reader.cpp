@@ -3,14 +3,13 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 #include <libheif/heif.h>
 
 #include "imaging/file_stretch.h"
+#include "imaging/heif_brands.h"
 #include "imaging/heif_decoded_sizes.h"
 #include "imaging/heif_library.h"
 #include "imaging/over_white.h"
@@ -29,28 +28,6 @@ constexpr int kLargestSide = 32768;
 // kMaxCopyBands of them at once.
 constexpr std::int64_t kPixelsPerCopyBand = std::int64_t{1} << 20;
 constexpr std::int64_t kMaxCopyBands = 16;
-
-// The brands of HEIF still images and sequences, HEVC- and AV1-coded.
-constexpr std::array<std::string_view, 8> kBrands = {"heic", "heix", "heim", "heis",
-                                                     "mif1", "msf1", "avif", "avis"};
-
-// Whether the file type box at the start names one of `brands` as its main brand or among the
-// compatible brands that the bytes at hand hold.
-bool HasBrand(std::span<const std::uint8_t> start, std::span<const std::string_view> brands) {
-    if (start.size() < 12 || std::memcmp(start.data() + 4, "ftyp", 4) != 0) return false;
-    const auto named = [&](std::size_t at) {
-        const std::string_view brand(reinterpret_cast<const char*>(start.data() + at), 4);
-        return std::find(brands.begin(), brands.end(), brand) != brands.end();
-    };
-    if (named(8)) return true;
-    const std::size_t boxSize = std::uint32_t{start[0]} << 24 | std::uint32_t{start[1]} << 16 |
-                                std::uint32_t{start[2]} << 8 | start[3];
-    const std::size_t end = std::min(boxSize, start.size());
-    for (std::size_t at = 16; at + 4 <= end; at += 4) {
-        if (named(at)) return true;
-    }
-    return false;
-}
 
 // The stream as the library reads it: positions count from the stream's first byte.
 struct Source {
@@ -163,12 +140,11 @@ bool IsHeif(std::span<const std::uint8_t> start) {
         Heif().check_filetype(start.data(), static_cast<int>(start.size()));
     if (main == heif_filetype_yes_supported || main == heif_filetype_yes_unsupported) return true;
     // The main brand alone does not tell: the compatible brands that the bytes at hand hold.
-    return HasBrand(start, kBrands);
+    return NamesBrand(start, kHeifBrands);
 }
 
 bool IsAvif(std::span<const std::uint8_t> start) {
-    static constexpr std::array<std::string_view, 2> kAv1Brands = {"avif", "avis"};
-    return IsHeif(start) && HasBrand(start, kAv1Brands);
+    return IsHeif(start) && NamesBrand(start, kAvifBrands);
 }
 
 Bitmap ReadHeif(std::FILE* file) {

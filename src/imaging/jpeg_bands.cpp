@@ -1,6 +1,5 @@
 #include "imaging/jpeg_bands.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 // After jpeglib.h (from jpeg_decompressor.h): the message codes and the macros that raise them.
 #include <jerror.h>
 
+#include "platform/arenas.h"
 #include "platform/cores.h"
 #include "platform/interruption.h"
 
@@ -606,7 +606,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     shared.reset();
     // The helpers' decoders lived in the allocator's per-thread arenas, which keep freed memory
     // for later; handed back now, it does not pile up over many loads.
-    malloc_trim(0);
+    TrimArenas();
 
     BandOutcome outcome;
     for (std::size_t b = 0; b < count; ++b) {

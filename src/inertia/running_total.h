@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace wirolit::moment_internal {
 // Internal to moment.cpp, the one source file that includes this, so that the compiler inlines
 // its loops as code of that file alone rather than as code other files may share.
 namespace {
+
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "The running total's grids are those of the x87 80-bit extended format");
 
 constexpr int kExtraBits = 11;  // 64 - 53 significant bits
 constexpr std::uint64_t kLowMask = (std::uint64_t{1} << kExtraBits) - 1;

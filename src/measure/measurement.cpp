@@ -7,24 +7,20 @@
 #include <optional>
 #include <utility>
 
-#include "axis/placement.h"
 #include "detection/labelling.h"
 #include "detection/segmentation.h"
-#include "imaging/display_fitting.h"
 #include "imaging/picture_loading.h"
-#include "inertia/moment.h"
 #include "measure/annotation.h"
 #include "measure/body_selection.h"
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
-#include "numbers/number_text.h"
+#include "measure/window_moment.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 #include "platform/interruption.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
-#include "platform/progress.h"
 #include "properties/plate_scale.h"
 #include "properties/upright_sums.h"
 
@@ -37,20 +33,6 @@ class PictureFault : public Exception {
   public:
     using Exception::Exception;
 };
-
-TAxisKind WindowKind(AxisLine::Kind kind) {
-    switch (kind) {
-        case AxisLine::Kind::Vertical:
-            return akVertical;
-        case AxisLine::Kind::Horizontal:
-            return akHorizontal;
-        case AxisLine::Kind::Oblique:
-            return akOblique;
-        case AxisLine::Kind::Perpendicular:
-            break;
-    }
-    return akPerpendicular;
-}
 
 double PixelSize(const MeasureRequest& request, const std::optional<Resolution>& fileResolution,
                  std::int32_t first, std::int32_t last) {
@@ -82,39 +64,6 @@ double Mass(const MeasureRequest& request, std::int64_t pixels, double pixelSize
             break;
     }
     return request.mass;
-}
-
-// The window after a load, a detection and a press at the window point: the same fitting, the
-// same placement and the same sum, with the fields as the options typed them.
-WindowResult WindowMoment(const WindowPoint& window, AxisLine::Kind kind, const Bitmap& mask,
-                          std::int32_t count, std::int32_t first, std::int32_t last,
-                          const std::string& decimalMark, std::optional<int> helperThreads) {
-    const std::int32_t shownWidth = DisplayWidth(mask.Width(), mask.Height());
-    const auto [x, y] = window.point;
-    if (x < 0 || y < 0 || x >= shownWidth || y >= DisplayHeight) {
-        throw PictureFault("the window point " + std::to_string(x) + "," + std::to_string(y) +
-                           " lies outside the picture shown, " + std::to_string(shownWidth) +
-                           " x " + std::to_string(DisplayHeight));
-    }
-    AxisPlacement axis;
-    axis.kind = WindowKind(kind);
-    axis.x = x;
-    axis.y = y;
-    if (axis.kind == akOblique) {
-        axis.slope = ObliqueSlope(window.angle);
-        axis.intercept = ObliqueIntercept(x, y, axis.slope);
-    }
-    NoProgress bar;
-    WindowResult result;
-    result.point = window.point;
-    const double scale = DisplayScale(mask.Height());
-    result.moment = helperThreads
-                        ? ComputeMoment(&mask, count, first, last, window.mass,
-                                        window.referenceLength, axis, scale, bar, *helperThreads)
-                        : ComputeMoment(&mask, count, first, last, window.mass,
-                                        window.referenceLength, axis, scale, bar);
-    result.text = NumberToText(result.moment, decimalMark);
-    return result;
 }
 
 std::string NoBodyText(const MeasureRequest& request, std::int32_t threshold) {

@@ -49,16 +49,6 @@ Extended SquareRoot(Extended a) {
     return std::sqrt(a);
 }
 
-Extended Tangent(Extended a) {
-    // FPTAN leaves an argument of magnitude 2^63 or more unreduced and reports it through C2;
-    // such an argument has no tangent.
-    if (!(std::fabs(a) < kTwoTo63)) throw EInvalidOp();
-    // FPTAN pushes a 1 above the tangent, so it needs a free register beside its argument.
-    Extended result;
-    asm("fptan\n\tfstp %%st(0)" : "=t"(result) : "0"(a) : "st(1)");
-    return result;
-}
-
 std::int64_t Round(Extended a) {
     // The current rounding mode is always to nearest, ties to even.
     const Extended r = std::nearbyint(a);

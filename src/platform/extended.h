@@ -20,19 +20,23 @@ namespace wirolit {
 
 using Extended = long double;
 
+// On x86 long double is the x87 format itself; the rooms that rely on its 64-bit significand
+// (the tangent, the window's moment sum) check for exactly that. WebAssembly's long double is
+// IEEE quadruple (113 bits, in software): the web build carries the same steps more precisely,
+// so its doubles can differ in the last bit where an 80-bit result would round twice.
 static_assert(std::numeric_limits<Extended>::radix == 2 &&
-                  std::numeric_limits<Extended>::digits == 64,
-              "Wirolit needs long double to be the x87 80-bit extended format (x86 or x86-64)");
+                  std::numeric_limits<Extended>::digits >= 64,
+              "Wirolit needs long double at least as precise as the x87 80-bit extended format");
 
-// The extended value nearest to pi / 180.
-inline constexpr Extended kDegreesToRadians = 0.0174532925199432957691L;
+// The extended value nearest to pi / 180, in digits enough for the web's quadruple too.
+inline constexpr Extended kDegreesToRadians = 0.0174532925199432957692369076848861271344L;
 
 Extended Add(Extended a, Extended b);
 Extended Subtract(Extended a, Extended b);
 Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);
 Extended SquareRoot(Extended a);
-// The processor's own tangent of an extended argument.
+// The processor's own tangent of an extended argument (x86 alone: platform/extended_x87.cpp).
 Extended Tangent(Extended a);
 
 // Nearest integer, ties to even, as a 64-bit signed integer.

@@ -65,8 +65,10 @@ std::array<PrincipalAxis, 2> PrincipalAxes(Extended aboutHorizontal, Extended ab
     const Extended halfDifference = Divide(Subtract(aboutHorizontal, aboutVertical), 2);
     const Extended radius =
         SquareRoot(Add(Multiply(halfDifference, halfDifference), Multiply(product, product)));
+    // A product of zero with the larger moment about the vertical: the angle is 90 exactly,
+    // which the arithmetic of pi / 2 gives only where long double is the x87's format.
     Extended largestAt = 90;
-    if (!isotropic) {
+    if (!isotropic && !(sinTerm == 0 && cosTerm < 0)) {
         const Extended phi = std::atan2(sinTerm, cosTerm);
         largestAt = HalfTurnAngle(Divide(phi, 2 * kDegreesToRadians));
     }

@@ -1,6 +1,5 @@
 #include "sheet/gray_picture.h"
 
-
 #include "detection/pixel_sums.h"
 #include "platform/errors.h"
 #include "platform/huge_pages.h"
@@ -37,7 +36,9 @@ void StartGray(GrayPicture& gray, std::int32_t width, std::int32_t height) {
     gray.height = height;
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t pixels = static_cast<std::size_t>(width) * rows;
-    gray.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(2 * pixels);
+    // Left unset, as the rows are written whole (make_unique_for_overwrite, which emscripten's
+    // C++ library has not).
+    gray.pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[2 * pixels]);
     gray.remainders = gray.pixels.get() + pixels;
     AdviseHugePages(gray.pixels.get(), 2 * pixels);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/extended.h"
+#include "support/platform_traits.h"
 #include "support/random_picture.h"
 #include "support/recording_progress.h"
 
@@ -201,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetectBar,
                                            BarCase{3, 8, {12, 25, 38, 50, 62, 75, 88, 0}}));
 
 TEST(DetectObject, BarOf200RowsTies) {
+    // Which side of the tie the quotient falls on is the x87's rounding.
+    if (!testing::kX87LongDouble) GTEST_SKIP() << testing::kNotX87;
     const Bitmap source = WhitePicture(3, 200);
     Bitmap mask = WhiteMask(source);
     const Result r = Detect(source, mask, 260);

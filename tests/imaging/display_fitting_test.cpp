@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/platform_traits.h"
 #include "support/random_picture.h"
 
 namespace wirolit {
@@ -57,12 +58,14 @@ struct SizeCase {
     std::int32_t w, h;
     std::int32_t displayWidth;
     double scale;
+    bool x87Tie = false;  // the width's quotient is a tie that the x87's rounding decides
 };
 
 class ShowScaledSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ShowScaledSize, WidthRoundedFromExtendedQuotient) {
     const SizeCase& c = GetParam();
+    if (c.x87Tie && !testing::kX87LongDouble) GTEST_SKIP() << testing::kNotX87;
     const Bitmap picture = Bitmap::White(c.w, c.h, PixelFormat::Mask1);
     Bitmap target;
     double scale = 0;
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShowScaledSize,
     ::testing::Values(SizeCase{640, 480, 517, 0.8083333333333333},
                       // 155 x (388 / 248) lies just above 242.5 at extended precision.
-                      SizeCase{155, 248, 243, 1.564516129032258}, SizeCase{5, 776, 2, 0.5},
+                      SizeCase{155, 248, 243, 1.564516129032258, true}, SizeCase{5, 776, 2, 0.5},
                       SizeCase{3, 776, 2, 0.5}, SizeCase{1, 776, 0, 0.5},
                       SizeCase{388, 194, 776, 2.0}, SizeCase{3000, 2000, 582, 0.194},
                       SizeCase{0, 100, 0, 3.88}));

@@ -14,6 +14,7 @@
 #include "imaging/heif_reader.h"
 #include "platform/errors.h"
 #include "support/jpeg_fixtures.h"
+#include "support/platform_traits.h"
 
 namespace wirolit {
 namespace {
@@ -353,6 +354,7 @@ class HeifGridFiles : public ::testing::Test {
 CodedPicture* HeifGridFiles::tile_ = nullptr;
 
 TEST_F(HeifGridFiles, SizesOfTheGridAndItsTileAreFound) {
+    if (testing::kWebBuild) GTEST_SKIP() << testing::kNoHeifLibrary;
     // The encoder codes a picture of whole coding blocks, larger than the picture it was given.
     std::optional<PictureSize> coded;
     for (const Bytes& set : tile_->parameterSets) {
@@ -377,6 +379,7 @@ TEST_F(HeifGridFiles, SizesOfTheGridAndItsTileAreFound) {
 }
 
 TEST_F(HeifGridFiles, PicturesLargerThanAreHeldAreRefusedBeforeDecoding) {
+    if (testing::kWebBuild) GTEST_SKIP() << testing::kNoHeifLibrary;
     const Bytes hugeSequence = SequenceParameterSet(0, 1, 30000, 30000);
 
     GridFile configured = Grid(40, 30);

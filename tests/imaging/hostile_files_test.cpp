@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "support/bmp_writer.h"
 #include "support/jpeg_fixtures.h"
+#include "support/platform_traits.h"
 // jerror.h after jpeglib.h (from the fixtures): the message code enumeration.
 #include <jerror.h>
 
@@ -95,6 +96,7 @@ TEST(HostileFiles, FileThatVanishesAfterTheDialogCannotBeOpened) {
 
 // A named pipe that nobody writes to would block the open for ever; no picture is a pipe.
 TEST(HostileFiles, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+    if (testing::kWebBuild) GTEST_SKIP() << testing::kNodeFiles;
     ScratchFolder folder;
     const std::string path = folder.File("pipe.bmp");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -115,6 +117,7 @@ TEST(HostileFiles, NamedPipeIsRefusedWithoutWaitingForAWriter) {
 // A file that opens but whose first read fails (as the memory file of a process does at
 // address 0, which even the superuser cannot read) must not read as an empty picture.
 TEST(HostileFiles, FileThatOpensButCannotBeReadIsAReadErrorNotAnEmptyPicture) {
+    if (testing::kWebBuild) GTEST_SKIP() << testing::kNodeFiles;
     const std::string path = "/proc/self/mem";
     EXPECT_EQ(ErrorOf(LoadBmpFile, path), "Stream read error");
     EXPECT_EQ(ErrorOf(kLoadJpegFile, path), "Stream read error");

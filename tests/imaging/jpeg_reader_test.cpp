@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "support/jpeg_fixtures.h"
+#include "support/platform_traits.h"
 
 // jerror.h after jpeglib.h (from the fixtures): the message code enumeration.
 #include <jerror.h>
@@ -179,6 +180,10 @@ TEST(JpegReader, GrayscalePaletteHolds236EquallySpacedGrays) {
 }
 
 TEST(JpegReader, FileThatEndsEarlyIsDecodedAsFarAsItGoesAndFilledAsTheLibraryDoes) {
+    // The reference is the machine's 64-bit djpeg, whose Huffman decoder fills a cut file from
+    // another point than the 32-bit WebAssembly build of the same library; and the web build's
+    // standard error is no descriptor that gtest can catch.
+    if (testing::kWebBuild) GTEST_SKIP() << "a cut file is filled as the 64-bit library fills it";
     for (const char* options : {"", "-progressive"}) {
         SCOPED_TRACE(options);
         ScratchFolder folder;

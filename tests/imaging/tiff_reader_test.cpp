@@ -10,6 +10,7 @@
 #include "imaging/picture_loading.h"
 #include "platform/errors.h"
 #include "support/jpeg_fixtures.h"
+#include "support/platform_traits.h"
 #include "support/tiff_fixtures.h"
 
 namespace wirolit {
@@ -499,9 +500,12 @@ TEST(TiffHostileFiles, EachDamageGivesItsErrorAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
-        ::testing::internal::CaptureStderr();
+        // emscripten's standard error is no descriptor that gtest can catch.
+        if (!testing::kWebBuild) ::testing::internal::CaptureStderr();
         EXPECT_EQ(ErrorOf(c.bytes), c.error);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the library stays quiet";
+        if (!testing::kWebBuild) {
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the library stays quiet";
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/platform_traits.h"
 
 namespace wirolit {
 namespace {
@@ -96,7 +97,6 @@ const std::vector<TextCase> kTextCases = {
     {"0e5000", std::nullopt},
     {"1#1897314953572317e4932", 1.1897314953572317e4932L},
     {"1#2e4932", std::nullopt},
-    {"1e-4950", std::numeric_limits<Extended>::denorm_min() * 3},
     {"0#1", 0.1L},
     {"123#456", 123.456L},
     {"1e-20", 1e-20L},
@@ -182,9 +182,13 @@ TEST(TextToNumber, LongDigitRunsOverflowOnlyWhenTheValueDoes) {
 }
 
 TEST(TextToNumber, TinyResultsUnderflowWithoutError) {
+    if (!testing::kX87LongDouble) GTEST_SKIP() << testing::kNotX87;
     const std::optional<Extended> tiny = Convert("3,6e-4951", ",");
     ASSERT_TRUE(tiny);
     EXPECT_EQ(*tiny, std::numeric_limits<Extended>::denorm_min());
+    EXPECT_EQ(Convert("1e-4950", ","), std::numeric_limits<Extended>::denorm_min() * 3);
+    EXPECT_EQ(NumberToText(std::numeric_limits<Extended>::denorm_min(), ","),
+              "3,64519953188247E-4951");
     const std::optional<Extended> scaled =
         Convert(DigitRun("1", 4000, '0', "e-4999"), ",");  // 10^-999 in two steps
     ASSERT_TRUE(scaled);
@@ -263,7 +267,6 @@ const std::vector<ValueCase> kValueCases = {
     {1e100L, "1E100"},
     {-1.25e-8L, "-1#25E-8"},
     {LDBL_MAX, "1#18973149535723E4932"},
-    {std::numeric_limits<Extended>::denorm_min(), "3#64519953188247E-4951"},
     // Digits 16 to 18 round to 500 first, so the 16th digit 5 rounds the 15 digits up.
     {1.234567890123454999999L, "1#23456789012346"},
 };

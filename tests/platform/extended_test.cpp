@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/platform_traits.h"
 
 namespace wirolit {
 namespace {
@@ -43,8 +44,6 @@ TEST(Extended, InvalidOperationsRaiseEInvalidOp) {
     ExpectError<EInvalidOp>([] { Round(kTwoTo63); }, kInvalid, "Round(2^63)");
     ExpectError<EInvalidOp>([] { Round(-kTwoTo63 - 1); }, kInvalid, "Round(-2^63 - 1)");
     ExpectError<EInvalidOp>([] { Round(LDBL_MAX); }, kInvalid, "Round(max)");
-    ExpectError<EInvalidOp>([] { Tangent(kTwoTo63); }, kInvalid, "Tangent(2^63)");
-    ExpectError<EInvalidOp>([] { Tangent(-kTwoTo63); }, kInvalid, "Tangent(-2^63)");
     const Extended inf = std::numeric_limits<Extended>::infinity();
     ExpectError<EInvalidOp>([inf] { Subtract(inf, inf); }, kInvalid, "inf - inf");
     ExpectError<EInvalidOp>([inf] { Multiply(0, inf); }, kInvalid, "0 * inf");
@@ -82,7 +81,7 @@ TEST(Extended, UnderflowIsSilent) {
     EXPECT_EQ(StoreDouble(Extended{DBL_MIN} / 4), DBL_MIN / 4);
     EXPECT_EQ(Multiply(1e-3000L, 1e-3000L), 0);
     EXPECT_EQ(Divide(LDBL_MIN, 4), LDBL_MIN / 4);
-    EXPECT_EQ(Subtract(LDBL_MIN, LDBL_MIN * (1 + 0x1p-63L)), -LDBL_TRUE_MIN);
+    EXPECT_EQ(Subtract(LDBL_MIN, LDBL_MIN * (1 + LDBL_EPSILON)), -LDBL_TRUE_MIN);
 }
 
 TEST(Extended, RoundsTiesToEven) {
@@ -106,32 +105,21 @@ TEST(Extended, RoundCoversTheWholeInt64Range) {
     EXPECT_EQ(Round(kTwoTo63 - 1.5L), std::numeric_limits<std::int64_t>::max() - 1);
 }
 
-TEST(Extended, ArithmeticKeepsAllSixtyFourBits) {
-    // 1 + 2^-63 and 2^64 - 1 need the full extended significand.
-    EXPECT_NE(Add(1, 0x1p-63L), 1);
-    EXPECT_EQ(Subtract(0x1p64L, 1), 18446744073709551615.0L);
-    // Ties to even at the last bit: 1 + 2^-64 lies halfway between 1 and its successor.
-    EXPECT_EQ(Add(1, 0x1p-64L), 1);
-    EXPECT_EQ(Add(1 + 0x1p-63L, 0x1p-64L), 1 + 0x1p-62L);
+TEST(Extended, ArithmeticKeepsEveryBitOfTheSignificand) {
+    // 1 + 2^-63 and 2^64 - 1 need the full x87 significand (LDBL_EPSILON is 2^-63 there; the
+    // web's quadruple has 113 bits).
+    EXPECT_NE(Add(1, LDBL_EPSILON), 1);
+    if (testing::kX87LongDouble) {
+        EXPECT_EQ(Subtract(0x1p64L, 1), 18446744073709551615.0L);
+    }
+    const Extended top = std::ldexp(Extended{1}, std::numeric_limits<Extended>::digits);
+    EXPECT_LT(Subtract(top, 1), top);
+    // Ties to even at the last bit: 1 + LDBL_EPSILON / 2 lies halfway between 1 and its
+    // successor.
+    EXPECT_EQ(Add(1, LDBL_EPSILON / 2), 1);
+    EXPECT_EQ(Add(1 + LDBL_EPSILON, LDBL_EPSILON / 2), 1 + 2 * LDBL_EPSILON);
     EXPECT_EQ(SquareRoot(4), 2);
     EXPECT_TRUE(std::signbit(SquareRoot(-0.0L)));
-}
-
-TEST(Extended, TangentOfRightAnglesInDegrees) {
-    EXPECT_EQ(StoreDouble(Tangent(Multiply(45, kDegreesToRadians))), 1.0);
-    EXPECT_GE(std::fabs(Tangent(Multiply(90, kDegreesToRadians))), 1e19L);
-    EXPECT_EQ(Tangent(0), 0);
-    EXPECT_TRUE(std::isfinite(Tangent(kTwoTo63 - 1)));
-}
-
-TEST(Extended, TangentLeavesTheRegisterStackBalanced) {
-    // Twenty calls in a row: a register left behind by each would overflow the eight-register
-    // stack and turn the sum into a NaN.
-    Extended sum = 0;
-    for (int i = 1; i <= 20; ++i) sum = Add(sum, Tangent(Multiply(i, kDegreesToRadians)));
-    Extended expected = 0;
-    for (int i = 1; i <= 20; ++i) expected += std::tan(i * kDegreesToRadians);
-    EXPECT_NEAR(static_cast<double>(sum), static_cast<double>(expected), 1e-15);
 }
 
 }  // namespace

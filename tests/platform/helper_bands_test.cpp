@@ -2,17 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace wirolit {
 namespace {
 
-// Each band once, all done on return, band 0 on the calling thread and the others beside it.
+// Whether this program can start a thread at all (a WebAssembly build without threads cannot).
+bool ThreadsStart() {
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// Each band once, all done on return, band 0 on the calling thread and the others beside it, or
+// on the calling thread too where no thread can be started.
 TEST(DoInBands, DoesEveryBandOnceAndReturnsWhenAllAreDone) {
     for (const std::int32_t bands : {0, 1, 2, 7, 16}) {
         std::vector<std::atomic<int>> done(static_cast<std::size_t>(bands));
@@ -29,7 +42,8 @@ TEST(DoInBands, DoesEveryBandOnceAndReturnsWhenAllAreDone) {
         if (bands > 0) {
             EXPECT_EQ(firstBand, std::this_thread::get_id());
         }
-        EXPECT_EQ(threads.size(), static_cast<std::size_t>(bands)) << bands << " bands";
+        const std::int32_t expected = ThreadsStart() ? bands : std::min(bands, 1);
+        EXPECT_EQ(threads.size(), static_cast<std::size_t>(expected)) << bands << " bands";
     }
 }
 

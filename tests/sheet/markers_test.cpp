@@ -95,7 +95,9 @@ TEST(DetectMarkers, FindsEachMarkerOfALargePictureOnceWhereverItLies) {
     for (const auto& [id, left, top] : placed) DrawTag(picture, id, left, top, 14);
     const std::vector<DetectedMarker> found = DetectMarkers(picture);
     ASSERT_EQ(found.size(), placed.size());
-    for (const auto& [id, left, top] : placed) {
+    for (const std::array<int, 3>& marker : placed) {
+        // Named copies: clang before 16 cannot capture structured bindings.
+        const int id = marker[0], left = marker[1], top = marker[2];
         const auto at = std::count_if(found.begin(), found.end(), [&](const DetectedMarker& m) {
             return m.id == id && std::abs(m.corners[3].x - (left - 0.5)) < 0.5 &&
                    std::abs(m.corners[3].y - (top - 0.5)) < 0.5;
