@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "measure/record_words.h"
+#include "numbers/shortest_text.h"
 
 namespace wirolit {
 
@@ -37,9 +38,13 @@ class CsvLine {
     void Value(std::string_view name, bool known, Number value) {
         if (names_ || !known) return Text(name, {});
         Separate();
-        char buffer[32];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-        line_.append(buffer, written.ptr);
+        if constexpr (std::is_floating_point_v<Number>) {
+            AppendShortestText(line_, value);
+        } else {
+            char buffer[24];
+            const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+            line_.append(buffer, written.ptr);
+        }
     }
 
     void End() { line_ += '\n'; }

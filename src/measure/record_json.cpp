@@ -1,17 +1,16 @@
 #include "measure/record_json.h"
 
-#include <charconv>
+#include <string>
 
 #include "measure/record_words.h"
+#include "numbers/shortest_text.h"
 
 NLOHMANN_JSON_NAMESPACE_BEGIN
 namespace detail {
 template <>
 inline void serializer<ordered_json>::dump_float(double x, std::true_type) {
-    const auto written =
-        std::to_chars(number_buffer.data(), number_buffer.data() + number_buffer.size(), x);
-    o->write_characters(number_buffer.data(),
-                        static_cast<std::size_t>(written.ptr - number_buffer.data()));
+    static_assert(sizeof number_buffer >= wirolit::kShortestTextSize);
+    o->write_characters(number_buffer.data(), wirolit::WriteShortestText(number_buffer.data(), x));
 }
 }  // namespace detail
 NLOHMANN_JSON_NAMESPACE_END

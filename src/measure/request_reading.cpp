@@ -9,6 +9,7 @@
 
 #include "measure/option_table.h"
 #include "numbers/number_text.h"
+#include "numbers/shortest_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 #include "properties/plate_scale.h"
@@ -287,11 +288,8 @@ std::optional<double> ParseDecimal(std::string_view text, std::string_view decim
     }
     std::string_view number = plain;
     if (number.front() == '+') number.remove_prefix(1);
-    double value = 0;
-    const char* const end = number.data() + number.size();
-    const auto [stop, error] =
-        std::from_chars(number.data(), end, value, std::chars_format::general);
-    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value = ReadDecimalText(number);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

@@ -4,6 +4,8 @@
 // whichever is shorter, plainly on a tie.
 #include "numbers/shortest_text.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,28 @@ std::string ShortestText(double value) {
                 digits.substr(static_cast<std::size_t>(exponent + 1));
     }
     return (negative ? "-" : "") + (plain.size() <= scientific.size() ? plain : scientific);
+}
+
+void AppendShortestText(std::string& text, double value) {
+    text += ShortestText(value);
+}
+
+// The web's C library reads in the "C" locale alone, which has the point: strtod, correctly
+// rounded, from a copy that ends where the text does.
+std::optional<double> ReadDecimalText(std::string_view text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    const std::string copy(text);
+    char* stop = nullptr;
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size() || errno == ERANGE) return std::nullopt;
+    return value;
+}
+
+std::size_t WriteShortestText(char* buffer, double value) {
+    const std::string text = ShortestText(value);
+    text.copy(buffer, text.size());
+    return text.size();
 }
 
 }  // namespace wirolit
