@@ -95,7 +95,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
         ->type_name("N");
     app.add_option("-o,--output", options.output, "Write the report to FILE")->type_name("FILE");
     app.add_option("--annotate", options.annotateFolder,
-                   "Write a PNG per picture into DIR: mask, centroid, principal axes and axis")
+                   "Write a PNG per picture into DIR: mask, centroid, principal axes, axis, legend")
         ->type_name("DIR");
     app.add_option("--files-from", options.filesFrom, "Read picture paths, one a line (- stdin)")
         ->type_name("FILE");
