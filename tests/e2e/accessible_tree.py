@@ -68,7 +68,13 @@ def frames(name, role):
     for app in desktop:
         if app is None:
             continue
-        found += [w for w in app if w is not None and w.getRole() == role and w.name == name]
+        for w in app:
+            # A window that closes while the list is read is gone from the bus: it is no frame.
+            try:
+                if w is not None and w.getRole() == role and w.name == name:
+                    found.append(w)
+            except GLib.GError:
+                continue
     return found
 
 
