@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 
-#include "platform/cores.h"
 #include "platform/helper_bands.h"
 #include "sheet/sheet_error.h"
 
@@ -101,14 +100,15 @@ double Side(const DetectedMarker& m) {
     return std::hypot(m.corners[1].x - m.corners[0].x, m.corners[1].y - m.corners[0].y);
 }
 
-// The tiles of a picture: the whole one, or for a large picture and enough cores two rows of
-// three along its longer side (or two by two, or two), neighbours overlapping by a fifth of the
-// shorter side, so that a marker of less than that with its quiet zone lies wholly in one.
+// The tiles of a picture: the whole one, or for a large picture two rows of three along its
+// longer side, neighbours overlapping by a fifth of the shorter side, so that a marker of less
+// than that with its quiet zone lies wholly in one. The tiles are the same on every machine,
+// however many cores it has: where a marker is found, and so the fit, depends on the tile it is
+// searched in.
 std::vector<Tile> TilesOf(const GrayPicture& gray) {
     const std::int64_t pixels = std::int64_t{gray.width} * gray.height;
-    const int cores = UsableCores();
-    if (pixels < kTilesFrom || cores < 2) return {{0, 0, gray.width, gray.height}};
-    const int along = cores >= 6 ? 3 : 2, across = cores >= 4 ? 2 : 1;
+    if (pixels < kTilesFrom) return {{0, 0, gray.width, gray.height}};
+    constexpr int along = 3, across = 2;
     const bool wide = gray.width >= gray.height;
     const std::int32_t reach = std::min(gray.width, gray.height) / 10;
     const auto parts = [&](std::int32_t length, int count) {

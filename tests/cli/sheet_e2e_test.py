@@ -7,11 +7,12 @@ import io
 import json
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
 
-from measure_e2e_test import MAKE_SAMPLES, records, run, write_bmp
+from measure_e2e_test import MAKE_SAMPLES, MEASURE, records, run, write_bmp
 
 SHEET_PHOTO = os.environ["WIROLIT_SHEET_PHOTO"]
 
@@ -179,6 +180,21 @@ class SheetPhotoTest(unittest.TestCase):
                 self.assertAlmostEqual(disc_box["width"], 2 * DISC["radius"], delta=0.0005)
                 self.assertAlmostEqual(disc_box["x"], DISC["centre"][0] - DISC["radius"],
                                        delta=0.0005)
+
+    def test_the_records_are_the_same_on_one_core_as_on_all(self):
+        """The markers are searched in tiles on threads of their own: the tiles, and so the
+        markers' corners and the fit, must not depend on how many cores the machine has."""
+        cores = sorted(os.sched_getaffinity(0))
+        if shutil.which("taskset") is None or len(cores) < 2:
+            self.skipTest("needs taskset and two cores")
+        # 12 megapixels: the size from which the search is tiled.
+        large = photo(os.path.join(self.dir, "large.jpg"), "width=4000", "height=3000")
+        args = [MEASURE, "-q", "--format=json", "--sheet", "a4", "--bodies", "each", large]
+        every = subprocess.run(args, capture_output=True, check=True).stdout
+        for some in ([cores[0]], cores[:2], cores[:4]):
+            pinned = subprocess.run(["taskset", "-c", ",".join(map(str, some)), *args],
+                                    capture_output=True, check=True).stdout
+            self.assertEqual(pinned, every, "on %d cores" % len(some))
 
     def test_light_that_is_not_even_moves_no_edge(self):
         # The lamp's light 55 % weaker across the page, and a soft band of shadow 35 % darker
