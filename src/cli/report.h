@@ -20,9 +20,4 @@ std::string ReportRecord(const Measurement& record, const Options& options);
 void AppendRecord(std::string& text, const Measurement& picture, std::size_t bodies,
                   const BodyMeasurement& body, const Options& options);
 
-// The lines of the record of one of the `bodies` bodies of `picture`, whose own bodies are not
-// read, appended to `text`; for a picture that is not ok, its one record, whatever `body` is.
-void AppendRecord(std::string& text, const Measurement& picture, std::size_t bodies,
-                  const BodyMeasurement& body, const Options& options);
-
 }  // namespace wirolit::cli

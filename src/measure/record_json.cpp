@@ -3,17 +3,6 @@
 #include <string>
 
 #include "measure/record_words.h"
-#include "numbers/shortest_text.h"
-
-NLOHMANN_JSON_NAMESPACE_BEGIN
-namespace detail {
-template <>
-inline void serializer<ordered_json>::dump_float(double x, std::true_type) {
-    static_assert(sizeof number_buffer >= wirolit::kShortestTextSize);
-    o->write_characters(number_buffer.data(), wirolit::WriteShortestText(number_buffer.data(), x));
-}
-}  // namespace detail
-NLOHMANN_JSON_NAMESPACE_END
 
 namespace wirolit {
 

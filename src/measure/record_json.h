@@ -7,6 +7,21 @@
 
 #include "measure/measurement.h"
 #include "measure/request.h"
+#include "numbers/shortest_text.h"
+
+// The JSON writer's own number text is the shortest in nearly every case and written "1.0" for
+// one; the records' numbers are the same text in every format, the shortest that reads back to
+// the same double. The writer's float step is given that text here, where every file that writes
+// a record sees it.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+namespace detail {
+template <>
+inline void serializer<ordered_json>::dump_float(double x, std::true_type) {
+    static_assert(sizeof number_buffer >= wirolit::kShortestTextSize);
+    o->write_characters(number_buffer.data(), wirolit::WriteShortestText(number_buffer.data(), x));
+}
+}  // namespace detail
+NLOHMANN_JSON_NAMESPACE_END
 
 namespace wirolit {
 

@@ -47,9 +47,7 @@ RecordJson NamesOf(std::span<const std::string_view> names) {
 }
 
 // The option table as JSON text, an object an option, in the order the help lists them, with
-// the help in the command line's words. Written by JsonLine: a dump() of a record's JSON here
-// would instantiate the library's own number writer beside the records' one (record_json.cpp),
-// and the linker may keep either.
+// the help in the command line's words, its numbers written as the records' are.
 std::string OptionsJson() {
     static constexpr const char* kKinds[] = {"flag", "integer", "number", "choice", "text"};
     RecordJson out = RecordJson::array();

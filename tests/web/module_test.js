@@ -50,19 +50,11 @@ function BlankBmp() {
     return data;
 }
 
-// The native program's output; its decimal mark is the point. Pinned to one core for the
-// flavour that counts one, since a large sheet photo's markers are searched in tiles by the
-// cores there are.
+// The native program's output; its decimal mark is the point. Its records are the same on any
+// number of cores, as the module's are.
 function RunNative(args) {
     const env = { ...process.env, LC_ALL: "C.UTF-8", LANG: "C.UTF-8" };
-    const command = flavour === "single" ? ["taskset", ["-c", FirstCpu(), measureProgram, ...args]]
-                                         : [measureProgram, args];
-    return spawnSync(command[0], command[1], { env, encoding: "utf8", maxBuffer: 1 << 28 });
-}
-
-function FirstCpu() {
-    const line = execFileSync("taskset", ["-pc", String(process.pid)], { encoding: "utf8" });
-    return line.trim().split(/:\s*/)[1].split(/[,-]/)[0];
+    return spawnSync(measureProgram, args, { env, encoding: "utf8", maxBuffer: 1 << 28 });
 }
 
 function ArgvOf(pairs) {
@@ -217,13 +209,8 @@ describe(`the ${flavour} module measures as wirolit-measure does`, () => {
         ["blank.bmp", [["bodies", "each"]]],
     ];
     for (const [name, pairs] of cases) {
-        // The threaded module counts every core of the machine, the native program those it
-        // may run on; the sheet's tiles follow the count.
-        const skip = name === "sheet-photo.jpg" && flavour === "threads" &&
-                     os.availableParallelism() !== os.cpus().length &&
-                     "this process may not use every core, which the module counts";
         for (const format of ["json", "csv"]) {
-            test(`${name} ${ArgvOf(pairs).join(" ")} --format ${format}`, { skip }, (t) => {
+            test(`${name} ${ArgvOf(pairs).join(" ")} --format ${format}`, (t) => {
                 const file = path.join(samples, name);
                 const native = RunNative(["--format", format, ...ArgvOf(pairs), file]);
                 assert.ok(native.status === 0 || native.status === 1, native.stderr);
