@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "detection/auto_threshold.h"
-#include "platform/cores.h"
 #include "platform/helper_bands.h"
 
 namespace wirolit {
@@ -110,8 +109,7 @@ LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius,
     // Light bodies lie above their background, dark ones below it.
     const std::int32_t percent = tone == BodyTone::Light ? 20 : 80;
     const std::int64_t pixels = std::int64_t{width} * height;
-    const auto bands = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(pixels / kPixelsPerBand, UsableCores()), 1, rows_));
+    const std::int32_t bands = BandsFor(pixels, kPixelsPerBand, rows_);
     constexpr std::size_t kBins = kMaxChannelSum + 1;
     DoRowsInBands(0, rows_, bands, [&](std::int32_t, std::int32_t first, std::int32_t last) {
         std::vector<std::uint32_t> counts(static_cast<std::size_t>(columns_) * kBins);

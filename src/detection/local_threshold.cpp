@@ -7,7 +7,6 @@
 
 #include "detection/auto_threshold.h"
 #include "detection/local_background.h"
-#include "platform/cores.h"
 #include "platform/errors.h"
 #include "platform/helper_bands.h"
 #include "platform/interruption.h"
@@ -19,9 +18,8 @@ namespace {
 constexpr std::int64_t kPixelsPerBand = std::int64_t{1} << 20;
 
 std::int32_t Bands(const CandidateArea& area) {
-    const std::int64_t pixels = std::int64_t{area.right - area.left} * (area.bottom - area.top);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(pixels / kPixelsPerBand, UsableCores()), 1, area.bottom - area.top));
+    return BandsFor(std::int64_t{area.right - area.left} * (area.bottom - area.top), kPixelsPerBand,
+                    area.bottom - area.top);
 }
 
 }  // namespace

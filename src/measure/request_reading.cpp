@@ -211,6 +211,22 @@ BodyTone ToneOf(const std::string& text) {
     return Choice("body", text) == "light" ? BodyTone::Light : BodyTone::Dark;
 }
 
+// The options that exclude or need each other, by the table: the first such fault of `given`.
+std::optional<std::string> CombinationFault(const GivenOptions& given) {
+    // As the command line checks them: option by option, what it needs before what it excludes.
+    for (const MeasureOption& option : MeasureOptions()) {
+        if (!given.Has(option.name)) continue;
+        const std::string name = OptionName(option.name, OptionLanguage::CommandLine);
+        for (const std::string_view other : option.needs)
+            if (!given.Has(other))
+                return name + " requires " + OptionName(other, OptionLanguage::CommandLine);
+        for (const std::string_view other : option.excludes)
+            if (given.Has(other))
+                return name + " excludes " + OptionName(other, OptionLanguage::CommandLine);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::int64_t ReadInteger(std::string_view option, const std::string& text, std::int64_t low,
@@ -247,21 +263,6 @@ const std::string& GivenOptions::Text(std::string_view name) const {
     for (const auto& [known, value] : given_)
         if (known == name) return value;
     return kNone;
-}
-
-std::optional<std::string> CombinationFault(const GivenOptions& given) {
-    // As the command line checks them: option by option, what it needs before what it excludes.
-    for (const MeasureOption& option : MeasureOptions()) {
-        if (!given.Has(option.name)) continue;
-        const std::string name = OptionName(option.name, OptionLanguage::CommandLine);
-        for (const std::string_view other : option.needs)
-            if (!given.Has(other))
-                return name + " requires " + OptionName(other, OptionLanguage::CommandLine);
-        for (const std::string_view other : option.excludes)
-            if (given.Has(other))
-                return name + " excludes " + OptionName(other, OptionLanguage::CommandLine);
-    }
-    return std::nullopt;
 }
 
 std::optional<double> ParseDecimal(std::string_view text, std::string_view decimalMark) {

@@ -40,9 +40,6 @@ class GivenOptions {
 // value that its option does not take.
 MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMark);
 
-// The options that exclude or need each other, by the table: the first such fault of `given`.
-std::optional<std::string> CombinationFault(const GivenOptions& given);
-
 // The whole text of `option`'s value as a decimal integer from `low` to `high`; RequestError
 // otherwise.
 std::int64_t ReadInteger(std::string_view option, const std::string& text, std::int64_t low,

@@ -1,10 +1,19 @@
 #include "platform/helper_bands.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
+
 namespace wirolit {
+
+std::int32_t BandsFor(std::int64_t pixels, std::int64_t pixelsPerBand, std::int64_t most) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(pixels / pixelsPerBand, UsableCores()), 1,
+                                 std::max<std::int64_t>(most, 1)));
+}
 
 void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>& work) {
     std::vector<std::thread> helpers;

@@ -12,6 +12,10 @@ namespace wirolit {
 // independent, and work must not throw.
 void DoInBands(std::int32_t bands, const std::function<void(std::int32_t band)>& work);
 
+// How many bands work over `pixels` pixels is worth: one for each `pixelsPerBand` of them, at
+// most the cores the calling thread may use and `most`, at least one.
+std::int32_t BandsFor(std::int64_t pixels, std::int64_t pixelsPerBand, std::int64_t most);
+
 // Rows [top, bottom) in `bands` bands done as DoInBands does them: band b takes rows
 // [top + n b / bands, top + n (b + 1) / bands) of the n rows, and rows(b, begin, end) does them.
 void DoRowsInBands(

@@ -157,7 +157,10 @@ std::string CsvHeaderOf(const std::vector<std::pair<std::string, std::string>>& 
 // The printable sheet of `paper` (a4, letter or a3) written to `path` as a PDF.
 void PrintSheet(const std::string& paper, const std::string& path) {
     const std::optional<Paper> known = PaperFromName(paper);
-    if (!known) throw py::value_error("paper: '" + paper + "' is none of a4, letter, a3");
+    if (!known) {
+        throw py::value_error("paper: '" + paper + "' " +
+                              std::string(FindMeasureOption("sheet")->choiceFault));
+    }
     WriteSheetPdfWithoutDisplay(path, *known);
 }
 

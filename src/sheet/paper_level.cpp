@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "detection/segmentation.h"
-#include "platform/cores.h"
 #include "platform/helper_bands.h"
 
 namespace wirolit {
@@ -37,9 +36,7 @@ std::int32_t Contrast(std::uint32_t sum, std::int32_t level) {
 }
 
 std::int32_t Bands(std::int64_t pixels, std::int64_t most) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::min<std::int64_t>(pixels / kPixelsPerBand, UsableCores()), 1,
-                                 std::max<std::int64_t>(most, 1)));
+    return BandsFor(pixels, kPixelsPerBand, most);
 }
 
 // The value of rank floor(q (n - 1) / 100) among the n values that `counts` counts (n > 0).
