@@ -19,6 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # printable sheet and of the annotated pictures' legends are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, fonts-dejavu-core")
+# wirolit-web, which serves the web page, is a Python program.
+if(WIROLIT_WEB_SITE)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", python3")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(description "moment of inertia of a flat body from a picture
@@ -36,6 +40,12 @@ if(TARGET wirolit-measure)
 
 The command-line program wirolit-measure makes the same measurement for
 scripts and batches.")
+endif()
+if(WIROLIT_WEB_SITE)
+    string(APPEND description "
+
+The web page measures photos inside the browser, with the same core built
+as WebAssembly; wirolit-web serves it on this computer and opens it.")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 

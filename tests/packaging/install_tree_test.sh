@@ -32,6 +32,12 @@ for size in "${sizes[@]}"; do
 done
 [[ "$WIROLIT_HAS_MEASURE" == 1 ]] && expected+=(bin/wirolit-measure)
 [[ "$WIROLIT_HAS_MEASURE_MAN" == 1 ]] && expected+=(share/man/man1/wirolit-measure.1.gz)
+if [[ -n "$WIROLIT_WEB_SITE" ]]; then
+    expected+=(bin/wirolit-web share/man/man1/wirolit-web.1.gz)
+    while read -r file; do
+        expected+=("share/wirolit/web/$file")
+    done < <(cd "$WIROLIT_WEB_SITE" && find . -type f | sed 's|^\./||')
+fi
 if [[ "$WIROLIT_HAS_PYTHON" == 1 ]]; then
     module="$(cd "$WIROLIT_BUILD_DIR/python/wirolit" && ls _wirolit.*.so)"
     for file in __init__.py __init__.pyi _cores.py dask.py py.typed "$module"; do
@@ -90,6 +96,32 @@ done
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/wirolit" --version)" ||
     fail "the installed program does not run"
 [[ "$version" == "wirolit 0.1" ]] || fail "the installed program says '$version'"
+
+# The installed server finds the installed site by itself and serves it with the headers of
+# cross-origin isolation, on the loopback address only.
+if [[ -n "$WIROLIT_WEB_SITE" ]]; then
+    "$prefix/bin/wirolit-web" --no-browser --port 0 >"$prefix/web.log" 2>&1 &
+    server=$!
+    address=""
+    for _ in $(seq 100); do
+        address="$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$prefix/web.log" || true)"
+        [[ -n "$address" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$address" ]] || fail "wirolit-web printed no address: $(cat "$prefix/web.log")"
+    headers="$(curl -sS -D - -o "$prefix/index.html" "$address")" || fail "nothing at $address"
+    kill "$server"
+    wait "$server" 2>/dev/null || true
+    cmp -s "$prefix/index.html" "$WIROLIT_WEB_SITE/index.html" ||
+        fail "wirolit-web does not serve the installed page"
+    for header in "Cross-Origin-Opener-Policy: same-origin" \
+        "Cross-Origin-Embedder-Policy: require-corp"; do
+        grep -qi "^$header" <<<"$headers" || fail "wirolit-web does not send '$header'"
+    done
+    [[ "$("$prefix/bin/wirolit-web" --version)" == "wirolit-web 0.1" ]] ||
+        fail "wirolit-web --version says '$("$prefix/bin/wirolit-web" --version)'"
+    rm -f "$prefix/web.log" "$prefix/index.html"
+fi
 
 grep -q "^License: MIT$" "$prefix/share/doc/wirolit/copyright" ||
     fail "the copyright file does not state the MIT licence"
