@@ -56,7 +56,8 @@ function ShowDependents() {
 }
 
 // What is loaded and what the user has pointed at.
-const picture = { bytes: null, name: "", through: null, scalePoints: [], viewPoints: [] };
+const picture = { bytes: null, name: "", load: 0, through: null, scalePoints: [], viewPoints: [] };
+let requests = 0;
 let table = null;
 let shown = null;  // the last result: { json, csv, view, records, name, pairs }
 
@@ -126,7 +127,7 @@ function Measure() {
   $("busy").hidden = false;
   Announce(T("measuringName", { name: picture.name }), "measuring");
   measurer.Measure({ bytes: picture.bytes.slice(0), options: pairs, decimalMark: kDecimalMark, name: picture.name },
-                   { pairs, name: picture.name });
+                   { pairs, name: picture.name, load: picture.load, serial: ++requests });
 }
 
 // A file of the HEIF family (HEIC, AVIF) by its file type box.
@@ -136,6 +137,9 @@ function IsHeif(bytes) {
 }
 
 function Show(result, request) {
+  // Which load of a picture and which request the page shows, for whoever waits on it.
+  document.body.dataset.shownLoad = String(request.load);
+  document.body.dataset.shownRequest = String(request.serial);
   if (result.usageError !== undefined) {
     $("usage-error").textContent = result.usageError;
     $("usage-error").hidden = false;
@@ -206,6 +210,7 @@ const view = new PictureView($("view"), Pointed);
 async function Load(file, name) {
   picture.bytes = await file.arrayBuffer();
   picture.name = name || file.name || "picture";
+  document.body.dataset.load = String(++picture.load);
   picture.through = null;
   picture.scalePoints = [];
   picture.viewPoints = [];
