@@ -12,6 +12,8 @@
 #include "imaging/picture_loading.h"
 #include "measure/annotation.h"
 #include "measure/body_selection.h"
+#include "measure/decoding_progress.h"
+#include "measure/scene_painting.h"
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
 #include "measure/window_moment.h"
@@ -242,7 +244,7 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             WindowMoment(*request.window, request.axisKind, seen.mask, seen.objectPixelCount,
                          seen.firstObjectRow, seen.lastObjectRow, decimalMark, helperThreads);
     };
-    if (request.annotate) {
+    if (request.annotate || request.view) {
         // The drawing needs every body's marks: the bodies are measured whole first.
         const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
         record.bodies.reserve(stored.size());
@@ -256,8 +258,10 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             const BodyMeasurement& b = record.bodies[i];
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
-        record.annotation = {
-            DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn, !record.pixelUnits)};
+        ViewScene scene =
+            AnnotationScene(body.mask, map, request.connectivity, drawn, !record.pixelUnits);
+        if (request.annotate) record.annotation = {PaintScene(scene)};
+        if (request.view) record.view = std::move(scene);
         window();
         HandOver(record, sink);
         return;
@@ -357,6 +361,15 @@ Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string&
                          std::optional<int> helperThreads) {
     return MeasureCollected(name, request, decimalMark, helperThreads,
                             [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
+}
+
+Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                         const MeasureRequest& request, const std::string& decimalMark,
+                         std::optional<int> helperThreads, ProgressSink& progress) {
+    return MeasureCollected(name, request, decimalMark, helperThreads, [&](PictureSink& sink) {
+        DecodingProgress reported(sink, progress);
+        LoadBytesInto(bytes, name, reported);
+    });
 }
 
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,

@@ -67,6 +67,8 @@ struct MeasureRequest {
 
     // Draw the annotated picture (with the sheet, its top view) into the measurement.
     bool annotate = false;
+    // Keep the annotated picture's scene, unpainted, in the measurement (Measurement::view).
+    bool view = false;
 };
 
 }  // namespace wirolit

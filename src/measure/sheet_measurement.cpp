@@ -12,6 +12,7 @@
 #include "detection/local_background.h"
 #include "detection/segmentation.h"
 #include "measure/body_selection.h"
+#include "measure/scene_painting.h"
 #include "measure/sheet_annotation.h"
 #include "platform/black_runs.h"
 #include "platform/errors.h"
@@ -184,7 +185,7 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     body.candidates = area.Box();
     // The top view is drawn from the gray; without it the gray goes before the bodies are
     // summed.
-    if (!request.annotate) gray = {};
+    if (!request.annotate && !request.view) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (request.tone == BodyTone::Light ? "above" : "at or below") +
@@ -224,11 +225,13 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
         if (request.massSource == MassSource::Density) b.tensor = PlateTensor(p, request.thickness);
         record.bodies.push_back(b);
-        if (request.annotate) drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
+        if (request.annotate || request.view)
+            drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
     }
-    if (request.annotate) {
-        record.annotation = {
-            DrawSheetTopView(gray, body.mask, fit, layout, request.connectivity, drawn), true};
+    if (request.annotate || request.view) {
+        ViewScene scene = SheetScene(gray, body.mask, fit, layout, request.connectivity, drawn);
+        if (request.annotate) record.annotation = {PaintScene(scene), true};
+        if (request.view) record.view = std::move(scene);
     }
     record.sheet = SheetSummary{request.paper,     static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
