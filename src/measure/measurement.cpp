@@ -205,8 +205,12 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     // The sheet's markers need the picture itself. Its few bodies are collected, since one on the
     // working area's outline fails the picture after others were summed.
     if (request.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, request, fill);
-        HandOver(record, sink);
+        if (MeasureSheetPicture(record, request, fill)) {
+            HandOver(record, sink);
+            return;
+        }
+        // --sheet auto, and the photo shows no sheet: the picture is read again.
+        Measure(record, WithoutSheet(request), decimalMark, helperThreads, fill, sink);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
@@ -374,8 +378,15 @@ Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string&
 
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
                           const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureCollected(name, request, decimalMark, helperThreads,
-                            [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
+    // With --sheet auto a photo that shows no sheet is read twice: the first time a copy.
+    bool again = request.scale == ScaleSource::Sheet && request.findPaper;
+    return MeasureCollected(name, request, decimalMark, helperThreads, [&](PictureSink& sink) {
+        if (std::exchange(again, false)) {
+            sink.Take(picture.Clone());
+        } else {
+            sink.Take(std::move(picture));
+        }
+    });
 }
 
 }  // namespace wirolit

@@ -85,7 +85,8 @@ struct Measurement {
     std::optional<ViewScene> view;
 };
 
-// Hands a picture to a sink: a file's reader, or a picture already in memory.
+// Hands a picture to a sink: a file's reader, or a picture already in memory. Called once, or
+// twice for --sheet auto on a photo that shows no sheet (see MeasureRequest::findPaper).
 using FillSink = std::function<void(PictureSink& sink)>;
 
 // Receives one picture's measurement as it is made, so that a front end can pass each body on

@@ -108,10 +108,11 @@ constexpr MeasureOption kOptions[] = {
     {.name = "sheet",
      .value = OptionValue::Choice,
      .valueName = "PAPER",
-     .help = "The photo shows the printed sheet of this paper (a4, letter, a3): measure in its "
+     .help = "The photo shows the printed sheet of this paper (a4, letter, a3; auto: the one "
+             "whose markers it shows, or none, measured as without {sheet}): measure in its "
              "plane",
-     .choices = "a4 letter a3",
-     .choiceFault = "is none of a4, letter, a3",
+     .choices = "a4 letter a3 auto",
+     .choiceFault = "is none of a4, letter, a3, auto",
      .excludes = kSheetExcludes},
     {.name = "mass",
      .value = OptionValue::Number,

@@ -21,6 +21,7 @@
 #include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
+#include "sheet/paper_choice.h"
 #include "sheet/paper_grain.h"
 #include "sheet/paper_level.h"
 #include "sheet/plane_sums.h"
@@ -141,7 +142,7 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, const FillSink& fill) {
+bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, const FillSink& fill) {
     // The gray that the markers are searched in, with the rest of each pixel's R + G + B, is
     // made as the photo's rows are decoded; the photo itself is not kept.
     GraySink decoded;
@@ -149,6 +150,17 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     GrayPicture gray = std::move(decoded.Gray());
     const std::int32_t width = gray.width;
     const std::int32_t height = gray.height;
+
+    // Every paper's sheet has as many markers, so that the search is the same whether the paper
+    // is given or found.
+    const std::vector<DetectedMarker> detections = DetectMarkers(
+        gray, request.findPaper ? MarkersOfAnySheet() : LayoutOf(request.paper).markers.size());
+    Paper sheetPaper = request.paper;
+    if (request.findPaper) {
+        const std::optional<Paper> shown = PaperOfMarkers(detections);
+        if (!shown) return false;
+        sheetPaper = *shown;
+    }
     record.orientation = decoded.FileOrientation();
     const Orientation turn = request.stored ? Orientation::TopLeft : decoded.FileOrientation();
     const PixelTurn map(turn, width, height);
@@ -156,9 +168,8 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.width = uprightWidth;
     record.height = uprightHeight;
 
-    const SheetLayout& layout = LayoutOf(request.paper);
-    const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(gray, layout.markers.size()), request.paper);
+    const SheetLayout& layout = LayoutOf(sheetPaper);
+    const std::vector<DetectedMarker> own = SheetMarkersOrError(detections, sheetPaper);
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
@@ -233,10 +244,11 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         if (request.annotate) record.annotation = {PaintScene(scene), true};
         if (request.view) record.view = std::move(scene);
     }
-    record.sheet = SheetSummary{request.paper,     static_cast<int>(own.size()),
+    record.sheet = SheetSummary{sheetPaper,        static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
                                 fit.pixelSizeMaxM, split.level,
                                 split.spread};
+    return true;
 }
 
 }  // namespace wirolit
