@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "measure/annotation.h"
 #include "measure/body_selection.h"
 #include "measure/decoding_progress.h"
+#include "measure/memory_limit.h"
 #include "measure/scene_painting.h"
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
@@ -324,6 +326,10 @@ Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
         return record;
     } catch (const Interrupted&) {
         throw;
+    } catch (const EOutOfMemory&) {
+        message = OutOfMemoryText();
+    } catch (const std::bad_alloc&) {
+        message = OutOfMemoryText();
     } catch (...) {
         message = CurrentErrorMessage();
     }

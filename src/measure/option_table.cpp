@@ -108,9 +108,9 @@ constexpr MeasureOption kOptions[] = {
     {.name = "sheet",
      .value = OptionValue::Choice,
      .valueName = "PAPER",
-     .help = "The photo shows the printed sheet of this paper (a4, letter, a3; auto: the one "
-             "whose markers it shows, or none, measured as without {sheet}): measure in its "
-             "plane",
+     .help = "The photo shows the printed sheet of this paper (a4, letter, a3): measure in its "
+             "plane; auto: the paper whose markers the photo shows, and a photo without any as "
+             "without {sheet}",
      .choices = "a4 letter a3 auto",
      .choiceFault = "is none of a4, letter, a3, auto",
      .excludes = kSheetExcludes},
