@@ -207,9 +207,9 @@ async function AssertTable(page, records, mark) {
 // Pictures and the controls set for them, with the options wirolit-measure is given for the
 // same result (in the order of the option table, as the page's command line lists them).
 const kCases = [
-  { file: "disc.bmp", controls: { sheet: "none" },
-    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--areal-density", "1", "--axis",
-           "perpendicular"] },
+  { file: "disc.bmp", controls: {},
+    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
+           "--axis", "perpendicular"] },
   { file: "coins.jpg",
     controls: { sheet: "none", body: "light", bodies: "largest", scale: "pixel", "pixel-size": "0.25", given: "mass",
                 mass: "0.5" },
@@ -225,8 +225,8 @@ const kCases = [
                 angle: "30" },
     argv: ["--threshold", "auto:triangle", "--body", "dark", "--bodies", "one", "--min-pixels", "100",
            "--areal-density", "1", "--axis", "oblique", "--angle", "30"] },
-  { file: "sheet-a4.jpg", controls: { sheet: "a4" },
-    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "a4", "--areal-density", "1",
+  { file: "sheet-a4.jpg", controls: {},
+    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
            "--axis", "perpendicular"] },
   { file: "sheet-letter.jpg", controls: { sheet: "letter", axis: "horizontal" },
     argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "letter", "--areal-density",
@@ -277,6 +277,94 @@ for (const flavour of ["single", "threads"]) {
   });
 }
 
+describe("the picture", () => {
+  let context, page;
+  before(async () => {
+    context = await Context();
+    page = await Open(context);
+  });
+  after(() => context?.close());
+
+  // The canvas's view size and its width on the page.
+  const Canvas = () => page.$eval("#view", (c) => ({ width: c.width, height: c.height,
+                                                     shown: c.getBoundingClientRect().width }));
+  // A click on view point (x, y).
+  const ClickView = (canvas, x, y) => {
+    const css = canvas.shown / canvas.width;
+    return page.click("#view", { position: { x: x * css, y: y * css } });
+  };
+
+  // The page's command line as wirolit-measure's arguments (its words need no quoting here).
+  async function CommandArgs() {
+    const words = (await page.textContent("#command-text")).split(" ");
+    assert.equal(words[0], "wirolit-measure");
+    return words.slice(1);
+  }
+
+  async function AssertSameAsCommandLine(file) {
+    const json = await Download(page, "#download-json");
+    const native = RunNative((await CommandArgs()).slice(0, -1).concat(file), samples);
+    assert.equal(native.status, 0, native.stderr);
+    AssertSameJson(json.text, native.stdout, file);
+    return json.text.trim().split("\n").map((line) => JSON.parse(line));
+  }
+
+  test("a click on a body selects its row; the keyboard places the axis where the cross-hair is", async () => {
+    await SetControls(page, { sheet: "none", body: "light" });
+    assert.equal(await MeasureFile(page, "coins.jpg"), "measured");
+    const records = (await Download(page, "#download-json")).text.trim().split("\n").map((l) => JSON.parse(l));
+    const canvas = await Canvas();
+    const toView = canvas.width / records[0].width;
+    const target = records[1];
+    const [vx, vy] = target.centroid_px.map((c) => c * toView);
+    await ClickView(canvas, vx, vy);
+    assert.deepEqual(await page.$$eval("#bodies-table tr.selected", (rows) => rows.map((r) => r.dataset.body)),
+                     [String(target.body)]);
+
+    // Enter at the cross-hair, moved from the view's centre to the first body's centroid.
+    await page.check("#place-axis");
+    await page.focus("#view");
+    const goal = records[0].centroid_px.map((c) => Math.floor(c * toView));
+    let at = [Math.floor(canvas.width / 2), Math.floor(canvas.height / 2)];
+    await page.keyboard.press("ArrowRight");
+    at[0] += 1;
+    for (const [axis, plus, minus] of [[0, "ArrowRight", "ArrowLeft"], [1, "ArrowDown", "ArrowUp"]]) {
+      for (let d = goal[axis] - at[axis]; d !== 0; d = goal[axis] - at[axis]) {
+        const step = Math.abs(d) >= 10 ? 10 : 1;
+        await page.keyboard.press(`${step === 10 ? "Shift+" : ""}${d > 0 ? plus : minus}`);
+        at[axis] += Math.sign(d) * step;
+      }
+    }
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.getElementById("command-text").textContent.includes("--through"),
+                               null, kWait);
+    const args = await CommandArgs();
+    const through = args[args.indexOf("--through") + 1].split(",").map(Number);
+    assert.ok(Math.hypot(through[0] - records[0].centroid_px[0], through[1] - records[0].centroid_px[1]) < 1 / toView,
+              `the axis through ${through}, the centroid at ${records[0].centroid_px}`);
+    const placed = await AssertSameAsCommandLine("coins.jpg");
+    assert.deepEqual(placed[0].axis.through_px, through);
+  });
+
+  test("two points on the picture and their length give the scale", async () => {
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === "ready", null, kWait);
+    await SetControls(page, { sheet: "none", scale: "length", length: "300" });
+    assert.equal(await MeasureFile(page, "disc.bmp"), "measured");
+    const canvas = await Canvas();
+    // The disc's first and last rows, 300 pixels apart in the picture.
+    const toView = canvas.width / 520;
+    await ClickView(canvas, 260 * toView, 44 * toView);
+    await ClickView(canvas, 260 * toView, 344 * toView);
+    await page.waitForFunction(() => document.getElementById("command-text").textContent.includes("--scale-length"),
+                               null, kWait);
+    const args = await CommandArgs();
+    assert.equal(args[args.indexOf("--scale-length") + 1], "0.300");
+    const [record] = await AssertSameAsCommandLine("disc.bmp");
+    assert.ok(Math.abs(record.pixel_size_m - 0.001) < 0.001 * 0.02, `pixel size ${record.pixel_size_m}`);
+  });
+});
+
 describe("bad input", () => {
   let context, page;
   before(async () => {
@@ -287,6 +375,10 @@ describe("bad input", () => {
   after(() => context?.close());
 
   test("each bad picture shows the command line's error, and the next picture measures", async () => {
+    // The page's memory is named where the command line says "Out of memory.".
+    const WebText = (text) => text.replace(/^Out of memory\.$/,
+                                           "Out of memory: the page measures pictures of up to 2^28 pixels " +
+                                           "(268435456) in at most 4096 MiB of WebAssembly memory.");
     const cases = [
       ["not-a-picture.png", []],
       ["truncated.jpg", []],
@@ -300,7 +392,7 @@ describe("bad input", () => {
       const native = RunNative(["--format", "json", ...argv, file], samples);
       const expected = JSON.parse(native.stdout).error;
       assert.ok(expected, `${file}: wirolit-measure measured it`);
-      assert.equal(await page.textContent("#record-error"), expected, file);
+      assert.equal(await page.textContent("#record-error"), WebText(expected), file);
       assert.equal(await page.isVisible("#bodies-table"), false);
       await SetControls(page, { sheet: "none" });
       assert.equal(await MeasureFile(page, "disc.bmp"), "measured", `disc.bmp after ${file}`);

@@ -1,6 +1,6 @@
-// The measured picture on a canvas: the view's pixels (the bodies already tinted), each body's
-// marks in the colours of wirolit-measure's annotated pictures, a scale bar, and the points the
-// user gives. A point is chosen by a click or, from the keyboard, by a cross-hair that the arrow
+// The measured picture on a canvas: the view's pixels (the bodies already tinted), the sheet's
+// working area, each body's marks in the colours of wirolit-measure's annotated pictures
+// (measure/view_colours.h) at the view's pen width, a scale bar, and the points the user gives. A point is chosen by a click or, from the keyboard, by a cross-hair that the arrow
 // keys move and Enter chooses.
 import { NumberText } from "./numbers.js";
 
@@ -10,6 +10,7 @@ export const kMarkColours = {
   largest: "rgb(255, 140, 0)",
   axis: "rgb(0, 170, 0)",
   number: "rgb(0, 0, 0)",
+  outline: "rgb(150, 0, 200)",
 };
 
 // The --through value (picture pixels, or sheet metres) of the view point (x, y).
@@ -102,7 +103,7 @@ export class PictureView {
     if (!view) return;
     const g = this.context;
     g.putImageData(this.image, 0, 0);
-    const pen = Math.max(1, Math.min(view.width, view.height) / 400);
+    const pen = view.penWidth;
     const mark = 6 * pen;
     g.lineCap = "round";
     const line = (colour, x, y, angleDeg, reach) => {
@@ -114,6 +115,13 @@ export class PictureView {
       g.stroke();
     };
     g.lineWidth = pen;
+    if (view.outline.length > 0) {
+      g.strokeStyle = kMarkColours.outline;
+      g.beginPath();
+      view.outline.forEach(([x, y], i) => (i === 0 ? g.moveTo(x, y) : g.lineTo(x, y)));
+      g.closePath();
+      g.stroke();
+    }
     for (const body of view.bodies) {
       const [cx, cy] = body.centroid;
       line(kMarkColours.least, cx, cy, body.principalDeg[0], body.reach);
@@ -153,7 +161,7 @@ export class PictureView {
 
   DrawPoints(pen, mark) {
     const g = this.context;
-    g.strokeStyle = "rgb(200, 0, 160)";
+    g.strokeStyle = "rgb(220, 0, 120)";
     g.lineWidth = pen;
     g.beginPath();
     this.points.forEach(([x, y], i) => (i === 0 ? g.moveTo(x, y) : g.lineTo(x, y)));
@@ -170,7 +178,7 @@ export class PictureView {
     const metres = ScaleBarMetres(view);
     const length = metres * view.pixelsPerM;
     const x = 4 * pen + 8, y = view.height - 8 * pen - 8;
-    const size = Math.max(10, Math.round(view.height / 30));
+    const size = Math.max(10, Math.round(12 * view.penWidth));
     g.font = `${size}px sans-serif`;
     const label = ScaleBarText(metres);
     const width = Math.max(length, g.measureText(label).width);
