@@ -346,6 +346,23 @@ describe("the picture", () => {
     assert.deepEqual(placed[0].axis.through_px, through);
   });
 
+  test("a dropped picture and a pasted one are measured, the pasted one named by its type", async () => {
+    await SetControls(page, { body: "dark", "place-axis": false });
+    const bytes = [...fs.readFileSync(path.join(samples, "disc.bmp"))];
+    for (const [kind, name, expected] of [["drop", "disc.bmp", "disc.bmp"], ["paste", "image.png", "pasted.bmp"]]) {
+      const load = await page.evaluate(() => Number(document.body.dataset.load ?? 0) + 1);
+      await page.evaluate(([kind, name, bytes]) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], name, { type: "image/bmp" }));
+        const event = kind === "drop" ? new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true })
+                                      : new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, [kind, name, bytes]);
+      await page.waitForFunction((n) => document.body.dataset.shownLoad === String(n), load, kWait);
+      assert.equal(await page.textContent("#status"), `${expected}: 1 body measured.`, kind);
+    }
+  });
+
   test("two points on the picture and their length give the scale", async () => {
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.state === "ready", null, kWait);
