@@ -143,6 +143,7 @@ function Show(result, request) {
   if (result.usageError !== undefined) {
     $("usage-error").textContent = result.usageError;
     $("usage-error").hidden = false;
+    $("result").hidden = true;
     Announce(result.usageError, "failed");
     return;
   }

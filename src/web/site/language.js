@@ -29,10 +29,11 @@ export function T(key, values = {}) {
   let text = kTexts[kLanguage][key] ?? kTexts.en[key] ?? key;
   if (text.includes("|")) {
     const forms = text.split("|");
-    const rule = new Intl.PluralRules(kLanguage).select(values.n ?? 0);
+    // English has "one" and "other"; Polish "one", "few" and "many" (and "other" for fractions,
+    // written as "many").
     const order = kLanguage === "pl" ? ["one", "few", "many"] : ["one", "other"];
-    text = forms[Math.max(0, order.indexOf(rule === "other" && kLanguage === "pl" ? "many" : rule))] ??
-           forms[forms.length - 1];
+    const index = order.indexOf(new Intl.PluralRules(kLanguage).select(values.n ?? 0));
+    text = forms[index < 0 ? forms.length - 1 : index] ?? forms.at(-1);
   }
   return text.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
 }

@@ -40,8 +40,14 @@ export class Measurer {
     }
   }
 
+  // A worker that stops before it is ready (its module cannot load) is not started again.
   Failed(error) {
     this.worker.terminate();
+    if (!this.ready) {
+      this.pending = null;
+      this.handlers.failed(error);
+      return;
+    }
     const wasBusy = this.busy;
     this.busy = null;
     this.Start();

@@ -5,7 +5,7 @@
 
 // Filled in by scripts/build-web from the assembled site.
 const kVersion = "@SITE_HASH@";
-const kFiles = @SITE_FILES@;
+const kFiles = ["@SITE_FILES@"];
 const kCache = `wirolit-${kVersion}`;
 
 self.addEventListener("install", (event) => {
