@@ -318,8 +318,11 @@ describe("the picture", () => {
     const target = records[1];
     const [vx, vy] = target.centroid_px.map((c) => c * toView);
     await ClickView(canvas, vx, vy);
-    assert.deepEqual(await page.$$eval("#bodies-table tr.selected", (rows) => rows.map((r) => r.dataset.body)),
-                     [String(target.body)]);
+    const Selected = () => page.$$eval("#bodies-table tr.selected", (rows) => rows.map((r) => r.dataset.body));
+    assert.deepEqual(await Selected(), [String(target.body)]);
+    await page.focus("#bodies-table tbody tr:first-child");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await Selected(), [String(records[0].body)]);
 
     // Enter at the cross-hair, moved from the view's centre to the first body's centroid.
     await page.check("#place-axis");
@@ -379,6 +382,9 @@ describe("the picture", () => {
     assert.equal(args[args.indexOf("--scale-length") + 1], "0.300");
     const [record] = await AssertSameAsCommandLine("disc.bmp");
     assert.ok(Math.abs(record.pixel_size_m - 0.001) < 0.001 * 0.02, `pixel size ${record.pixel_size_m}`);
+    await page.click("#new-points");
+    await page.waitForFunction(() => !document.getElementById("command-text").textContent.includes("--scale"),
+                               null, kWait);
   });
 });
 
@@ -469,7 +475,7 @@ describe("the page's languages, phones and accessibility", () => {
                                 "--pixel-size", "0.00025", "--areal-density", "1", "coins.jpg"], samples);
       AssertSameJson(json.text, native.stdout, "coins.jpg under pl-PL");
       await AssertTable(page, json.text.trim().split("\n").map((l) => JSON.parse(l)), ",");
-      assert.match(await page.textContent("#status"), /zmierzono/);
+      assert.equal(await page.textContent("#announce"), "coins.jpg: zmierzono 5 brył.");
       await AssertAccessible(page, "Polish");
     } finally {
       await context.close();

@@ -213,9 +213,7 @@ async function Load(file, name) {
   picture.name = name || file.name || "picture";
   document.body.dataset.load = String(++picture.load);
   picture.through = null;
-  picture.scalePoints = [];
-  picture.viewPoints = [];
-  $("length-points").textContent = "";
+  ForgetPoints();
   $("through-text").textContent = "";
   $("picture-name").textContent = picture.name;
   Measure();
@@ -233,13 +231,19 @@ if (!matchMedia("(pointer: coarse)").matches) {
   for (const element of document.querySelectorAll(".camera")) element.hidden = true;
 }
 
+function ForgetPoints() {
+  picture.scalePoints = [];
+  picture.viewPoints = [];
+  $("length-points").textContent = "";
+}
+
+$("new-points").addEventListener("click", () => {
+  ForgetPoints();
+  Measure();
+});
 $("settings").addEventListener("change", (event) => {
   ShowDependents();
-  if (event.target.id === "scale" || event.target.id === "sheet") {
-    picture.scalePoints = [];
-    picture.viewPoints = [];
-    $("length-points").textContent = "";
-  }
+  if (event.target.id === "scale" || event.target.id === "sheet") ForgetPoints();
   if (event.target.id === "place-axis" && !event.target.checked) picture.through = null;
   if (event.target.id !== "place-axis") Measure();
   else if (!event.target.checked) Measure();
