@@ -43,9 +43,10 @@ constexpr MeasureOption kOptions[] = {
     {.name = "body",
      .value = OptionValue::Choice,
      .valueName = "TONE",
-     .help = "dark (default) or light: the body's side of the threshold",
-     .choices = "dark light",
-     .choiceFault = "is none of dark, light"},
+     .help = "dark (default) or light: the body's side of the threshold; with {sheet}, auto "
+             "(its default): whatever differs from the paper, darker, lighter or in colour",
+     .choices = "dark light auto",
+     .choiceFault = "is none of dark, light, auto"},
     {.name = "region", .valueName = "X,Y,W,H", .help = "Only these picture pixels can be body"},
     {.name = "bodies",
      .value = OptionValue::Choice,

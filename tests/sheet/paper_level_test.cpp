@@ -93,7 +93,7 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
                                   levels[static_cast<std::size_t>(x - box.x)]))];
             }
         }
-        ASSERT_EQ(ContrastHistogramInside(gray, spans, paper), contrasts);
+        ASSERT_EQ(HistogramsInside(gray, spans, paper).contrasts, contrasts);
 
         for (const BodyTone tone : {BodyTone::Dark, BodyTone::Light}) {
             BodyRule region;
@@ -106,15 +106,16 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
             whole.Take(picture.Clone());
             DetectedBody expected = whole.Finish();
             KeepSpans(expected.mask, spans);
-            const PaperSplit fixed = BodyAgainstPaper(gray, spans, area, paper, {tone, false, 383});
+            const PaperSplit fixed = BodyAgainstPaper(
+                gray, spans, area, paper, {.tone = tone, .relative = false, .threshold = 383});
             for (std::int32_t y = 0; y < kHeight; ++y) {
                 ASSERT_EQ(std::memcmp(fixed.mask.Row(y), expected.mask.Row(y), fixed.mask.Stride()),
                           0)
                     << y;
             }
 
-            const PaperSplit relative =
-                BodyAgainstPaper(gray, spans, area, paper, {tone, true, 480});
+            const PaperSplit relative = BodyAgainstPaper(
+                gray, spans, area, paper, {.tone = tone, .relative = true, .threshold = 480});
             SumHistogram sumsOfPaper{};
             std::int64_t body = 0;
             for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -209,10 +210,10 @@ TEST(PaperLevel, FollowsASoftShadowAndNotAPaleBody) {
         region.region = box;
         const CandidateArea area = CandidateAreaOf(region, kWidth, kHeight, Orientation::TopLeft);
         const std::optional<std::int32_t> threshold =
-            OtsuThreshold(ContrastHistogramInside(gray, spans, paper));
+            OtsuThreshold(HistogramsInside(gray, spans, paper).contrasts);
         ASSERT_TRUE(threshold);
-        const PaperSplit split =
-            BodyAgainstPaper(gray, spans, area, paper, {tone, true, *threshold});
+        const PaperSplit split = BodyAgainstPaper(
+            gray, spans, area, paper, {.tone = tone, .relative = true, .threshold = *threshold});
         for (std::int32_t y = area.top; y < area.bottom; ++y) {
             for (std::int32_t x = 4; x < kWidth - 4; ++x) {
                 ASSERT_EQ(split.mask.Pixel(x, y) == clBlack, pale(x, y) || dark(x, y))
