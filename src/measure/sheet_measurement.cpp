@@ -255,7 +255,7 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.sheet = SheetSummary{request.paper,     static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
                                 fit.pixelSizeMaxM, split.level,
-                                split.spread};
+                                split.spread,      request.tone};
 }
 
 }  // namespace wirolit

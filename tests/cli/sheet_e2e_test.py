@@ -307,6 +307,10 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(int(rows[1]["sheet.paper_tone.level"]), json_record["sheet"]["paper_tone"]["level"])
         self.assertEqual(float(rows[1]["sheet.paper_tone.spread"]),
                          json_record["sheet"]["paper_tone"]["spread"])
+        # The sheet's default tone is whatever differs from the paper; --body names another.
+        self.assertEqual((rows[1]["sheet.body"], json_record["sheet"]["body"]), ("auto", "auto"))
+        dark = records(run("--format=json", "--sheet", "a4", "--body", "dark", self.sample))
+        self.assertEqual(dark[0]["sheet"]["body"], "dark")
         # A fixed threshold keeps its meaning, and the paper is still described.
         fixed = list(csv.DictReader(io.StringIO(run("--format=csv", "--sheet", "a4", "-t", "300",
                                                     self.sample).stdout.decode())))
