@@ -47,16 +47,19 @@ std::optional<std::int32_t> ShadowSplit(const SumHistogram& neutralContrasts,
             CountOf(neutralContrasts, v - kSmoothing, std::min(v + kSmoothing, threshold));
     }
     const auto at = [&](std::int32_t v) { return smooth[static_cast<std::size_t>(v)]; };
-    // The peaks, darkest first: the first of a plateau that nothing near it tops.
+    // The peaks, darkest first: the middle of a plateau that nothing near it tops.
     std::vector<std::int32_t> peaks;
     for (std::int32_t v = 0; v <= threshold; ++v) {
         if (at(v) == 0) continue;
+        std::int32_t end = v;
+        while (end < threshold && at(end + 1) == at(v)) ++end;
         bool top = true;
         for (std::int32_t u = std::max(v - kPeakReach, 0);
-             top && u <= threshold && u <= v + kPeakReach; ++u) {
-            top = u < v ? at(u) < at(v) : at(u) <= at(v);
+             top && u <= std::min(end + kPeakReach, threshold); ++u) {
+            top = u >= v && u <= end ? true : at(u) < at(v);
         }
-        if (top) peaks.push_back(v);
+        if (top) peaks.push_back((v + end) / 2);
+        v = end;
     }
     if (peaks.empty()) return std::nullopt;
     // The lightest peak that lies above a grey part's peak, a deep valley between them, with a

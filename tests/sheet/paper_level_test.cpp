@@ -81,19 +81,24 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
         const Bitmap picture = RandomPicture(format, kWidth, kHeight, random);
         const GrayPicture gray = GrayOf(picture);
         const PaperLevel paper(gray, spans, box, 12, Upright());
-        SumHistogram contrasts{};
+        SumHistogram contrasts{}, colours{};
         std::vector<std::int32_t> levels(static_cast<std::size_t>(box.width));
         for (std::int32_t y = box.y; y < box.y + box.height; ++y) {
             paper.Levels(y, levels.data());
             for (std::int32_t x = box.x; x < box.x + box.width; ++x) {
                 if (!spans.Covers(y, x, x + 1)) continue;
                 const ColourValue c = picture.Pixel(x, y);
-                ++contrasts[static_cast<std::size_t>(
-                    PaperContrast(static_cast<std::int32_t>(RedOf(c) + GreenOf(c) + BlueOf(c)),
-                                  levels[static_cast<std::size_t>(x - box.x)]))];
+                const auto r = static_cast<std::int32_t>(RedOf(c));
+                const auto g = static_cast<std::int32_t>(GreenOf(c));
+                const auto b = static_cast<std::int32_t>(BlueOf(c));
+                const std::int32_t level = levels[static_cast<std::size_t>(x - box.x)];
+                ++contrasts[static_cast<std::size_t>(PaperContrast(r + g + b, level))];
+                ++colours[static_cast<std::size_t>(paper.Colour().Difference(r, g, b, level))];
             }
         }
-        ASSERT_EQ(HistogramsInside(gray, spans, paper).contrasts, contrasts);
+        const PaperHistograms histograms = HistogramsInside(gray, spans, paper);
+        ASSERT_EQ(histograms.contrasts, contrasts);
+        ASSERT_EQ(histograms.colours, colours);
 
         for (const BodyTone tone : {BodyTone::Dark, BodyTone::Light}) {
             BodyRule region;
@@ -146,6 +151,35 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
             EXPECT_GT(below + sumsOfPaper[static_cast<std::size_t>(relative.level)],
                       (total - 1) / 2);
         }
+        // Whatever differs from the paper: its contrast with colour at most 480, or above 543.
+        const std::int32_t grain = 40;
+        const CandidateArea inBox{box.x, box.y, box.x + box.width, box.y + box.height};
+        const PaperSplit any = BodyAgainstPaper(
+            gray, spans, inBox, paper,
+            {.tone = BodyTone::Auto, .relative = true, .threshold = 480, .colourGrain = grain});
+        std::int64_t dark = 0, light = 0;
+        for (std::int32_t y = box.y; y < box.y + box.height; ++y) {
+            paper.Levels(y, levels.data());
+            for (std::int32_t x = box.x; x < box.x + box.width; ++x) {
+                bool isBody = false;
+                if (spans.Covers(y, x, x + 1)) {
+                    const ColourValue c = picture.Pixel(x, y);
+                    const auto r = static_cast<std::int32_t>(RedOf(c));
+                    const auto g = static_cast<std::int32_t>(GreenOf(c));
+                    const auto b = static_cast<std::int32_t>(BlueOf(c));
+                    const std::int32_t level = levels[static_cast<std::size_t>(x - box.x)];
+                    const std::int32_t contrast =
+                        ColouredContrast(PaperContrast(r + g + b, level),
+                                         paper.Colour().Difference(r, g, b, level), grain);
+                    dark += contrast <= 480;
+                    light += contrast > 543;
+                    isBody = contrast <= 480 || contrast > 543;
+                }
+                ASSERT_EQ(any.mask.Pixel(x, y) == clBlack, isBody) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(dark, 1000);
+        EXPECT_GT(light, 1000);
     }
 }
 
