@@ -15,6 +15,10 @@
 // mean of its neighbours' levels, ring by ring from the paper. Between the tiles' centres the
 // level runs bilinearly in fixed point. Every level is a whole value of R + G + B and every step
 // an integer one, so that the levels do not depend on the threads or their order.
+//
+// The paper tiles' pixels give the paper's colour too (sheet/paper_colour), so that a pixel is
+// judged by its colour as well as its brightness against the paper beneath it, and a thick
+// part's hard shadow (sheet/hard_shadow) is told from the part.
 #pragma once
 
 #include <cstdint>
