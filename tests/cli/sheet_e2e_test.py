@@ -244,12 +244,15 @@ class SheetPhotoTest(unittest.TestCase):
 
     def test_parts_of_any_colour_or_grey_are_found_whole(self):
         # Saturated colours and a mid grey on the white sheet, differing from the paper in
-        # colour more than in brightness (yellow is as light as paper in a soft shadow).
-        for colour, slant in (("red", 0), ("blue", 20), ("green", 35), ("yellow", 20),
-                              ("midgrey", 35)):
-            with self.subTest(colour=colour, slant=slant):
-                for part, body in self.measure_parts("colour-%s" % colour, "colour=" + colour,
-                                                     "slant=%d" % slant):
+        # colour more than in brightness: yellow is as light as paper in the band's soft shadow,
+        # across whose edge the disc lies, and told from it by its colour alone.
+        for colour, slant, light in (("red", 0, ()), ("blue", 20, ()), ("green", 35, ()),
+                                     ("yellow", 20, ()), ("midgrey", 35, ()),
+                                     ("yellow", 0, ("band=0.35",))):
+            with self.subTest(colour=colour, slant=slant, light=light):
+                name = "colour-%s-%d-%d" % (colour, slant, len(light))
+                for part, body in self.measure_parts(name, "colour=" + colour,
+                                                     "slant=%d" % slant, *light):
                     self.assert_measures(body, part["area_m2"], part["polar_m4"],
                                          part["centre_m"])
 
