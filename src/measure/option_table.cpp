@@ -43,9 +43,11 @@ constexpr MeasureOption kOptions[] = {
     {.name = "body",
      .value = OptionValue::Choice,
      .valueName = "TONE",
-     .help = "dark (default) or light: the body's side of the threshold",
-     .choices = "dark light",
-     .choiceFault = "is none of dark, light"},
+     .help = "dark (default without {sheet}) or light: the body's side of the threshold; auto "
+             "(the default with {sheet}, and only with it): whatever differs from the sheet's "
+             "paper, darker, lighter or in colour",
+     .choices = "dark light auto",
+     .choiceFault = "is none of dark, light, auto"},
     {.name = "region", .valueName = "X,Y,W,H", .help = "Only these picture pixels can be body"},
     {.name = "bodies",
      .value = OptionValue::Choice,

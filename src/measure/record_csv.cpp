@@ -148,6 +148,7 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         sheetNumber("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
         sheetInteger("sheet.paper_tone.level", sheet.paperLevel);
         sheetNumber("sheet.paper_tone.spread", sheet.paperSpread);
+        line.Text("sheet.body", onSheet ? ToneName(sheet.tone) : "");
     }
     if (request.window) {
         const bool known = r.window.has_value();

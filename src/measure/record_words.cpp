@@ -44,6 +44,18 @@ const char* MethodName(ThresholdMethod method) {
     return "fixed";
 }
 
+const char* ToneName(BodyTone tone) {
+    switch (tone) {
+        case BodyTone::Light:
+            return "light";
+        case BodyTone::Auto:
+            return "auto";
+        case BodyTone::Dark:
+            break;
+    }
+    return "dark";
+}
+
 int OrientationTag(Orientation orientation) {
     return static_cast<int>(orientation);
 }

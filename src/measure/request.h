@@ -55,6 +55,9 @@ struct MeasureRequest {
     bool findPaper = false;
     // The threshold's method without the sheet, whose own default is an automatic one.
     ThresholdMethod methodWithoutSheet = ThresholdMethod::Fixed;
+    // The body's tone without the sheet: what differs from the paper needs the paper, so a
+    // picture without one takes its dark bodies (as without --sheet) unless light ones are asked.
+    BodyTone toneWithoutSheet = BodyTone::Dark;
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;
@@ -82,6 +85,7 @@ inline MeasureRequest WithoutSheet(MeasureRequest request) {
     request.scale = ScaleSource::PixelUnits;
     request.findPaper = false;
     request.thresholdMethod = request.methodWithoutSheet;
+    request.tone = request.toneWithoutSheet;
     return request;
 }
 

@@ -221,6 +221,58 @@ class SheetPhotoTest(unittest.TestCase):
                         self.assertAlmostEqual(polar / part["polar_m4"], 1, delta=0.01)
                         self.assertLess(math.dist(body["centroid_m"], part["centre_m"]), 0.0005)
 
+    def measure_parts(self, name, *settings):
+        """The photo's true parts, each with the body whose centroid is nearest its own."""
+        path = os.path.join(self.dir, name + ".jpg")
+        truth = subprocess.run([SHEET_PHOTO, path, "width=1600", "height=1200", "truth=1",
+                                "edges=16", *settings], check=True, capture_output=True,
+                               text=True, timeout=120)
+        parts = [json.loads(line) for line in truth.stdout.splitlines()]
+        result = run("--format=json", "--sheet", "a4", "--bodies", "each", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = records(result)
+        self.assertEqual(len(found), len(parts), "every part one body")
+        return [(part, min(found, key=lambda b: math.dist(b["centroid_m"], part["centre_m"])))
+                for part in parts]
+
+    def assert_measures(self, body, area_m2, polar_m4, centre_m):
+        area = body["area_m2"]
+        polar = body["inertia_centroid_kgm2"]["polar"] / body["mass_kg"] * area
+        self.assertAlmostEqual(area / area_m2, 1, delta=0.005)
+        self.assertAlmostEqual(polar / polar_m4, 1, delta=0.01)
+        self.assertLess(math.dist(body["centroid_m"], centre_m), 0.0005)
+
+    def test_parts_of_any_colour_or_grey_are_found_whole(self):
+        # Saturated colours and a mid grey on the white sheet, differing from the paper in
+        # colour more than in brightness: yellow is as light as paper in the band's soft shadow,
+        # across whose edge the disc lies, and told from it by its colour alone.
+        for colour, slant, light in (("red", 0, ()), ("blue", 20, ()), ("green", 35, ()),
+                                     ("yellow", 20, ()), ("midgrey", 35, ()),
+                                     ("yellow", 0, ("band=0.35",))):
+            with self.subTest(colour=colour, slant=slant, light=light):
+                name = "colour-%s-%d-%d" % (colour, slant, len(light))
+                for part, body in self.measure_parts(name, "colour=" + colour,
+                                                     "slant=%d" % slant, *light):
+                    self.assert_measures(body, part["area_m2"], part["polar_m4"],
+                                         part["centre_m"])
+
+    def test_a_thick_parts_hard_shadow_is_left_out(self):
+        # Parts 5 mm thick: the camera sees their top faces and far walls, which no sheet can
+        # undo, so the truth is the same parts lit from overhead, whose shadows lie under them.
+        # Lit 30 degrees off vertical, their hard shadows (half the light, the paper's colour)
+        # lie beside them and must add nothing. The lamp shines 45 degrees off the plate's sides:
+        # where it grazes a side, the shadow there is too thin to tell from the part's edge.
+        for slant in (0, 20, 35):
+            with self.subTest(slant=slant):
+                overhead = self.measure_parts("overhead-%d" % slant, "thickness=5", "lamp=0",
+                                              "slant=%d" % slant)
+                aside = self.measure_parts("aside-%d" % slant, "thickness=5", "lamp=30",
+                                           "lampturn=255", "slant=%d" % slant)
+                for (_, lit), (_, shadowed) in zip(overhead, aside):
+                    area = lit["area_m2"]
+                    polar = lit["inertia_centroid_kgm2"]["polar"] / lit["mass_kg"] * area
+                    self.assert_measures(shadowed, area, polar, lit["centroid_m"])
+
     def test_axes_are_the_sheets_and_through_takes_sheet_metres(self):
         def disc(*args):
             result = run("--format=json", "--sheet", "a4", "--bodies", "largest", *args,
@@ -258,6 +310,10 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(int(rows[1]["sheet.paper_tone.level"]), json_record["sheet"]["paper_tone"]["level"])
         self.assertEqual(float(rows[1]["sheet.paper_tone.spread"]),
                          json_record["sheet"]["paper_tone"]["spread"])
+        # The sheet's default tone is whatever differs from the paper; --body names another.
+        self.assertEqual((rows[1]["sheet.body"], json_record["sheet"]["body"]), ("auto", "auto"))
+        dark = records(run("--format=json", "--sheet", "a4", "--body", "dark", self.sample))
+        self.assertEqual(dark[0]["sheet"]["body"], "dark")
         # A fixed threshold keeps its meaning, and the paper is still described.
         fixed = list(csv.DictReader(io.StringIO(run("--format=csv", "--sheet", "a4", "-t", "300",
                                                     self.sample).stdout.decode())))

@@ -92,7 +92,10 @@ TEST(ReadRequest, RefusesWhatTheTableRefusesAsTheCommandLineSaysIt) {
         {{{"pixel-size", "0.1"}, {"length", "2"}}, "--length excludes --pixel-size"},
         {{{"density", "2"}}, "--density requires --thickness"},
         {{{"thickness", "2"}, {"mass", "1"}}, "--mass excludes --thickness"},
-        {{{"body", "grey"}}, "--body: 'grey' is none of dark, light"},
+        {{{"body", "grey"}}, "--body: 'grey' is none of dark, light, auto"},
+        {{{"body", "auto"}},
+         "--body: auto is what differs from the printed sheet's paper: it needs --sheet (without "
+         "it, dark or light)"},
         {{{"connectivity", "6"}}, "--connectivity: '6' is neither 4 nor 8"},
         {{{"sheet", "a5"}}, "--sheet: 'a5' is none of a4, letter, a3, auto"},
         {{{"max-bodies", "0"}}, "--max-bodies: '0' is outside 1 to 9223372036854775807"},

@@ -207,7 +207,7 @@ describe(`the ${flavour} module's option table`, () => {
             assert.equal(option.value === "choice", option.choices.length > 0, option.name);
         }
         const body = table.find((o) => o.name === "body");
-        assert.deepEqual(body.choices, ["dark", "light"]);
+        assert.deepEqual(body.choices, ["dark", "light", "auto"]);
     });
 });
 
