@@ -17,7 +17,7 @@ ApplyTexts(document);
 const kChoiceTexts = {
   sheet: { auto: "sheetAuto", a4: "A4", letter: "Letter", a3: "A3" },
   bodies: { each: "bodiesEach", largest: "bodiesLargest", one: "bodiesOne" },
-  body: { dark: "toneDark", light: "toneLight" },
+  body: { dark: "toneDark", light: "toneLight", auto: "toneAuto" },
   axis: { perpendicular: "axisPerpendicular", vertical: "axisVertical", horizontal: "axisHorizontal", oblique: "axisOblique" },
 };
 const kDefaults = { sheet: "auto", bodies: "each", body: "dark", axis: "perpendicular" };
