@@ -208,7 +208,7 @@ async function AssertTable(page, records, mark) {
 // same result (in the order of the option table, as the page's command line lists them).
 const kCases = [
   { file: "disc.bmp", controls: {},
-    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
+    argv: ["--threshold", "auto", "--body", "auto", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
            "--axis", "perpendicular"] },
   { file: "coins.jpg",
     controls: { sheet: "none", body: "light", bodies: "largest", scale: "pixel", "pixel-size": "0.25", given: "mass",
@@ -226,10 +226,10 @@ const kCases = [
     argv: ["--threshold", "auto:triangle", "--body", "dark", "--bodies", "one", "--min-pixels", "100",
            "--areal-density", "1", "--axis", "oblique", "--angle", "30"] },
   { file: "sheet-a4.jpg", controls: {},
-    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
+    argv: ["--threshold", "auto", "--body", "auto", "--bodies", "each", "--sheet", "auto", "--areal-density", "1",
            "--axis", "perpendicular"] },
   { file: "sheet-letter.jpg", controls: { sheet: "letter", axis: "horizontal" },
-    argv: ["--threshold", "auto", "--body", "dark", "--bodies", "each", "--sheet", "letter", "--areal-density",
+    argv: ["--threshold", "auto", "--body", "auto", "--bodies", "each", "--sheet", "letter", "--areal-density",
            "1", "--axis", "horizontal"] },
 ];
 

@@ -20,7 +20,7 @@ const kChoiceTexts = {
   body: { dark: "toneDark", light: "toneLight", auto: "toneAuto" },
   axis: { perpendicular: "axisPerpendicular", vertical: "axisVertical", horizontal: "axisHorizontal", oblique: "axisOblique" },
 };
-const kDefaults = { sheet: "auto", bodies: "each", body: "dark", axis: "perpendicular" };
+const kDefaults = { sheet: "auto", bodies: "each", body: "auto", axis: "perpendicular" };
 
 function FillSelect(select, entries, chosen) {
   select.replaceChildren(...entries.map(([value, text]) => new Option(text, value, false, value === chosen)));
@@ -43,6 +43,20 @@ function BuildControls(table) {
   const minPixels = OptionOf(table, "min-pixels");
   $("min-pixels").placeholder = String(minPixels.low);
   ShowDependents();
+  ToneFollowsSheet();
+}
+
+// The body's tone as the command line takes it by default: whatever differs from the paper
+// with a sheet, dark bodies without one (where "unlike the paper" has no paper to differ from
+// and is not offered), until a tone is chosen by hand.
+let toneChosen = false;
+function ToneFollowsSheet() {
+  const tone = $("body");
+  const unlikePaper = tone.querySelector('option[value="auto"]');
+  const withSheet = $("sheet").value !== "none";
+  if (!unlikePaper) return;
+  unlikePaper.disabled = !withSheet;
+  if (!toneChosen || (!withSheet && tone.value === "auto")) tone.value = withSheet ? "auto" : "dark";
 }
 
 // Fields shown only with a value of another control (data-shown-with="control=value"); the
@@ -242,7 +256,9 @@ $("new-points").addEventListener("click", () => {
   Measure();
 });
 $("settings").addEventListener("change", (event) => {
+  if (event.target.id === "body") toneChosen = true;
   ShowDependents();
+  ToneFollowsSheet();
   if (event.target.id === "scale" || event.target.id === "sheet") ForgetPoints();
   if (event.target.id === "place-axis" && !event.target.checked) picture.through = null;
   if (event.target.id !== "place-axis") Measure();
