@@ -60,6 +60,7 @@ struct SheetSummary {
     // pixels' contrast to the paper's level beneath each (sheet/paper_level), over that level.
     int paperLevel = 0;
     double paperSpread = 0;
+    EdgeRule edges = EdgeRule::Share;
 };
 
 struct Measurement {

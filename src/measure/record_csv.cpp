@@ -140,6 +140,7 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         number("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
         integer("sheet.paper_tone.level", sheet.paperLevel);
         number("sheet.paper_tone.spread", sheet.paperSpread);
+        word("sheet.edges", EdgeRuleName(sheet.edges));
     }
     if (request.window) {
         const bool known = r.window.has_value();

@@ -44,6 +44,10 @@ const char* MethodName(ThresholdMethod method) {
     return "fixed";
 }
 
+const char* EdgeRuleName(EdgeRule rule) {
+    return rule == EdgeRule::Whole ? "whole" : "share";
+}
+
 int OrientationTag(Orientation orientation) {
     return static_cast<int>(orientation);
 }

@@ -1,5 +1,6 @@
 // The words and numbers that every record format gives the measurement's kinds: the axis's kind
-// and angle, the threshold's method, the orientation tag, and whether records name their body.
+// and angle, the threshold's method, the sheet's edge rule, the orientation tag, and whether
+// records name their body.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,9 @@ const char* KindName(AxisLine::Kind kind);
 std::optional<double> AxisAngle(const AxisLine& axis);
 
 const char* MethodName(ThresholdMethod method);
+
+// "share" or "whole".
+const char* EdgeRuleName(EdgeRule rule);
 
 int OrientationTag(Orientation orientation);
 

@@ -21,6 +21,8 @@ enum class MassSource { Mass, ArealDensity, Density };
 // One body of all the body pixels (the window's), a record for each connected body, or the
 // body with the most pixels.
 enum class BodiesMode { One, Each, Largest };
+// How a body's pixels on its edge count: by their share of it (sheet/edge_shares), or whole.
+enum class EdgeRule { Share, Whole };
 
 // The window's own computation: the point pressed on the fitted picture and the numbers as the
 // window's fields would read them.
@@ -47,9 +49,10 @@ struct MeasureRequest {
     std::int64_t maxBodies = 10000;
 
     ScaleSource scale = ScaleSource::PixelUnits;
-    double length = 0;        // metres between the first and the last object row
-    double pixelSize = 1;     // metres per pixel, also of ScaleSource::Points
-    Paper paper = Paper::A4;  // with ScaleSource::Sheet
+    double length = 0;                 // metres between the first and the last object row
+    double pixelSize = 1;              // metres per pixel, also of ScaleSource::Points
+    Paper paper = Paper::A4;           // with ScaleSource::Sheet
+    EdgeRule edges = EdgeRule::Share;  // with ScaleSource::Sheet
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;

@@ -1,0 +1,422 @@
+#include "sheet/edge_shares.h"
+
+#include <algorithm>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "sheet/plane_sums.h"
+
+namespace wirolit {
+
+namespace {
+
+// The body's level is taken this far inside it where it is that thick, and nearer its edge
+// where it is not: a blur of 2 pixels still moves the level 4 pixels from the edge by 1 %, 6
+// pixels from it by 0.1 %.
+constexpr std::array<std::int32_t, 5> kLevelDepths{8, 7, 6, 5, kEdgeBand + 1};
+// The fewest pixels that give a body's level at a depth.
+constexpr std::int64_t kLevelPixels = 32;
+// The rows read for a body's level, at most: a large body's level is the same from every few
+// rows.
+constexpr std::int32_t kLevelRows = 128;
+// The levels beside an edge are contrasts to the paper's level beneath, in 1/kLevelOne: finer
+// than PaperContrast's steps, since a step of the body's level of 1/512 moves a small body's area
+// by some 0.3 %. Up to twice the paper's.
+constexpr std::int32_t kLevelOne = 8192;
+constexpr std::int32_t kMaxLevel = 2 * kLevelOne;
+// A body's contrast closer to the paper's than this (of kLevelOne) gives no shares.
+constexpr std::int32_t kLeastContrast = kLevelOne / 32;
+// What the pixels' own squares add to the variance of the shares' spread beyond the blur's: each
+// share spread over its whole square.
+constexpr double kOwnVariance = 1.0 / 12;
+// The paper's level beside a body is taken from the pixels this far out from it, and no nearer:
+// beyond the band and most of the blur.
+constexpr std::array<std::int32_t, 2> kPaperRing{kEdgeBand + 2, kEdgeBand + 5};
+
+using Interval = std::array<std::int32_t, 2>;
+using Intervals = std::vector<Interval>;
+
+// The runs of each row of a body.
+class BodyRows {
+  public:
+    explicit BodyRows(std::span<const BodyRun> runs) : runs_(runs) {
+        top_ = runs.front()[0];
+        bottom_ = runs.back()[0] + 1;
+        starts_.assign(static_cast<std::size_t>(bottom_ - top_) + 1, runs.size());
+        for (std::size_t i = runs.size(); i-- > 0;)
+            starts_[static_cast<std::size_t>(runs[i][0] - top_)] = i;
+        for (std::size_t r = starts_.size() - 1; r-- > 0;)
+            starts_[r] = std::min(starts_[r], starts_[r + 1]);
+    }
+
+    std::int32_t Top() const { return top_; }
+    std::int32_t Bottom() const { return bottom_; }
+    std::span<const BodyRun> Row(std::int32_t y) const {
+        if (y < top_ || y >= bottom_) return {};
+        const auto r = static_cast<std::size_t>(y - top_);
+        return runs_.subspan(starts_[r], starts_[r + 1] - starts_[r]);
+    }
+
+  private:
+    std::span<const BodyRun> runs_;
+    std::int32_t top_ = 0;
+    std::int32_t bottom_ = 0;
+    std::vector<std::size_t> starts_;  // the first run of each row, and the end
+};
+
+bool Black(const Bitmap& mask, std::int32_t x, std::int32_t y) {
+    return (mask.Row(y)[x >> 3] >> (x & 7)) & 1;
+}
+
+// a := a and b, both sorted and disjoint.
+void Intersect(Intervals& a, const Intervals& b, Intervals& scratch) {
+    scratch.clear();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::int32_t from = std::max(a[i][0], b[j][0]);
+        const std::int32_t to = std::min(a[i][1], b[j][1]);
+        if (from < to) scratch.push_back({from, to});
+        if (a[i][1] < b[j][1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    a.swap(scratch);
+}
+
+// The columns of row y whose every pixel within `depth` is the body's: within `depth` rows and
+// columns (a square), or, `round`, within the distance `depth` (a disc).
+void Eroded(const BodyRows& rows, std::int32_t y, std::int32_t depth, bool round, Intervals& out,
+            Intervals& shrunk, Intervals& scratch) {
+    out.clear();
+    for (std::int32_t dy = -depth; dy <= depth; ++dy) {
+        std::int32_t across = depth;
+        while (round && across * across + dy * dy > depth * depth) --across;
+        shrunk.clear();
+        for (const BodyRun& run : rows.Row(y + dy))
+            if (run[2] - run[1] > 2 * across) shrunk.push_back({run[1] + across, run[2] - across});
+        if (dy == -depth) {
+            out.swap(shrunk);
+        } else {
+            Intersect(out, shrunk, scratch);
+        }
+        if (out.empty()) return;
+    }
+}
+
+// The columns of row y within `reach` of a pixel of the body.
+void Dilated(const BodyRows& rows, std::int32_t y, std::int32_t reach, Intervals& out) {
+    out.clear();
+    for (std::int32_t dy = -reach; dy <= reach; ++dy)
+        for (const BodyRun& run : rows.Row(y + dy)) out.push_back({run[1] - reach, run[2] + reach});
+    std::sort(out.begin(), out.end());
+    std::size_t kept = 0;
+    for (const Interval& interval : out) {
+        if (kept > 0 && interval[0] <= out[kept - 1][1]) {
+            out[kept - 1][1] = std::max(out[kept - 1][1], interval[1]);
+        } else {
+            out[kept++] = interval;
+        }
+    }
+    out.resize(kept);
+}
+
+// a := a less b (b within a), both sorted and disjoint, and within [from, to).
+void Subtract(Intervals& a, const Intervals& b, std::int32_t from, std::int32_t to) {
+    Intervals out;
+    std::size_t j = 0;
+    for (const auto& [begin, end] : a) {
+        std::int32_t at = std::max(begin, from);
+        const std::int32_t stop = std::min(end, to);
+        while (at < stop) {
+            while (j < b.size() && b[j][1] <= at) ++j;
+            const std::int32_t next = j < b.size() ? std::min(std::max(b[j][0], at), stop) : stop;
+            if (next > at) out.push_back({at, next});
+            at = j < b.size() && b[j][0] < stop ? std::max(b[j][1], next) : stop;
+        }
+    }
+    a.swap(out);
+}
+
+// The contrast in 1/kLevelOne of R + G + B `sum` over paper of `level`.
+std::int32_t Contrast(std::int32_t sum, std::int32_t level) {
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{sum} * kLevelOne / std::max(level, 1), kMaxLevel));
+}
+
+// A middle contrast over some pixels, and their spread and number.
+struct Middle {
+    std::int32_t contrast = 0;
+    std::int64_t pixels = 0;
+    std::int32_t spread = 0;  // the interquartile range
+};
+
+// The middle contrast over the pixels that `pick` gives, every `stride` rows of [first, last):
+// the mean of their middle half, as robust as the median and finer than the steps of one level of
+// R + G + B. With `paperOnly` the mask's black pixels are left out.
+template <typename Pick>
+Middle MiddleContrast(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
+                      std::int32_t stride, bool paperOnly, const Pick& pick) {
+    std::vector<std::int64_t> counts(kMaxLevel + 1);
+    std::vector<std::uint16_t> sums;
+    std::vector<std::int32_t> levels;
+    Intervals picked;
+    Middle middle;
+    for (std::int32_t y = std::max(first, 0); y < std::min(last, around.picture.height);
+         y += stride) {
+        pick(y, picked);
+        for (const auto& [begin, end] : picked) {
+            const auto n = static_cast<std::size_t>(end - begin);
+            sums.resize(n);
+            levels.resize(n);
+            around.picture.Sums(y, begin, end, sums.data());
+            around.paper.Levels(y, begin, end, levels.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                // A body's pixel is not the paper's.
+                if (paperOnly && Black(around.mask, begin + static_cast<std::int32_t>(i), y))
+                    continue;
+                ++counts[static_cast<std::size_t>(Contrast(sums[i], levels[i]))];
+                ++middle.pixels;
+            }
+        }
+    }
+    const std::int64_t from = middle.pixels / 4;
+    const std::int64_t to = middle.pixels - middle.pixels / 4;
+    std::int64_t below = 0;
+    std::int64_t weighted = 0;
+    std::int32_t lower = -1;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] > 0 && below + counts[c] > from && lower < 0)
+            lower = static_cast<std::int32_t>(c);
+        if (counts[c] > 0 && below < to) middle.spread = static_cast<std::int32_t>(c) - lower;
+        const std::int64_t taken =
+            std::max<std::int64_t>(0, std::min(below + counts[c], to) - std::max(below, from));
+        weighted += taken * static_cast<std::int64_t>(c);
+        below += counts[c];
+    }
+    if (to > from)
+        middle.contrast =
+            static_cast<std::int32_t>((2 * weighted + (to - from)) / (2 * (to - from)));
+    return middle;
+}
+
+// The paper's and the body's own contrasts beside its edge, and which way the
+// body lies from the paper: +1 light, -1 dark.
+struct EdgeLevels {
+    std::int32_t paper = kLevelOne;
+    std::int32_t body = 0;
+    std::int32_t toward = -1;
+    // Shares within these of 0 (the paper's side) or of kShareOne (the body's) are the grain of
+    // the photo, not the edge, and count as 0 and kShareOne: clamped alone, the grain of either
+    // side would add to it.
+    std::int32_t paperGrain = 0;
+    std::int32_t bodyGrain = 0;
+};
+
+// The body's level: the middle of its pixels deepest inside it. The paper's: the middle of the
+// pixels a little way out from the band, beyond the edge's blur (the paper's level beneath when
+// they are too few). None when the body is too thin for its level or too close to the paper's.
+std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around) {
+    const std::int32_t height = rows.Bottom() - rows.Top();
+    const std::int32_t stride = std::max(1, (height + kLevelRows - 1) / kLevelRows);
+    Intervals shrunk, scratch, inside;
+    EdgeLevels levels;
+    levels.toward = around.tone == BodyTone::Light ? 1 : -1;
+    struct Deep {
+        const BodyRows& rows;
+        std::int32_t depth;
+        Intervals& shrunk;
+        Intervals& scratch;
+        void operator()(std::int32_t y, Intervals& out) const {
+            Eroded(rows, y, depth, true, out, shrunk, scratch);
+        }
+    };
+    std::optional<Middle> body;
+    for (const std::int32_t depth : kLevelDepths) {
+        const Middle m = MiddleContrast(around, rows.Top() + depth, rows.Bottom() - depth, stride,
+                                        false, Deep{rows, depth, shrunk, scratch});
+        if (m.pixels >= kLevelPixels) {
+            body = m;
+            break;
+        }
+    }
+    if (!body) return std::nullopt;
+    levels.body = body->contrast;
+    struct Ring {
+        const BodyRows& rows;
+        const RowSpans& spans;
+        Intervals& inside;
+        void operator()(std::int32_t y, Intervals& out) const {
+            Dilated(rows, y, kPaperRing[1], out);
+            Dilated(rows, y, kPaperRing[0], inside);
+            Subtract(out, inside, spans.begin[static_cast<std::size_t>(y)],
+                     spans.end[static_cast<std::size_t>(y)]);
+        }
+    };
+    const Middle paper =
+        MiddleContrast(around, rows.Top() - kPaperRing[1], rows.Bottom() + kPaperRing[1], stride,
+                       true, Ring{rows, around.spans, inside});
+    if (paper.pixels >= kLevelPixels) levels.paper = paper.contrast;
+    if (levels.toward * (levels.body - levels.paper) < kLeastContrast) return std::nullopt;
+    const std::int64_t apart = std::abs(levels.body - levels.paper);
+    const auto grain = [&](const Middle& m) {
+        // 2.5 standard deviations of the grain, 1.35 of which are its interquartile range.
+        const std::int64_t num = std::int64_t{m.spread} * kShareOne * 50;
+        const std::int64_t den = 27 * apart;
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>((2 * num + den) / (2 * den), kShareOne / 4));
+    };
+    if (paper.pixels >= kLevelPixels) levels.paperGrain = grain(paper);
+    levels.bodyGrain = grain(*body);
+    return levels;
+}
+
+// The share in 1/kShareOne of a pixel of R + G + B `sum` over paper of `level`: the fraction of
+// the way from the paper's level at the edge to the body's, (S kLevelOne - P Cp) / (P (Cb - Cp)).
+std::uint16_t Share(std::int32_t sum, std::int32_t level, const EdgeLevels& edge) {
+    const std::int64_t paper = std::max(level, 1);
+    const std::int64_t along = edge.toward * (std::int64_t{sum} * kLevelOne - paper * edge.paper);
+    if (along <= 0) return 0;
+    const std::int64_t num = along * kShareOne;
+    const std::int64_t den = paper * edge.toward * (edge.body - edge.paper);
+    const std::int64_t share = (2 * num + den) / (2 * den);
+    if (share <= edge.paperGrain) return 0;
+    if (share >= kShareOne - edge.bodyGrain) return kShareOne;
+    return static_cast<std::uint16_t>(share);
+}
+
+// The same fraction, unclamped.
+double Fraction(std::int32_t sum, std::int32_t level, const EdgeLevels& edge) {
+    const double paper = std::max(level, 1);
+    return (static_cast<double>(sum) * kLevelOne - paper * edge.paper) /
+           (paper * (edge.body - edge.paper));
+}
+
+std::int64_t Length(const Intervals& intervals) {
+    std::int64_t n = 0;
+    for (const auto& [begin, end] : intervals) n += end - begin;
+    return n;
+}
+
+// The length of the body's outline in pixels, by Crofton's formula: the crossings of the rows,
+// the columns and both diagonals through the pixels' centres, each family at its spacing.
+double OutlineLength(const BodyRows& rows) {
+    Intervals above, below, shifted, scratch;
+    double rowCrossings = 0, columnCrossings = 0, diagonalCrossings = 0;
+    for (std::int32_t y = rows.Top() - 1; y < rows.Bottom(); ++y) {
+        above.clear();
+        below.clear();
+        for (const BodyRun& run : rows.Row(y)) above.push_back({run[1], run[2]});
+        for (const BodyRun& run : rows.Row(y + 1)) below.push_back({run[1], run[2]});
+        rowCrossings += 2.0 * static_cast<double>(below.size());
+        const std::int64_t both = Length(above) + Length(below);
+        shifted = above;
+        Intersect(shifted, below, scratch);
+        columnCrossings += static_cast<double>(both - 2 * Length(shifted));
+        for (const std::int32_t step : {-1, 1}) {
+            shifted = above;
+            for (Interval& interval : shifted) {
+                interval[0] += step;
+                interval[1] += step;
+            }
+            Intersect(shifted, below, scratch);
+            diagonalCrossings += static_cast<double>(both - 2 * Length(shifted));
+        }
+    }
+    return std::numbers::pi / 8 *
+           (rowCrossings + columnCrossings + diagonalCrossings / std::numbers::sqrt2);
+}
+
+// The blur spreads a body's shares beyond its outline, and its second moments by the blur's
+// variance in each direction times its area, which this takes away. An edge blurred by a
+// Gaussian of standard deviation s has f (1 - f) summing to s / sqrt(pi) across it; the photo's
+// blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
+// the body's centroid (picture pixels).
+void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth) {
+    const double variance = std::numbers::pi * fallWidth * fallWidth + kOwnVariance;
+    const auto& m = h.m;
+    const double w = h.Denominator(centre);
+    const PlanePoint at = h.Map(centre);
+    // d(sheet) / d(picture): rows x and y of the sheet, columns x and y of the picture.
+    const double jxx = (m[0] - at.x * m[6]) / w, jxy = (m[1] - at.x * m[7]) / w;
+    const double jyx = (m[3] - at.y * m[6]) / w, jyy = (m[4] - at.y * m[7]) / w;
+    const Extended area = sums.area;
+    sums.sumXX -= area * static_cast<Extended>(variance * (jxx * jxx + jxy * jxy));
+    sums.sumYY -= area * static_cast<Extended>(variance * (jyx * jyx + jyy * jyy));
+    sums.sumXY -= area * static_cast<Extended>(variance * (jxx * jyx + jxy * jyy));
+}
+
+}  // namespace
+
+AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundings& around,
+                              const Homography& pictureToSheet) {
+    AreaMoments sums;
+    if (runs.empty()) return sums;
+    const BodyRows rows(runs);
+    const std::optional<EdgeLevels> edge = LevelsOf(rows, around);
+    if (!edge) {
+        for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, pictureToSheet, y, begin, end);
+        return sums;
+    }
+
+    // The sum over the band of f (1 - f), f each pixel's unclamped fraction: per length of the
+    // outline, the width of the edge's fall, from which its blur is known.
+    double fall = 0;
+    Intervals inner, band, shrunk, scratch;
+    std::vector<std::uint16_t> pixelSums;
+    std::vector<std::int32_t> levels;
+    std::vector<std::uint16_t> shares;
+    const std::int32_t first = std::max(rows.Top() - kEdgeBand, 0);
+    const std::int32_t last = std::min(rows.Bottom() + kEdgeBand, around.picture.height);
+    for (std::int32_t y = first; y < last; ++y) {
+        Eroded(rows, y, kEdgeBand, false, inner, shrunk, scratch);
+        for (const auto& [begin, end] : inner) {
+            AddRunOnSheet(sums, pictureToSheet, y, begin, end);
+        }
+        // The band: near the body and not inside it, within the working area.
+        Dilated(rows, y, kEdgeBand, band);
+        Subtract(band, inner, around.spans.begin[static_cast<std::size_t>(y)],
+                 around.spans.end[static_cast<std::size_t>(y)]);
+        const std::span<const BodyRun> own = rows.Row(y);
+        std::size_t ownAt = 0;
+        for (const auto& [begin, end] : band) {
+            const auto n = static_cast<std::size_t>(end - begin);
+            pixelSums.resize(n);
+            levels.resize(n);
+            shares.resize(n);
+            around.picture.Sums(y, begin, end, pixelSums.data());
+            around.paper.Levels(y, begin, end, levels.data());
+            for (std::int32_t x = begin; x < end; ++x) {
+                while (ownAt < own.size() && own[ownAt][2] <= x) ++ownAt;
+                const bool ours = ownAt < own.size() && own[ownAt][1] <= x;
+                const auto i = static_cast<std::size_t>(x - begin);
+                // Another body's pixel is none of this one's.
+                if (!ours && Black(around.mask, x, y)) {
+                    shares[i] = 0;
+                    continue;
+                }
+                shares[i] = Share(pixelSums[i], levels[i], *edge);
+                const double f = Fraction(pixelSums[i], levels[i], *edge);
+                fall += f * (1 - f);
+            }
+            AddSharesOnSheet(sums, pictureToSheet, y, begin, shares);
+        }
+    }
+    sums.pixels = 0;
+    double columns = 0, rowsSum = 0;
+    for (const auto& [y, begin, end] : runs) {
+        sums.pixels += end - begin;
+        columns += (static_cast<double>(begin) + end - 1) * (end - begin) / 2;
+        rowsSum += static_cast<double>(y) * (end - begin);
+    }
+    const double outline = OutlineLength(rows);
+    if (outline > 0 && sums.pixels > 0) {
+        const auto n = static_cast<double>(sums.pixels);
+        RemoveBlur(sums, pictureToSheet, {columns / n, rowsSum / n}, fall / outline);
+    }
+    return sums;
+}
+
+}  // namespace wirolit
