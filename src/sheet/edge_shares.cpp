@@ -1,6 +1,7 @@
 #include "sheet/edge_shares.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -15,16 +16,17 @@ namespace {
 // where it is not: a blur of 2 pixels still moves the level 4 pixels from the edge by 1 %, 6
 // pixels from it by 0.1 %.
 constexpr std::array<std::int32_t, 5> kLevelDepths{8, 7, 6, 5, kEdgeBand + 1};
-// The fewest pixels that give a body's level at a depth.
+// The fewest pixels that give a body's level at a depth, and that give it a slope across the body:
+// on fewer the slope's own noise would move the edge more than the light does.
 constexpr std::int64_t kLevelPixels = 32;
+constexpr double kPlanePixels = 1024;
 // The rows read for a body's level, at most: a large body's level is the same from every few
 // rows.
 constexpr std::int32_t kLevelRows = 128;
 // The levels beside an edge are contrasts to the paper's level beneath, in 1/kLevelOne: finer
 // than PaperContrast's steps, since a step of the body's level of 1/512 moves a small body's area
-// by some 0.3 %. Up to twice the paper's.
+// by some 0.3 %.
 constexpr std::int32_t kLevelOne = 8192;
-constexpr std::int32_t kMaxLevel = 2 * kLevelOne;
 // A body's contrast closer to the paper's than this (of kLevelOne) gives no shares.
 constexpr std::int32_t kLeastContrast = kLevelOne / 32;
 // What the pixels' own squares add to the variance of the shares' spread beyond the blur's: each
@@ -142,28 +144,42 @@ void Subtract(Intervals& a, const Intervals& b, std::int32_t from, std::int32_t 
 
 // The contrast in 1/kLevelOne of R + G + B `sum` over paper of `level`.
 std::int32_t Contrast(std::int32_t sum, std::int32_t level) {
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{sum} * kLevelOne / std::max(level, 1), kMaxLevel));
+    return static_cast<std::int32_t>(std::int64_t{sum} * kLevelOne / std::max(level, 1));
 }
 
-// A middle contrast over some pixels, and their spread and number.
-struct Middle {
-    std::int32_t contrast = 0;
+// A level across a body, as a contrast to the paper's level beneath: a plane through the
+// pixels it was fitted to, about the body's middle, and their spread (the interquartile range)
+// and number.
+struct Level {
+    double at = 0;
+    double alongX = 0;
+    double alongY = 0;
+    PlanePoint centre;
+    double spread = 0;
     std::int64_t pixels = 0;
-    std::int32_t spread = 0;  // the interquartile range
+
+    double At(std::int32_t x, std::int32_t y) const {
+        return at + alongX * (x - centre.x) + alongY * (y - centre.y);
+    }
 };
 
-// The middle contrast over the pixels that `pick` gives, every `stride` rows of [first, last):
-// the mean of their middle half, as robust as the median and finer than the steps of one level of
-// R + G + B. With `paperOnly` the mask's black pixels are left out.
+// The level of the pixels that `pick` gives, every `stride` rows of [first, last) (the mask's
+// black pixels left out when `paperOnly`): the plane of least squares through those within three
+// interquartile ranges of the mean of their middle half, so that the light's own fall across a
+// body, and the paper's level beneath as far as it misses it, leave the edge where it is. A plane
+// that the pixels do not hold (all on one line) is level.
 template <typename Pick>
-Middle MiddleContrast(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
-                      std::int32_t stride, bool paperOnly, const Pick& pick) {
-    std::vector<std::int64_t> counts(kMaxLevel + 1);
+Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
+              std::int32_t stride, bool paperOnly, PlanePoint centre, const Pick& pick) {
+    struct Sample {
+        std::int32_t x;
+        std::int32_t y;
+        std::int32_t contrast;
+    };
+    std::vector<Sample> samples;
     std::vector<std::uint16_t> sums;
     std::vector<std::int32_t> levels;
     Intervals picked;
-    Middle middle;
     for (std::int32_t y = std::max(first, 0); y < std::min(last, around.picture.height);
          y += stride) {
         pick(y, picked);
@@ -174,40 +190,87 @@ Middle MiddleContrast(const EdgeSurroundings& around, std::int32_t first, std::i
             around.picture.Sums(y, begin, end, sums.data());
             around.paper.Levels(y, begin, end, levels.data());
             for (std::size_t i = 0; i < n; ++i) {
+                const std::int32_t x = begin + static_cast<std::int32_t>(i);
                 // A body's pixel is not the paper's.
-                if (paperOnly && Black(around.mask, begin + static_cast<std::int32_t>(i), y))
-                    continue;
-                ++counts[static_cast<std::size_t>(Contrast(sums[i], levels[i]))];
-                ++middle.pixels;
+                if (paperOnly && Black(around.mask, x, y)) continue;
+                samples.push_back({x, y, Contrast(sums[i], levels[i])});
             }
         }
     }
-    const std::int64_t from = middle.pixels / 4;
-    const std::int64_t to = middle.pixels - middle.pixels / 4;
-    std::int64_t below = 0;
-    std::int64_t weighted = 0;
-    std::int32_t lower = -1;
-    for (std::size_t c = 0; c < counts.size(); ++c) {
-        if (counts[c] > 0 && below + counts[c] > from && lower < 0)
-            lower = static_cast<std::int32_t>(c);
-        if (counts[c] > 0 && below < to) middle.spread = static_cast<std::int32_t>(c) - lower;
-        const std::int64_t taken =
-            std::max<std::int64_t>(0, std::min(below + counts[c], to) - std::max(below, from));
-        weighted += taken * static_cast<std::int64_t>(c);
-        below += counts[c];
+    Level level;
+    level.centre = centre;
+    level.pixels = static_cast<std::int64_t>(samples.size());
+    const std::size_t from = samples.size() / 4;
+    const std::size_t to = samples.size() - samples.size() / 4;
+    if (to <= from) return level;
+    std::vector<std::int32_t> contrasts(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) contrasts[i] = samples[i].contrast;
+    const auto at = [&](std::size_t k) {
+        return contrasts.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    std::nth_element(at(0), at(from), at(contrasts.size()));
+    std::nth_element(at(from), at(to - 1), at(contrasts.size()));
+    double middle = 0;
+    for (std::size_t k = from; k < to; ++k) middle += contrasts[k];
+    middle /= static_cast<double>(to - from);
+    level.at = middle;
+    level.spread = contrasts[to - 1] - contrasts[from];
+    const double reach = 3 * level.spread + 1;
+    // The normal equations of c = a + b dx + d dy.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sc = 0, sxc = 0, syc = 0;
+    for (const Sample& sample : samples) {
+        const double c = sample.contrast;
+        if (std::abs(c - middle) > reach) continue;
+        const double dx = sample.x - centre.x, dy = sample.y - centre.y;
+        n += 1;
+        sx += dx;
+        sy += dy;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+        sc += c;
+        sxc += dx * c;
+        syc += dy * c;
     }
-    if (to > from)
-        middle.contrast =
-            static_cast<std::int32_t>((2 * weighted + (to - from)) / (2 * (to - from)));
-    return middle;
+    const double m[3][3] = {{n, sx, sy}, {sx, sxx, sxy}, {sy, sxy, syy}};
+    const double v[3] = {sc, sxc, syc};
+    const auto det3 = [](const double(&a)[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double det = det3(m);
+    // Pixels spread over at least a few pixels both ways hold a plane.
+    if (n < kPlanePixels || !(det > 1e-6 * n * sxx * syy)) return level;
+    double solved[3];
+    for (int k = 0; k < 3; ++k) {
+        double replaced[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) replaced[r][c] = c == k ? v[r] : m[r][c];
+        solved[k] = det3(replaced) / det;
+    }
+    level.at = solved[0];
+    level.alongX = solved[1];
+    level.alongY = solved[2];
+    // The grain: the spread of the pixels about the plane, not across it.
+    std::vector<double> off;
+    for (const Sample& sample : samples)
+        if (std::abs(sample.contrast - middle) <= reach)
+            off.push_back(sample.contrast - level.At(sample.x, sample.y));
+    const auto place = [&](std::size_t k) { return off.begin() + static_cast<std::ptrdiff_t>(k); };
+    const std::size_t low = off.size() / 4, high = off.size() - 1 - off.size() / 4;
+    std::nth_element(place(0), place(low), place(off.size()));
+    std::nth_element(place(low), place(high), place(off.size()));
+    level.spread = off[high] - off[low];
+    return level;
 }
 
-// The paper's and the body's own contrasts beside its edge, and which way the
-// body lies from the paper: +1 light, -1 dark.
+// The paper's and the body's own levels beside its edge, and which way the body lies from the
+// paper: +1 light, -1 dark.
 struct EdgeLevels {
-    std::int32_t paper = kLevelOne;
-    std::int32_t body = 0;
-    std::int32_t toward = -1;
+    Level paper;
+    Level body;
+    double toward = -1;
     // Shares within these of 0 (the paper's side) or of kShareOne (the body's) are the grain of
     // the photo, not the edge, and count as 0 and kShareOne: clamped alone, the grain of either
     // side would add to it.
@@ -215,10 +278,11 @@ struct EdgeLevels {
     std::int32_t bodyGrain = 0;
 };
 
-// The body's level: the middle of its pixels deepest inside it. The paper's: the middle of the
-// pixels a little way out from the band, beyond the edge's blur (the paper's level beneath when
-// they are too few). None when the body is too thin for its level or too close to the paper's.
-std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around) {
+// The body's level: that of its pixels deepest inside it. The paper's: that of the pixels a
+// little way out from the band, beyond the edge's blur (the paper's level beneath when they are
+// too few). None when the body is too thin for its level or too close to the paper's.
+std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around,
+                                   PlanePoint centre) {
     const std::int32_t height = rows.Bottom() - rows.Top();
     const std::int32_t stride = std::max(1, (height + kLevelRows - 1) / kLevelRows);
     Intervals shrunk, scratch, inside;
@@ -233,17 +297,16 @@ std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings&
             Eroded(rows, y, depth, true, out, shrunk, scratch);
         }
     };
-    std::optional<Middle> body;
+    bool found = false;
     for (const std::int32_t depth : kLevelDepths) {
-        const Middle m = MiddleContrast(around, rows.Top() + depth, rows.Bottom() - depth, stride,
-                                        false, Deep{rows, depth, shrunk, scratch});
-        if (m.pixels >= kLevelPixels) {
-            body = m;
+        levels.body = LevelOf(around, rows.Top() + depth, rows.Bottom() - depth, stride, false,
+                              centre, Deep{rows, depth, shrunk, scratch});
+        if (levels.body.pixels >= kLevelPixels) {
+            found = true;
             break;
         }
     }
-    if (!body) return std::nullopt;
-    levels.body = body->contrast;
+    if (!found) return std::nullopt;
     struct Ring {
         const BodyRows& rows;
         const RowSpans& spans;
@@ -255,43 +318,39 @@ std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings&
                      spans.end[static_cast<std::size_t>(y)]);
         }
     };
-    const Middle paper =
-        MiddleContrast(around, rows.Top() - kPaperRing[1], rows.Bottom() + kPaperRing[1], stride,
-                       true, Ring{rows, around.spans, inside});
-    if (paper.pixels >= kLevelPixels) levels.paper = paper.contrast;
-    if (levels.toward * (levels.body - levels.paper) < kLeastContrast) return std::nullopt;
-    const std::int64_t apart = std::abs(levels.body - levels.paper);
-    const auto grain = [&](const Middle& m) {
+    levels.paper = LevelOf(around, rows.Top() - kPaperRing[1], rows.Bottom() + kPaperRing[1],
+                           stride, true, centre, Ring{rows, around.spans, inside});
+    if (levels.paper.pixels < kLevelPixels) {
+        levels.paper = Level{};
+        levels.paper.at = kLevelOne;
+    }
+    const double apart = levels.toward * (levels.body.at - levels.paper.at);
+    if (apart < kLeastContrast) return std::nullopt;
+    const auto grain = [&](const Level& level) {
         // 2.5 standard deviations of the grain, 1.35 of which are its interquartile range.
-        const std::int64_t num = std::int64_t{m.spread} * kShareOne * 50;
-        const std::int64_t den = 27 * apart;
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>((2 * num + den) / (2 * den), kShareOne / 4));
+        return static_cast<std::int32_t>(std::min<double>(
+            std::lround(kShareOne * 2.5 / 1.35 * level.spread / apart), kShareOne / 4));
     };
-    if (paper.pixels >= kLevelPixels) levels.paperGrain = grain(paper);
-    levels.bodyGrain = grain(*body);
+    levels.paperGrain = grain(levels.paper);
+    levels.bodyGrain = grain(levels.body);
     return levels;
 }
 
-// The share in 1/kShareOne of a pixel of R + G + B `sum` over paper of `level`: the fraction of
-// the way from the paper's level at the edge to the body's, (S kLevelOne - P Cp) / (P (Cb - Cp)).
-std::uint16_t Share(std::int32_t sum, std::int32_t level, const EdgeLevels& edge) {
-    const std::int64_t paper = std::max(level, 1);
-    const std::int64_t along = edge.toward * (std::int64_t{sum} * kLevelOne - paper * edge.paper);
-    if (along <= 0) return 0;
-    const std::int64_t num = along * kShareOne;
-    const std::int64_t den = paper * edge.toward * (edge.body - edge.paper);
-    const std::int64_t share = (2 * num + den) / (2 * den);
-    if (share <= edge.paperGrain) return 0;
-    if (share >= kShareOne - edge.bodyGrain) return kShareOne;
-    return static_cast<std::uint16_t>(share);
+// The fraction of the way from the paper's level to the body's of a pixel at (x, y) of
+// R + G + B `sum` over paper of `level`, unclamped.
+double Fraction(std::int32_t x, std::int32_t y, std::int32_t sum, std::int32_t level,
+                const EdgeLevels& edge) {
+    const double contrast = static_cast<double>(sum) * kLevelOne / std::max(level, 1);
+    const double paper = edge.paper.At(x, y);
+    return (contrast - paper) / (edge.body.At(x, y) - paper);
 }
 
-// The same fraction, unclamped.
-double Fraction(std::int32_t sum, std::int32_t level, const EdgeLevels& edge) {
-    const double paper = std::max(level, 1);
-    return (static_cast<double>(sum) * kLevelOne - paper * edge.paper) /
-           (paper * (edge.body - edge.paper));
+// The same fraction as a share, in 1/kShareOne.
+std::uint16_t Share(double fraction, const EdgeLevels& edge) {
+    const double share = std::round(fraction * kShareOne);
+    if (!(share > edge.paperGrain)) return 0;
+    if (share >= kShareOne - edge.bodyGrain) return kShareOne;
+    return static_cast<std::uint16_t>(share);
 }
 
 std::int64_t Length(const Intervals& intervals) {
@@ -355,7 +414,17 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
     AreaMoments sums;
     if (runs.empty()) return sums;
     const BodyRows rows(runs);
-    const std::optional<EdgeLevels> edge = LevelsOf(rows, around);
+    // The body's pixels and their middle, in picture pixels.
+    std::int64_t pixels = 0;
+    double columns = 0, rowsSum = 0;
+    for (const auto& [y, begin, end] : runs) {
+        pixels += end - begin;
+        columns += (static_cast<double>(begin) + end - 1) * (end - begin) / 2;
+        rowsSum += static_cast<double>(y) * (end - begin);
+    }
+    const PlanePoint centre{columns / static_cast<double>(pixels),
+                            rowsSum / static_cast<double>(pixels)};
+    const std::optional<EdgeLevels> edge = LevelsOf(rows, around, centre);
     if (!edge) {
         for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, pictureToSheet, y, begin, end);
         return sums;
@@ -397,25 +466,16 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
                     shares[i] = 0;
                     continue;
                 }
-                shares[i] = Share(pixelSums[i], levels[i], *edge);
-                const double f = Fraction(pixelSums[i], levels[i], *edge);
+                const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
+                shares[i] = Share(f, *edge);
                 fall += f * (1 - f);
             }
             AddSharesOnSheet(sums, pictureToSheet, y, begin, shares);
         }
     }
-    sums.pixels = 0;
-    double columns = 0, rowsSum = 0;
-    for (const auto& [y, begin, end] : runs) {
-        sums.pixels += end - begin;
-        columns += (static_cast<double>(begin) + end - 1) * (end - begin) / 2;
-        rowsSum += static_cast<double>(y) * (end - begin);
-    }
+    sums.pixels = pixels;
     const double outline = OutlineLength(rows);
-    if (outline > 0 && sums.pixels > 0) {
-        const auto n = static_cast<double>(sums.pixels);
-        RemoveBlur(sums, pictureToSheet, {columns / n, rowsSum / n}, fall / outline);
-    }
+    if (outline > 0) RemoveBlur(sums, pictureToSheet, centre, fall / outline);
     return sums;
 }
 
