@@ -468,7 +468,9 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
                 }
                 const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
                 shares[i] = Share(f, *edge);
-                fall += f * (1 - f);
+                // Far beyond either level a pixel is the photo's fault, not the edge's fall.
+                const double within = f > -1 ? (f < 2 ? f : 2) : -1;
+                fall += within * (1 - within);
             }
             AddSharesOnSheet(sums, pictureToSheet, y, begin, shares);
         }
