@@ -136,9 +136,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
             }
             const std::optional<Paper> paper = PaperFromName(printSheet);
             if (!paper)
-                throw UsageFault(
-                    "--print-sheet",
-                    "'" + printSheet + "' " + std::string(FindMeasureOption("sheet")->choiceFault));
+                throw UsageFault("--print-sheet",
+                                 "'" + printSheet + "' " + std::string(kPaperFault));
             parsed.action = ParsedCommandLine::Action::PrintSheet;
             parsed.options.request.paper = *paper;
             parsed.options.output = options.output;

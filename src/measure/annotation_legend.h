@@ -15,21 +15,12 @@
 #include <optional>
 #include <string>
 
-#include "properties/mass_properties.h"
+#include "measure/view_scene.h"
 
 namespace wirolit {
 
 // The legend's background, a colour that no mark or body of either picture is drawn in.
 inline constexpr QRgb kLegendFill = qRgb(255, 255, 240);
-
-// What the legend explains.
-struct LegendContent {
-    // The kind of the bodies' requested axis; none when no body is drawn.
-    std::optional<AxisLine::Kind> axisKind;
-    bool numbered = false;  // the bodies carry their numbers
-    // The drawing's pixels per metre; none when the picture has no scale (pixel units).
-    std::optional<double> pixelsPerM;
-};
 
 // How many body pixels of the drawing lie in `box`, which lies inside the drawing.
 using BodyPixelCount = std::function<std::int64_t(const QRect& box)>;

@@ -5,17 +5,11 @@
 #include <QPen>
 
 #include <cmath>
-#include <iterator>
 #include <numbers>
 
 namespace wirolit {
 
 namespace {
-
-constexpr QRgb kBodyColours[] = {
-    qRgb(120, 170, 230), qRgb(240, 170, 110), qRgb(140, 210, 140), qRgb(225, 140, 200),
-    qRgb(200, 190, 100), qRgb(130, 200, 210), qRgb(190, 150, 230), qRgb(230, 130, 130),
-};
 
 // The part of the line through `point` at `angleDeg` that reaches `reach` either side of it.
 QLineF LineThrough(QPointF point, double angleDeg, double reach) {
@@ -25,10 +19,6 @@ QLineF LineThrough(QPointF point, double angleDeg, double reach) {
 }
 
 }  // namespace
-
-QRgb BodyColour(std::int32_t number) {
-    return kBodyColours[(number - 1) % std::size(kBodyColours)];
-}
 
 void DrawBodyNumber(QPainter& painter, std::int32_t number, QPointF at, double size) {
     // Segments a to g of each digit, as bits 0 to 6.

@@ -1,6 +1,6 @@
 // The marks that an annotated picture draws on each body, shared by the picture of the mask and
 // the top view of the sheet: the centroid, the principal axes, the requested axis and the
-// body's number.
+// body's number, in the colours of measure/view_colours.
 #pragma once
 
 #include <QImage>
@@ -10,21 +10,12 @@
 #include <array>
 #include <cstdint>
 
+#include "measure/view_colours.h"
+#include "measure/view_scene.h"
 #include "platform/bitmap.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit {
-
-// The marks' colours.
-inline constexpr QRgb kCentroidColour = qRgb(230, 0, 0);
-inline constexpr QRgb kLeastAxisColour = qRgb(0, 90, 255);
-inline constexpr QRgb kLargestAxisColour = qRgb(255, 140, 0);
-inline constexpr QRgb kAxisColour = qRgb(0, 170, 0);
-inline constexpr QRgb kNumberColour = qRgb(0, 0, 0);
-
-// The fill of the numbered body `number` (1, 2, ...): light enough for the marks on it, far
-// enough from its neighbours' to tell them apart.
-QRgb BodyColour(std::int32_t number);
 
 // One body's marks, in the drawing's coordinates (x to the right, y down, angles as
 // MassProperties gives them).
@@ -38,11 +29,6 @@ struct BodyMarks {
     // How far each line reaches either side of its point.
     double reach = 0;
 };
-
-// The half side of the centroid's cross for pens `penWidth` wide.
-inline double MarkSize(double penWidth) {
-    return 6 * penWidth;
-}
 
 // Draws `number` in seven-segment digits `size` high with the current pen, its top left corner
 // at `at`; each digit is half as wide as it is high, the digits a quarter of `size` apart. Drawn

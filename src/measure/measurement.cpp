@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,9 @@
 #include "imaging/picture_loading.h"
 #include "measure/annotation.h"
 #include "measure/body_selection.h"
+#include "measure/decoding_progress.h"
+#include "measure/memory_limit.h"
+#include "measure/scene_painting.h"
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
 #include "measure/window_moment.h"
@@ -203,8 +207,12 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     // The sheet's markers need the picture itself. Its few bodies are collected, since one on the
     // working area's outline fails the picture after others were summed.
     if (request.scale == ScaleSource::Sheet) {
-        MeasureSheetPicture(record, request, fill);
-        HandOver(record, sink);
+        if (MeasureSheetPicture(record, request, fill)) {
+            HandOver(record, sink);
+            return;
+        }
+        // --sheet auto, and the photo shows no sheet: the picture is read again.
+        Measure(record, WithoutSheet(request), decimalMark, helperThreads, fill, sink);
         return;
     }
     // Otherwise only the mask is needed: a JPEG's rows are detected as they are decoded, so that
@@ -242,7 +250,7 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             WindowMoment(*request.window, request.axisKind, seen.mask, seen.objectPixelCount,
                          seen.firstObjectRow, seen.lastObjectRow, decimalMark, helperThreads);
     };
-    if (request.annotate) {
+    if (request.annotate || request.view) {
         // The drawing needs every body's marks: the bodies are measured whole first.
         const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
         record.bodies.reserve(stored.size());
@@ -256,8 +264,10 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
             const BodyMeasurement& b = record.bodies[i];
             drawn.push_back({b.number, stored[i].body.firstPixel, b.box, b.properties, b.axis});
         }
-        record.annotation = {
-            DrawAnnotatedPicture(body.mask, map, request.connectivity, drawn, !record.pixelUnits)};
+        ViewScene scene =
+            AnnotationScene(body.mask, map, request.connectivity, drawn, !record.pixelUnits);
+        if (request.annotate) record.annotation = {PaintScene(scene)};
+        if (request.view) record.view = std::move(scene);
         window();
         HandOver(record, sink);
         return;
@@ -316,6 +326,10 @@ Measurement MeasureInto(const std::string& file, const MeasureRequest& request,
         return record;
     } catch (const Interrupted&) {
         throw;
+    } catch (const EOutOfMemory&) {
+        message = OutOfMemoryText();
+    } catch (const std::bad_alloc&) {
+        message = OutOfMemoryText();
     } catch (...) {
         message = CurrentErrorMessage();
     }
@@ -359,10 +373,26 @@ Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string&
                             [&](PictureSink& sink) { LoadBytesInto(bytes, name, sink); });
 }
 
+Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                         const MeasureRequest& request, const std::string& decimalMark,
+                         std::optional<int> helperThreads, ProgressSink& progress) {
+    return MeasureCollected(name, request, decimalMark, helperThreads, [&](PictureSink& sink) {
+        DecodingProgress reported(sink, progress);
+        LoadBytesInto(bytes, name, reported);
+    });
+}
+
 Measurement MeasureBitmap(Bitmap picture, const std::string& name, const MeasureRequest& request,
                           const std::string& decimalMark, std::optional<int> helperThreads) {
-    return MeasureCollected(name, request, decimalMark, helperThreads,
-                            [&picture](PictureSink& sink) { sink.Take(std::move(picture)); });
+    // With --sheet auto a photo that shows no sheet is read twice: the first time a copy.
+    bool again = request.scale == ScaleSource::Sheet && request.findPaper;
+    return MeasureCollected(name, request, decimalMark, helperThreads, [&](PictureSink& sink) {
+        if (std::exchange(again, false)) {
+            sink.Take(picture.Clone());
+        } else {
+            sink.Take(std::move(picture));
+        }
+    });
 }
 
 }  // namespace wirolit

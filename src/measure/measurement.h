@@ -13,8 +13,10 @@
 #include "detection/labelling.h"
 #include "imaging/picture_sink.h"
 #include "measure/request.h"
+#include "measure/view_scene.h"
 #include "platform/bitmap.h"
 #include "platform/orientation.h"
+#include "platform/progress.h"
 #include "properties/mass_properties.h"
 
 namespace wirolit {
@@ -80,9 +82,12 @@ struct Measurement {
     std::optional<SheetSummary> sheet;
     // With MeasureRequest::annotate: the annotated picture, or the sheet's top view.
     std::optional<AnnotatedPicture> annotation;
+    // With MeasureRequest::view: the scene of the same picture, for a front end to draw.
+    std::optional<ViewScene> view;
 };
 
-// Hands a picture to a sink: a file's reader, or a picture already in memory.
+// Hands a picture to a sink: a file's reader, or a picture already in memory. Called once, or
+// twice for --sheet auto on a photo that shows no sheet (see MeasureRequest::findPaper).
 using FillSink = std::function<void(PictureSink& sink)>;
 
 // Receives one picture's measurement as it is made, so that a front end can pass each body on
@@ -125,6 +130,12 @@ Measurement MeasurePicture(const std::string& file, const MeasureRequest& reques
 Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                          const MeasureRequest& request, const std::string& decimalMark,
                          std::optional<int> helperThreads);
+
+// MeasureBytes that reports to `progress` (0 to 100, on the calling thread) how much of the
+// picture is decoded.
+Measurement MeasureBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                         const MeasureRequest& request, const std::string& decimalMark,
+                         std::optional<int> helperThreads, ProgressSink& progress);
 
 // MeasurePicture of a picture already in memory, handed over whole to the detection, with
 // `name` as the record's file.

@@ -110,9 +110,10 @@ constexpr MeasureOption kOptions[] = {
      .value = OptionValue::Choice,
      .valueName = "PAPER",
      .help = "The photo shows the printed sheet of this paper (a4, letter, a3): measure in its "
-             "plane",
-     .choices = "a4 letter a3",
-     .choiceFault = "is none of a4, letter, a3",
+             "plane; auto: the paper whose markers the photo shows, and a photo without any as "
+             "without {sheet}",
+     .choices = "a4 letter a3 auto",
+     .choiceFault = "is none of a4, letter, a3, auto",
      .excludes = kSheetExcludes},
     {.name = "edges",
      .value = OptionValue::Choice,

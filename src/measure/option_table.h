@@ -40,6 +40,10 @@ struct MeasureOption {
     std::span<const std::string_view> needs{};
 };
 
+// How a name that is none of the papers reads after its quoted text, where a paper alone is
+// named (the printable sheet's).
+inline constexpr std::string_view kPaperFault = "is none of a4, letter, a3";
+
 // Every option of a measurement, in the order the help lists them.
 std::span<const MeasureOption> MeasureOptions();
 

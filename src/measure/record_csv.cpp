@@ -124,23 +124,31 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
     line.Value("axis.angle_deg", ok && angle, angle.value_or(0));
     number("axis.moment_kgm2", b.axisMoment);
     if (request.scale == ScaleSource::Sheet) {
+        // Empty for a picture of --sheet auto that shows no sheet.
+        const bool onSheet = ok && r.sheet.has_value();
         const auto m = b.boxM.value_or(std::array<double, 4>{});
         const auto t = b.throughM.value_or(std::array<double, 2>{});
         const SheetSummary sheet = r.sheet.value_or(SheetSummary{});
-        number("axis.through_m.x", t[0]);
-        number("axis.through_m.y", t[1]);
-        number("bbox_m.x", m[0]);
-        number("bbox_m.y", m[1]);
-        number("bbox_m.width", m[2]);
-        number("bbox_m.height", m[3]);
-        word("sheet.paper", PaperName(sheet.paper));
-        integer("sheet.markers_found", sheet.markersFound);
-        number("sheet.rms_px", sheet.rmsPx);
-        number("sheet.pixel_size_m.min", sheet.pixelSizeMinM);
-        number("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
-        integer("sheet.paper_tone.level", sheet.paperLevel);
-        number("sheet.paper_tone.spread", sheet.paperSpread);
-        word("sheet.edges", EdgeRuleName(sheet.edges));
+        const auto sheetNumber = [&](std::string_view name, double v) {
+            line.Value(name, onSheet, v);
+        };
+        const auto sheetInteger = [&](std::string_view name, std::int64_t v) {
+            line.Value(name, onSheet, v);
+        };
+        sheetNumber("axis.through_m.x", t[0]);
+        sheetNumber("axis.through_m.y", t[1]);
+        sheetNumber("bbox_m.x", m[0]);
+        sheetNumber("bbox_m.y", m[1]);
+        sheetNumber("bbox_m.width", m[2]);
+        sheetNumber("bbox_m.height", m[3]);
+        line.Text("sheet.paper", onSheet ? PaperName(sheet.paper) : std::string_view());
+        sheetInteger("sheet.markers_found", sheet.markersFound);
+        sheetNumber("sheet.rms_px", sheet.rmsPx);
+        sheetNumber("sheet.pixel_size_m.min", sheet.pixelSizeMinM);
+        sheetNumber("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
+        sheetInteger("sheet.paper_tone.level", sheet.paperLevel);
+        sheetNumber("sheet.paper_tone.spread", sheet.paperSpread);
+        line.Text("sheet.edges", onSheet ? EdgeRuleName(sheet.edges) : std::string_view());
     }
     if (request.window) {
         const bool known = r.window.has_value();

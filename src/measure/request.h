@@ -49,10 +49,15 @@ struct MeasureRequest {
     std::int64_t maxBodies = 10000;
 
     ScaleSource scale = ScaleSource::PixelUnits;
-    double length = 0;                 // metres between the first and the last object row
-    double pixelSize = 1;              // metres per pixel, also of ScaleSource::Points
-    Paper paper = Paper::A4;           // with ScaleSource::Sheet
+    double length = 0;        // metres between the first and the last object row
+    double pixelSize = 1;     // metres per pixel, also of ScaleSource::Points
+    Paper paper = Paper::A4;  // with ScaleSource::Sheet, unless `findPaper`
+    // --sheet auto: the paper is the one whose markers the photo shows; a photo that shows no
+    // paper's markers is measured as without the sheet (WithoutSheet).
+    bool findPaper = false;
     EdgeRule edges = EdgeRule::Share;  // with ScaleSource::Sheet
+    // The threshold's method without the sheet, whose own default is an automatic one.
+    ThresholdMethod methodWithoutSheet = ThresholdMethod::Fixed;
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;
@@ -70,6 +75,17 @@ struct MeasureRequest {
 
     // Draw the annotated picture (with the sheet, its top view) into the measurement.
     bool annotate = false;
+    // Keep the annotated picture's scene, unpainted, in the measurement (Measurement::view).
+    bool view = false;
 };
+
+// The request of --sheet auto for a photo that shows no paper's markers: the same options
+// without --sheet, in pixel units.
+inline MeasureRequest WithoutSheet(MeasureRequest request) {
+    request.scale = ScaleSource::PixelUnits;
+    request.findPaper = false;
+    request.thresholdMethod = request.methodWithoutSheet;
+    return request;
+}
 
 }  // namespace wirolit

@@ -196,8 +196,9 @@ std::array<double, 4> PointsOf(const std::string& text, std::string_view decimal
     return numbers;
 }
 
-Paper PaperOf(const std::string& text) {
-    return *PaperFromName(Choice("sheet", text));
+// The paper of --sheet, or none for auto.
+std::optional<Paper> PaperOf(const std::string& text) {
+    return PaperFromName(Choice("sheet", text));
 }
 
 BodiesMode BodiesOf(const std::string& text) {
@@ -406,7 +407,10 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
     }
     if (!sheet.empty()) {
         request.scale = ScaleSource::Sheet;
-        request.paper = PaperOf(sheet);
+        const std::optional<Paper> paper = PaperOf(sheet);
+        request.findPaper = !paper;
+        request.paper = paper.value_or(Paper::A4);
+        request.methodWithoutSheet = request.thresholdMethod;
         request.edges = Choice("edges", edges) == "whole" ? EdgeRule::Whole : EdgeRule::Share;
         // The working area is the region.
         if (request.region) throw UsageFault("--region", "the sheet's working area is the region");

@@ -1,21 +1,12 @@
 #include "measure/sheet_annotation.h"
 
-#include <QColor>
-#include <QImage>
-#include <QLineF>
-#include <QPainter>
-#include <QPen>
-#include <QPointF>
-#include <QRect>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "detection/body_walk.h"
 #include "measure/annotation.h"
-#include "measure/annotation_legend.h"
-#include "measure/annotation_marks.h"
+#include "measure/scene_painting.h"
 #include "platform/cores.h"
 #include "platform/helper_bands.h"
 
@@ -25,10 +16,9 @@ namespace {
 
 // What the photo keeps of its contrast in the view: the gray g is shown as 255 - kFade (255 - g).
 constexpr double kFade = 0.5;
-constexpr QRgb kUnseen = qRgb(80, 80, 80);
+constexpr ViewColour kUnseen = MakeViewColour(80, 80, 80);
 // Body pixels of no body drawn (left out by the choice of bodies).
-constexpr QRgb kOtherBody = qRgb(170, 170, 170);
-constexpr QRgb kOutline = qRgb(150, 0, 200);
+constexpr ViewColour kOtherBody = MakeViewColour(170, 170, 170);
 // The view takes some 0.2 s to resample on one core; four share it.
 constexpr int kMaxBands = 4;
 
@@ -47,9 +37,8 @@ struct Frame {
         width = std::max(1, static_cast<int>(std::lround(spanX * pixelsPerM)));
         height = std::max(1, static_cast<int>(std::lround(spanY * pixelsPerM)));
     }
-    // The sheet point (metres) in the drawing's coordinates, pixel (i, j) covering
-    // [i, i + 1] x [j, j + 1].
-    QPointF Place(std::array<double, 2> m) const {
+    // The sheet point (metres) in the view's coordinates.
+    std::array<double, 2> Place(std::array<double, 2> m) const {
         return {(m[0] + marginM) * pixelsPerM, (m[1] + marginM) * pixelsPerM};
     }
     // The sheet point under the centre of view pixel (i, j).
@@ -59,23 +48,25 @@ struct Frame {
 };
 
 // The numbered bodies' runs in each row of the stored mask, ordered by their first column, for
-// finding which body a pixel belongs to.
+// finding which body a pixel belongs to: bodies[k - 1] as k.
 class NumberedRuns {
   public:
     NumberedRuns(const Bitmap& mask, Connectivity connectivity,
                  const std::vector<SheetAnnotatedBody>& bodies)
         : rows_(static_cast<std::size_t>(mask.Height())) {
         BodyWalk walk(mask, connectivity);
-        for (const SheetAnnotatedBody& body : bodies) {
-            for (const std::array<std::int32_t, 2>& seed : body.seeds) {
-                for (const auto& [row, begin, end] : walk.Runs(seed))
-                    rows_[static_cast<std::size_t>(row)].push_back({begin, end, body.number});
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            for (const std::array<std::int32_t, 2>& seed : bodies[k].seeds) {
+                for (const auto& [row, begin, end] : walk.Runs(seed)) {
+                    rows_[static_cast<std::size_t>(row)].push_back(
+                        {begin, end, static_cast<std::int32_t>(k + 1)});
+                }
             }
         }
         for (auto& runs : rows_) std::sort(runs.begin(), runs.end());
     }
 
-    // The number of the body that holds pixel (x, y), or 0.
+    // The body that holds pixel (x, y), or 0.
     std::int32_t At(std::int32_t x, std::int32_t y) const {
         const auto& runs = rows_[static_cast<std::size_t>(y)];
         const auto after =
@@ -90,9 +81,10 @@ class NumberedRuns {
     std::vector<std::vector<std::array<std::int32_t, 3>>> rows_;
 };
 
-QRgb Tinted(QRgb colour, double shade) {
-    return qRgb(static_cast<int>(qRed(colour) * shade), static_cast<int>(qGreen(colour) * shade),
-                static_cast<int>(qBlue(colour) * shade));
+ViewColour Tinted(ViewColour colour, double shade) {
+    return MakeViewColour(static_cast<int>(ViewRed(colour) * shade),
+                          static_cast<int>(ViewGreen(colour) * shade),
+                          static_cast<int>(ViewBlue(colour) * shade));
 }
 
 // The gray at the picture point (x, y), pixel centres on whole numbers, which must lie inside the
@@ -137,14 +129,6 @@ class Sight {
                 std::min(static_cast<std::int32_t>(std::floor(p.y + 0.5)), mask_.Height() - 1)};
     }
 
-    // Whether the photo shows a body pixel at sheet point `s`.
-    bool IsBody(PlanePoint s) const {
-        const std::optional<PlanePoint> p = Seen(s);
-        if (!p) return false;
-        const auto [c, r] = MaskPixel(*p);
-        return mask_.Pixel(c, r) == 0;
-    }
-
   private:
     const Homography& map_;
     const GrayPicture& gray_;
@@ -152,76 +136,73 @@ class Sight {
     double side_ = 0;
 };
 
-// The view's pixels: the photo resampled through the fit, body pixels tinted.
-QImage Resampled(const Frame& frame, const Sight& sight, const GrayPicture& gray,
-                 const Bitmap& mask, Connectivity connectivity,
-                 const std::vector<SheetAnnotatedBody>& bodies) {
+// The view's pixels, the photo resampled through the fit with body pixels tinted, and which
+// body each shows.
+void Resample(const Frame& frame, const Sight& sight, const GrayPicture& gray, const Bitmap& mask,
+              Connectivity connectivity, const std::vector<SheetAnnotatedBody>& bodies,
+              ViewScene& scene) {
     // Every body pixel is the one body's, unless the bodies are numbered.
     const NumberedRuns runs(mask, connectivity, bodies);
-    const QRgb unnumbered =
-        !bodies.empty() && bodies.front().number == 0 ? BodyColour(1) : kOtherBody;
-    const auto ViewPixel = [&](PlanePoint s) {
+    const bool one = !bodies.empty() && bodies.front().number == 0;
+    const ViewColour unnumbered = one ? BodyColour(1) : kOtherBody;
+    const auto ViewPixel = [&](PlanePoint s, std::int32_t& hit) {
+        hit = 0;
         const std::optional<PlanePoint> p = sight.Seen(s);
         if (!p) return kUnseen;
         const double shade = (255 - kFade * (255 - Bilinear(gray, p->x, p->y))) / 255;
         const auto [c, r] = sight.MaskPixel(*p);
-        QRgb colour = qRgb(255, 255, 255);
+        ViewColour colour = MakeViewColour(255, 255, 255);
         if (mask.Pixel(c, r) == 0) {
-            const std::int32_t number = runs.At(c, r);
-            colour = number > 0 ? BodyColour(number) : unnumbered;
+            const std::int32_t k = one ? 0 : runs.At(c, r);
+            colour =
+                k > 0 ? BodyColour(bodies[static_cast<std::size_t>(k - 1)].number) : unnumbered;
+            hit = one ? 1 : k > 0 ? k : kUndrawnBody;
         }
         return Tinted(colour, shade);
     };
 
-    QImage image(frame.width, frame.height, QImage::Format_RGB32);
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    const auto size =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    scene.pixels.resize(size);
+    scene.hit.resize(size);
     const auto rows = [&](int first, int last) {
         for (int j = first; j < last; ++j) {
-            auto* line = reinterpret_cast<QRgb*>(bits + j * stride);
-            for (int i = 0; i < frame.width; ++i) line[i] = ViewPixel(frame.Sheet(i, j));
+            const std::size_t line =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(frame.width);
+            for (int i = 0; i < frame.width; ++i)
+                scene.pixels[line + i] = ViewPixel(frame.Sheet(i, j), scene.hit[line + i]);
         }
     };
     // In a band of rows for each of up to four cores.
     const int bands = std::clamp(UsableCores(), 1, std::min(kMaxBands, frame.height));
     DoRowsInBands(0, frame.height, bands,
                   [&](std::int32_t, std::int32_t first, std::int32_t last) { rows(first, last); });
-    return image;
 }
 
 }  // namespace
 
-Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
-                        const SheetLayout& layout, Connectivity connectivity,
-                        const std::vector<SheetAnnotatedBody>& bodies) {
+ViewScene SheetScene(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
+                     const SheetLayout& layout, Connectivity connectivity,
+                     const std::vector<SheetAnnotatedBody>& bodies) {
     const Frame frame(layout);
     const Sight sight(fit.sheetToPicture, layout, gray, mask);
-    QImage image = Resampled(frame, sight, gray, mask, connectivity, bodies);
-    LegendContent content;
+    ViewScene scene;
+    scene.kind = ViewScene::Kind::Sheet;
+    scene.width = frame.width;
+    scene.height = frame.height;
+    Resample(frame, sight, gray, mask, connectivity, bodies, scene);
     if (!bodies.empty()) {
-        content.axisKind = bodies.front().axis.kind;
-        content.numbered = bodies.front().number > 0;
+        scene.legend.axisKind = bodies.front().axis.kind;
+        scene.legend.numbered = bodies.front().number > 0;
     }
-    content.pixelsPerM = frame.pixelsPerM;
-    const Legend legend(content, image.size(), [&](const QRect& box) {
-        std::int64_t count = 0;
-        for (int j = box.top(); j <= box.bottom(); ++j)
-            for (int i = box.left(); i <= box.right(); ++i)
-                count += sight.IsBody(frame.Sheet(i, j));
-        return count;
-    });
+    scene.legend.pixelsPerM = frame.pixelsPerM;
+    for (const PlanePoint& corner : layout.WorkingArea())
+        scene.outline.push_back(frame.Place({corner.x, corner.y}));
+    scene.toThrough = {1 / frame.pixelsPerM, 0, -frame.marginM, 0, 1 / frame.pixelsPerM,
+                       -frame.marginM};
 
-    const double penWidth = std::max(1.0, std::max(frame.width, frame.height) / 400.0);
-    const double mark = MarkSize(penWidth);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(kOutline), penWidth));
-    const std::array<PlanePoint, 4> area = layout.WorkingArea();
-    for (std::size_t k = 0; k < area.size(); ++k) {
-        const PlanePoint a = area[k];
-        const PlanePoint b = area[(k + 1) % area.size()];
-        painter.drawLine(QLineF(frame.Place({a.x, a.y}), frame.Place({b.x, b.y})));
-    }
+    scene.penWidth = std::max(1.0, std::max(frame.width, frame.height) / 400.0);
+    const double mark = MarkSize(scene.penWidth);
     // One body's lines cross the whole view; several bodies' lines cross their own boxes.
     const double wholeReach = 2.0 * (frame.width + frame.height);
     for (const SheetAnnotatedBody& body : bodies) {
@@ -230,19 +211,25 @@ Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const Sheet
             body.number == 0
                 ? wholeReach
                 : 0.6 * std::hypot(body.boxM[2], body.boxM[3]) * frame.pixelsPerM + mark;
-        DrawBodyMarks(painter,
-                      {body.number,
-                       frame.Place(p.centroidM),
-                       {p.principal[0].angleDeg, p.principal[1].angleDeg},
-                       body.axis.kind,
-                       frame.Place(body.axis.throughPx),
-                       body.axis.angleDeg,
-                       reach},
-                      penWidth);
+        const std::array<double, 2> corner = frame.Place({body.boxM[0], body.boxM[1]});
+        scene.bodies.push_back({body.number,
+                                body.number == 0 ? BodyColour(1) : BodyColour(body.number),
+                                frame.Place(p.centroidM),
+                                {p.principal[0].angleDeg, p.principal[1].angleDeg},
+                                body.axis.kind,
+                                frame.Place(body.axis.throughPx),
+                                body.axis.angleDeg,
+                                reach,
+                                {corner[0], corner[1], body.boxM[2] * frame.pixelsPerM,
+                                 body.boxM[3] * frame.pixelsPerM}});
     }
-    legend.Draw(painter);
-    painter.end();
-    return PixelsOf(image);
+    return scene;
+}
+
+Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
+                        const SheetLayout& layout, Connectivity connectivity,
+                        const std::vector<SheetAnnotatedBody>& bodies) {
+    return PaintScene(SheetScene(gray, mask, fit, layout, connectivity, bodies));
 }
 
 }  // namespace wirolit

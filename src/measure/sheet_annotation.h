@@ -1,5 +1,6 @@
 // The annotated picture of a photo of the printed sheet: the working area seen from straight
-// above, with each body, its centroid and axes drawn from the sheet-plane numbers, written as PNG.
+// above, with each body, its centroid and axes drawn from the sheet-plane numbers: a view's scene,
+// then painted.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "detection/labelling.h"
+#include "measure/view_scene.h"
 #include "platform/bitmap.h"
 #include "properties/mass_properties.h"
 #include "sheet/gray_picture.h"
@@ -29,14 +31,21 @@ struct SheetAnnotatedBody {
     AxisLine axis;                 // its point (throughPx) in sheet metres
 };
 
-// Draws the top view of the sheet in the photo of `gray` (stored as decoded, as `mask` and
-// `fit` take it): each view pixel is the point of the sheet's plane under its centre, seen in the
-// photo through `fit` and sampled there bilinearly, faded so that the marks stand out. Body
-// pixels of `mask` are tinted, each numbered body (connected by `connectivity`) in the colour of
-// its own with its number; the working area's outline is drawn in violet, and each body's marks
-// as the mask's annotated picture draws them, with the same legend and a scale bar at the
-// view's scale. Points that the photo does not show are dark gray. The drawing is an Rgb24
-// picture. Needs a QGuiApplication, for the legend's fonts.
+// The top view of the sheet in the photo of `gray` (stored as decoded, as `mask` and `fit` take
+// it): each view pixel is the point of the sheet's plane under its centre, seen in the photo
+// through `fit` and sampled there bilinearly, faded so that the marks stand out. Body pixels of
+// `mask` are tinted, each numbered body (connected by `connectivity`) in the colour of its own
+// with its number; the marks are placed as the mask's annotated picture places them, the legend
+// has the view's scale, and the outline is the working area's. Points that the photo does not
+// show are dark gray.
+ViewScene SheetScene(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
+                     const SheetLayout& layout, Connectivity connectivity,
+                     const std::vector<SheetAnnotatedBody>& bodies);
+
+// SheetScene painted (measure/scene_painting): the working area's outline in violet, each body's
+// marks as the mask's annotated picture draws them, with the same legend and a scale bar at the
+// view's scale. The drawing is an Rgb24 picture. Needs a QGuiApplication, for the legend's
+// fonts.
 Bitmap DrawSheetTopView(const GrayPicture& gray, const Bitmap& mask, const SheetFit& fit,
                         const SheetLayout& layout, Connectivity connectivity,
                         const std::vector<SheetAnnotatedBody>& bodies);

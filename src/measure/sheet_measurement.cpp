@@ -12,6 +12,7 @@
 #include "detection/local_background.h"
 #include "detection/segmentation.h"
 #include "measure/body_selection.h"
+#include "measure/scene_painting.h"
 #include "measure/sheet_annotation.h"
 #include "platform/black_runs.h"
 #include "platform/errors.h"
@@ -21,6 +22,7 @@
 #include "sheet/gray_picture.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
+#include "sheet/paper_choice.h"
 #include "sheet/paper_grain.h"
 #include "sheet/paper_level.h"
 #include "sheet/plane_sums.h"
@@ -154,7 +156,7 @@ std::string BodyName(std::int32_t number) {
 
 }  // namespace
 
-void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, const FillSink& fill) {
+bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, const FillSink& fill) {
     // The gray that the markers are searched in, with the rest of each pixel's R + G + B, is
     // made as the photo's rows are decoded; the photo itself is not kept.
     GraySink decoded;
@@ -162,6 +164,17 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     GrayPicture gray = std::move(decoded.Gray());
     const std::int32_t width = gray.width;
     const std::int32_t height = gray.height;
+
+    // Every paper's sheet has as many markers, so that the search is the same whether the paper
+    // is given or found.
+    const std::vector<DetectedMarker> detections = DetectMarkers(
+        gray, request.findPaper ? MarkersOfAnySheet() : LayoutOf(request.paper).markers.size());
+    Paper sheetPaper = request.paper;
+    if (request.findPaper) {
+        const std::optional<Paper> shown = PaperOfMarkers(detections);
+        if (!shown) return false;
+        sheetPaper = *shown;
+    }
     record.orientation = decoded.FileOrientation();
     const Orientation turn = request.stored ? Orientation::TopLeft : decoded.FileOrientation();
     const PixelTurn map(turn, width, height);
@@ -169,9 +182,8 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.width = uprightWidth;
     record.height = uprightHeight;
 
-    const SheetLayout& layout = LayoutOf(request.paper);
-    const std::vector<DetectedMarker> own =
-        SheetMarkersOrError(DetectMarkers(gray, layout.markers.size()), request.paper);
+    const SheetLayout& layout = LayoutOf(sheetPaper);
+    const std::vector<DetectedMarker> own = SheetMarkersOrError(detections, sheetPaper);
     const SheetFit fit = FitSheet(own, layout, width, height);
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
@@ -199,7 +211,7 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     // The top view is drawn from the gray, and the shares of the bodies' edges are judged in it;
     // without either the gray goes before the bodies are summed.
     const bool shares = request.edges == EdgeRule::Share;
-    if (!request.annotate && !shares) gray = {};
+    if (!request.annotate && !request.view && !shares) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (request.tone == BodyTone::Light ? "above" : "at or below") +
@@ -241,16 +253,19 @@ void MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
         if (request.massSource == MassSource::Density) b.tensor = PlateTensor(p, request.thickness);
         record.bodies.push_back(b);
-        if (request.annotate) drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
+        if (request.annotate || request.view)
+            drawn.push_back({b.number, numbered.parts, *b.boxM, p, axisOnSheet});
     }
-    if (request.annotate) {
-        record.annotation = {
-            DrawSheetTopView(gray, body.mask, fit, layout, request.connectivity, drawn), true};
+    if (request.annotate || request.view) {
+        ViewScene scene = SheetScene(gray, body.mask, fit, layout, request.connectivity, drawn);
+        if (request.annotate) record.annotation = {PaintScene(scene), true};
+        if (request.view) record.view = std::move(scene);
     }
-    record.sheet = SheetSummary{request.paper,     static_cast<int>(own.size()),
+    record.sheet = SheetSummary{sheetPaper,        static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
                                 fit.pixelSizeMaxM, split.level,
                                 split.spread,      request.edges};
+    return true;
 }
 
 }  // namespace wirolit

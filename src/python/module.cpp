@@ -158,8 +158,7 @@ std::string CsvHeaderOf(const std::vector<std::pair<std::string, std::string>>& 
 void PrintSheet(const std::string& paper, const std::string& path) {
     const std::optional<Paper> known = PaperFromName(paper);
     if (!known) {
-        throw py::value_error("paper: '" + paper + "' " +
-                              std::string(FindMeasureOption("sheet")->choiceFault));
+        throw py::value_error("paper: '" + paper + "' " + std::string(kPaperFault));
     }
     WriteSheetPdfWithoutDisplay(path, *known);
 }

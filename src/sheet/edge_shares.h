@@ -1,18 +1,19 @@
 // A body's pixels on its edge counted by their share of it, so that a body's area and moments are
 // those of the edge drawn where the photo's level is half-way between the body and the paper,
-// not of whole pixels.
+// not of whole pixels wherever the threshold cut.
 //
 // The edge's band is every pixel within kEdgeBand pixels (along rows, columns and diagonals) of
 // both a body pixel and a pixel that is not the body's. A pixel of the band holds the share
-//   (P - S) / (P - B)  of a dark body,  (S - P) / (B - P)  of a light one,
-// S its R + G + B, P the paper's level beneath it and B the body's own level there, from 0 to 1
-// in steps of 1 / kShareOne. Light that falls across the page multiplies paper and body alike,
-// so the body's level is kept as its contrast to the paper's level beneath: the median over its
-// pixels deepest inside it, away from the blur and ringing of its edge; and so is the paper's
-// beside the edge, the median of the pixels a little way out from the band. Within the band the
-// shares add up to the body's true area on either side of the half-way line, so the pixels that
-// the threshold put on the wrong side of it no longer count whole. Every other pixel of the body
-// counts whole, as without shares.
+//   (S - P) / (B - P),
+// S its R + G + B, P the paper's level beside the body and B the body's own level, from 0 to 1 in
+// steps of 1 / kShareOne; a share within the photo's grain of 0 or 1 counts as 0 or 1. Light
+// that falls across the page multiplies paper and body alike, so both levels are kept as
+// contrasts to the paper's level beneath (PaperLevel): the body's from its pixels deepest inside
+// it, away from the blur and ringing of its edge, the paper's from a ring of pixels a little way
+// out from the band, each fitted across the body as a plane. Within the band the shares add up
+// to the body's area on either side of the half-way line. Blur keeps the area but spreads the
+// shares, and so the second moments, by its variance, which the width of the edge's fall gives
+// and which is taken away. Every other pixel of the body counts whole, as without shares.
 #pragma once
 
 #include <array>

@@ -94,7 +94,7 @@ TEST(ReadRequest, RefusesWhatTheTableRefusesAsTheCommandLineSaysIt) {
         {{{"thickness", "2"}, {"mass", "1"}}, "--mass excludes --thickness"},
         {{{"body", "grey"}}, "--body: 'grey' is none of dark, light"},
         {{{"connectivity", "6"}}, "--connectivity: '6' is neither 4 nor 8"},
-        {{{"sheet", "a5"}}, "--sheet: 'a5' is none of a4, letter, a3"},
+        {{{"sheet", "a5"}}, "--sheet: 'a5' is none of a4, letter, a3, auto"},
         {{{"max-bodies", "0"}}, "--max-bodies: '0' is outside 1 to 9223372036854775807"},
         {{{"min-pixels", "2.5"}}, "--min-pixels: '2.5' is not an integer"},
         {{{"axis", "oblique"}}, "--axis: oblique needs --angle"},

@@ -30,6 +30,10 @@ RECORD_CASES = [
       "--connectivity", "4"]),
     ("disc.bmp", dict(threshold=382, window_point=(260, 194), length=0.3),
      ["-t", "382", "--window-point", "260,194", "--length", "0.3"]),
+    # The paper found by its markers, and a picture without a sheet as without sheet=.
+    ("sheet-photo.jpg", dict(sheet="auto"), ["--sheet", "a4"]),
+    ("coins.jpg", dict(sheet="auto", body="light", bodies="each"),
+     ["--body", "light", "--bodies", "each"]),
 ]
 
 

@@ -1,5 +1,6 @@
-// The measurement in the web build: the same bodies and properties, and a clear refusal of what
-// the web build leaves out (the annotated pictures, the window's own number).
+// The measurement in the web build: the same bodies and properties, the view's scene for the page
+// to draw, and a clear refusal of what the web build leaves out (the annotated pictures, the
+// window's own number).
 #include "measure/measurement.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,25 @@ TEST(WebMeasurement, MeasuresTheBodyAsAnywhere) {
     EXPECT_EQ(p.centroidPx, (std::array<double, 2>{4.5, 2.5}));
     EXPECT_EQ(p.principal[0].angleDeg, 0.0);
     EXPECT_EQ(p.principal[1].angleDeg, 90.0);
+}
+
+TEST(WebMeasurement, KeepsTheViewUnpainted) {
+    MeasureRequest request;
+    request.view = true;
+    const Measurement record = MeasureBitmap(Bar(), "bar", request, ".", 0);
+    ASSERT_TRUE(record.ok) << record.error;
+    ASSERT_TRUE(record.view);
+    const ViewScene& view = *record.view;
+    ASSERT_EQ(view.width, 12);
+    ASSERT_EQ(view.height, 8);
+    for (std::int32_t y = 0; y < 8; ++y) {
+        for (std::int32_t x = 0; x < 12; ++x) {
+            const bool bar = x >= 3 && x < 7 && y >= 2 && y < 4;
+            EXPECT_EQ(view.hit[static_cast<std::size_t>(y * 12 + x)], bar ? 1 : 0);
+        }
+    }
+    ASSERT_EQ(view.bodies.size(), 1u);
+    EXPECT_EQ(view.bodies[0].centroid, (std::array<double, 2>{5, 3}));
 }
 
 TEST(WebMeasurement, RefusesWhatTheWebBuildLeavesOut) {
