@@ -1,6 +1,7 @@
 #include "sheet/edge_shares.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -20,8 +21,8 @@ constexpr std::array<std::int32_t, 5> kLevelDepths{8, 7, 6, 5, kEdgeBand + 1};
 // on fewer the slope's own noise would move the edge more than the light does.
 constexpr std::int64_t kLevelPixels = 32;
 constexpr double kPlanePixels = 1024;
-// The rows read for a body's level, at most: a large body's level is the same from every few
-// rows.
+// The rows and columns read for a body's level, at most: a large body's level is the same from
+// every few pixels.
 constexpr std::int32_t kLevelRows = 128;
 // The levels beside an edge are contrasts to the paper's level beneath, in 1/kLevelOne: finer
 // than PaperContrast's steps, since a step of the body's level of 1/512 moves a small body's area
@@ -46,14 +47,19 @@ class BodyRows {
         top_ = runs.front()[0];
         bottom_ = runs.back()[0] + 1;
         starts_.assign(static_cast<std::size_t>(bottom_ - top_) + 1, runs.size());
-        for (std::size_t i = runs.size(); i-- > 0;)
+        for (std::size_t i = runs.size(); i-- > 0;) {
             starts_[static_cast<std::size_t>(runs[i][0] - top_)] = i;
+            left_ = std::min(left_, runs[i][1]);
+            right_ = std::max(right_, runs[i][2]);
+        }
         for (std::size_t r = starts_.size() - 1; r-- > 0;)
             starts_[r] = std::min(starts_[r], starts_[r + 1]);
     }
 
     std::int32_t Top() const { return top_; }
     std::int32_t Bottom() const { return bottom_; }
+    // The widest of the body's rows and columns.
+    std::int32_t Span() const { return std::max(bottom_ - top_, right_ - left_); }
     std::span<const BodyRun> Row(std::int32_t y) const {
         if (y < top_ || y >= bottom_) return {};
         const auto r = static_cast<std::size_t>(y - top_);
@@ -64,6 +70,8 @@ class BodyRows {
     std::span<const BodyRun> runs_;
     std::int32_t top_ = 0;
     std::int32_t bottom_ = 0;
+    std::int32_t left_ = INT32_MAX;
+    std::int32_t right_ = INT32_MIN;
     std::vector<std::size_t> starts_;  // the first run of each row, and the end
 };
 
@@ -163,10 +171,10 @@ struct Level {
     }
 };
 
-// The level of the pixels that `pick` gives, every `stride` rows of [first, last) (the mask's
-// black pixels left out when `paperOnly`): the plane of least squares through those within three
-// interquartile ranges of the mean of their middle half, so that the light's own fall across a
-// body, and the paper's level beneath as far as it misses it, leave the edge where it is. A plane
+// The level of the pixels that `pick` gives, every `stride` rows of [first, last) and columns (the
+// mask's black pixels left out when `paperOnly`): the plane of least squares through those within
+// three interquartile ranges of the mean of their middle half, so that the light's own fall across
+// a body, and the paper's level beneath as far as it misses it, leave the edge where it is. A plane
 // that the pixels do not hold (all on one line) is level.
 template <typename Pick>
 Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
@@ -189,7 +197,9 @@ Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t l
             levels.resize(n);
             around.picture.Sums(y, begin, end, sums.data());
             around.paper.Levels(y, begin, end, levels.data());
-            for (std::size_t i = 0; i < n; ++i) {
+            // Every `stride` columns too, on one grid across the rows.
+            for (auto i = static_cast<std::size_t>((stride - begin % stride) % stride); i < n;
+                 i += static_cast<std::size_t>(stride)) {
                 const std::int32_t x = begin + static_cast<std::int32_t>(i);
                 // A body's pixel is not the paper's.
                 if (paperOnly && Black(around.mask, x, y)) continue;
@@ -283,8 +293,7 @@ struct EdgeLevels {
 // too few). None when the body is too thin for its level or too close to the paper's.
 std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around,
                                    PlanePoint centre) {
-    const std::int32_t height = rows.Bottom() - rows.Top();
-    const std::int32_t stride = std::max(1, (height + kLevelRows - 1) / kLevelRows);
+    const std::int32_t stride = std::max(1, (rows.Span() + kLevelRows - 1) / kLevelRows);
     Intervals shrunk, scratch, inside;
     EdgeLevels levels;
     levels.toward = around.tone == BodyTone::Light ? 1 : -1;
