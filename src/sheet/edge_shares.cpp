@@ -439,54 +439,77 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
         return sums;
     }
 
-    // The sum over the band of f (1 - f), f each pixel's unclamped fraction: per length of the
-    // outline, the width of the edge's fall, from which its blur is known.
-    double fall = 0;
-    Intervals inner, band, shrunk, scratch;
-    std::vector<std::uint16_t> pixelSums;
-    std::vector<std::int32_t> levels;
-    std::vector<std::uint16_t> shares;
-    const std::int32_t first = std::max(rows.Top() - kEdgeBand, 0);
-    const std::int32_t last = std::min(rows.Bottom() + kEdgeBand, around.picture.height);
-    for (std::int32_t y = first; y < last; ++y) {
-        Eroded(rows, y, kEdgeBand, false, inner, shrunk, scratch);
-        for (const auto& [begin, end] : inner) {
-            AddRunOnSheet(sums, pictureToSheet, y, begin, end);
-        }
-        // The band: near the body and not inside it, within the working area.
-        Dilated(rows, y, kEdgeBand, band);
-        Subtract(band, inner, around.spans.begin[static_cast<std::size_t>(y)],
-                 around.spans.end[static_cast<std::size_t>(y)]);
-        const std::span<const BodyRun> own = rows.Row(y);
-        std::size_t ownAt = 0;
-        for (const auto& [begin, end] : band) {
-            const auto n = static_cast<std::size_t>(end - begin);
-            pixelSums.resize(n);
-            levels.resize(n);
-            shares.resize(n);
-            around.picture.Sums(y, begin, end, pixelSums.data());
-            around.paper.Levels(y, begin, end, levels.data());
-            for (std::int32_t x = begin; x < end; ++x) {
-                while (ownAt < own.size() && own[ownAt][2] <= x) ++ownAt;
-                const bool ours = ownAt < own.size() && own[ownAt][1] <= x;
-                const auto i = static_cast<std::size_t>(x - begin);
-                // Another body's pixel is none of this one's.
-                if (!ours && Black(around.mask, x, y)) {
-                    shares[i] = 0;
-                    continue;
+    // The band reaches `inside` pixels into the mask and `outside` out of it. Besides the sums:
+    // the sum over the band of f (1 - f), f each pixel's unclamped fraction, which per length of
+    // the outline is the width of the edge's fall, from which its blur is known; and how much
+    // more the band's shares are than its pixels of the body.
+    struct Band {
+        AreaMoments sums;
+        double fall = 0;
+        double gain = 0;
+    };
+    const auto sumWith = [&](std::int32_t inside, std::int32_t outside) {
+        Band band;
+        Intervals inner, near, shrunk, scratch;
+        std::vector<std::uint16_t> pixelSums;
+        std::vector<std::int32_t> levels;
+        std::vector<std::uint16_t> shares;
+        const std::int32_t first = std::max(rows.Top() - outside, 0);
+        const std::int32_t last = std::min(rows.Bottom() + outside, around.picture.height);
+        for (std::int32_t y = first; y < last; ++y) {
+            Eroded(rows, y, inside, false, inner, shrunk, scratch);
+            for (const auto& [begin, end] : inner)
+                AddRunOnSheet(band.sums, pictureToSheet, y, begin, end);
+            // Near the body and not inside it, within the working area.
+            Dilated(rows, y, outside, near);
+            Subtract(near, inner, around.spans.begin[static_cast<std::size_t>(y)],
+                     around.spans.end[static_cast<std::size_t>(y)]);
+            const std::span<const BodyRun> own = rows.Row(y);
+            std::size_t ownAt = 0;
+            for (const auto& [begin, end] : near) {
+                const auto n = static_cast<std::size_t>(end - begin);
+                pixelSums.resize(n);
+                levels.resize(n);
+                shares.resize(n);
+                around.picture.Sums(y, begin, end, pixelSums.data());
+                around.paper.Levels(y, begin, end, levels.data());
+                for (std::int32_t x = begin; x < end; ++x) {
+                    while (ownAt < own.size() && own[ownAt][2] <= x) ++ownAt;
+                    const bool ours = ownAt < own.size() && own[ownAt][1] <= x;
+                    const auto i = static_cast<std::size_t>(x - begin);
+                    // Another body's pixel is none of this one's.
+                    if (!ours && Black(around.mask, x, y)) {
+                        shares[i] = 0;
+                        continue;
+                    }
+                    const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
+                    shares[i] = Share(f, *edge);
+                    // Far beyond either level a pixel is the photo's fault, not the edge's fall.
+                    const double within = f > -1 ? (f < 2 ? f : 2) : -1;
+                    band.fall += within * (1 - within);
+                    band.gain += static_cast<double>(shares[i]) / kShareOne - (ours ? 1 : 0);
                 }
-                const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
-                shares[i] = Share(f, *edge);
-                // Far beyond either level a pixel is the photo's fault, not the edge's fall.
-                const double within = f > -1 ? (f < 2 ? f : 2) : -1;
-                fall += within * (1 - within);
+                AddSharesOnSheet(band.sums, pictureToSheet, y, begin, shares);
             }
-            AddSharesOnSheet(sums, pictureToSheet, y, begin, shares);
+        }
+        return band;
+    };
+    const double outline = OutlineLength(rows);
+    Band band = sumWith(kEdgeBand, kEdgeBand);
+    // A threshold off the half-way level puts the mask's edge off the shares' edge by the gain
+    // over the outline's length: the band reaches that much further to the half-way side, so
+    // that it still spans the edge's fall on both sides.
+    if (outline > 0) {
+        const auto off = static_cast<std::int32_t>(std::lround(band.gain / outline));
+        if (off != 0) {
+            const std::int32_t further = std::min(std::abs(off), kEdgeBand);
+            band =
+                sumWith(kEdgeBand + (off < 0 ? further : 0), kEdgeBand + (off > 0 ? further : 0));
         }
     }
+    sums = band.sums;
     sums.pixels = pixels;
-    const double outline = OutlineLength(rows);
-    if (outline > 0) RemoveBlur(sums, pictureToSheet, centre, fall / outline);
+    if (outline > 0) RemoveBlur(sums, pictureToSheet, centre, band.fall / outline);
     return sums;
 }
 

@@ -3,7 +3,8 @@
 // not of whole pixels wherever the threshold cut.
 //
 // The edge's band is every pixel within kEdgeBand pixels (along rows, columns and diagonals) of
-// both a body pixel and a pixel that is not the body's. A pixel of the band holds the share
+// both a body pixel and a pixel that is not the body's, and further on the side where a threshold
+// off the half-way level left the mask's edge. A pixel of the band holds the share
 //   (S - P) / (B - P),
 // S its R + G + B, P the paper's level beside the body and B the body's own level, from 0 to 1 in
 // steps of 1 / kShareOne; a share within the photo's grain of 0 or 1 counts as 0 or 1. Light

@@ -122,9 +122,8 @@ Bitmap MaskAt(const std::vector<double>& cover, double level) {
 }  // namespace
 
 // A disc and a washer of known geometry, sharp or blurred, dark on light paper or light on
-// dark, with the threshold off the half-way level: whole pixels move with the threshold (sharp
-// edges a quarter or three quarters of the way from the paper, blurred ones a tenth off half-way),
-// the shares stay on the true outline.
+// dark, with the threshold a quarter to three quarters of the way from the paper: whole pixels
+// move with the threshold, the shares stay on the true outline.
 TEST(SharedSumsOnSheet, ADiscOrAWasherMeasuresTrueWhereverTheThresholdLies) {
     struct Case {
         double hole;
@@ -134,10 +133,11 @@ TEST(SharedSumsOnSheet, ADiscOrAWasherMeasuresTrueWhereverTheThresholdLies) {
         double tolerance;  // of the area; twice that of the polar moment
     };
     const Case cases[] = {
-        {0, 0, 0.25, BodyTone::Dark, 0.001},   {0, 0, 0.75, BodyTone::Dark, 0.001},
-        {0, 2, 0.4, BodyTone::Dark, 0.004},    {0, 2, 0.6, BodyTone::Dark, 0.004},
-        {9, 1, 0.5, BodyTone::Dark, 0.002},    {9, 2, 0.4, BodyTone::Dark, 0.004},
-        {0, 1.5, 0.4, BodyTone::Light, 0.002},
+        {0, 0, 0.25, BodyTone::Dark, 0.001}, {0, 0, 0.75, BodyTone::Dark, 0.001},
+        {0, 2, 0.25, BodyTone::Dark, 0.004}, {0, 2, 0.4, BodyTone::Dark, 0.002},
+        {0, 2, 0.6, BodyTone::Dark, 0.002},  {0, 2, 0.75, BodyTone::Dark, 0.004},
+        {9, 1, 0.5, BodyTone::Dark, 0.002},  {9, 2, 0.2, BodyTone::Dark, 0.004},
+        {9, 2, 0.4, BodyTone::Dark, 0.004},  {0, 1.5, 0.4, BodyTone::Light, 0.002},
     };
     const double cx = 55.3, cy = 53.8, radius = 31.6;
     const RowSpans spans = Everywhere();
