@@ -219,12 +219,13 @@ Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t l
         return contrasts.begin() + static_cast<std::ptrdiff_t>(k);
     };
     std::nth_element(at(0), at(from), at(contrasts.size()));
+    const std::int32_t lower = contrasts[from];
     std::nth_element(at(from), at(to - 1), at(contrasts.size()));
     double middle = 0;
     for (std::size_t k = from; k < to; ++k) middle += contrasts[k];
     middle /= static_cast<double>(to - from);
     level.at = middle;
-    level.spread = contrasts[to - 1] - contrasts[from];
+    level.spread = contrasts[to - 1] - lower;
     const double reach = 3 * level.spread + 1;
     // The normal equations of c = a + b dx + d dy.
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sc = 0, sxc = 0, syc = 0;
@@ -270,8 +271,9 @@ Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t l
     const auto place = [&](std::size_t k) { return off.begin() + static_cast<std::ptrdiff_t>(k); };
     const std::size_t low = off.size() / 4, high = off.size() - 1 - off.size() / 4;
     std::nth_element(place(0), place(low), place(off.size()));
+    const double below = off[low];
     std::nth_element(place(low), place(high), place(off.size()));
-    level.spread = off[high] - off[low];
+    level.spread = off[high] - below;
     return level;
 }
 
