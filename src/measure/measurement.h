@@ -64,6 +64,7 @@ struct SheetSummary {
     double paperSpread = 0;
     // The body's tone that the working area was classified under.
     BodyTone tone = BodyTone::Auto;
+    EdgeRule edges = EdgeRule::Share;
 };
 
 struct Measurement {

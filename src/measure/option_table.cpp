@@ -22,6 +22,7 @@ constexpr Names kScalePointsNeeds[] = {"scale-length"};
 constexpr Names kScaleLengthNeeds[] = {"scale-points"};
 constexpr Names kSheetExcludes[] = {"length", "pixel-size", "file-resolution", "scale-points",
                                     "window-point"};
+constexpr Names kEdgesNeeds[] = {"sheet"};
 constexpr Names kMassExcludes[] = {"areal-density", "density", "thickness"};
 constexpr Names kArealDensityExcludes[] = {"mass", "density", "thickness", "window-point"};
 constexpr Names kDensityExcludes[] = {"mass", "areal-density", "window-point"};
@@ -116,6 +117,14 @@ constexpr MeasureOption kOptions[] = {
      .choices = "a4 letter a3 auto",
      .choiceFault = "is none of a4, letter, a3, auto",
      .excludes = kSheetExcludes},
+    {.name = "edges",
+     .value = OptionValue::Choice,
+     .valueName = "RULE",
+     .help = "share (default) or whole: a pixel on a body's edge counts by its share of the body, "
+             "judged between the body's level and the paper's, or whole (needs {sheet})",
+     .choices = "share whole",
+     .choiceFault = "is neither share nor whole",
+     .needs = kEdgesNeeds},
     {.name = "mass",
      .value = OptionValue::Number,
      .valueName = "M",

@@ -56,6 +56,10 @@ const char* ToneName(BodyTone tone) {
     return "dark";
 }
 
+const char* EdgeRuleName(EdgeRule rule) {
+    return rule == EdgeRule::Whole ? "whole" : "share";
+}
+
 int OrientationTag(Orientation orientation) {
     return static_cast<int>(orientation);
 }

@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "sheet/edge_shares.h"
 #include "sheet/gray_picture.h"
 #include "sheet/hard_shadow.h"
 #include "sheet/homography.h"
@@ -140,18 +141,31 @@ struct SheetBody {
     }
 };
 
+// The body's sums with whole pixels, or, given `edges`, with the shares of its edge's pixels.
 SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& walk,
-                  const SheetFit& fit, const RowSpans& spans) {
+                  const SheetFit& fit, const RowSpans& spans, const EdgeSurroundings* edges) {
     SheetBody body;
+    std::vector<BodyRun> runs;
     if (numbered.parts.empty()) {
         for (std::int32_t y = 0; y < mask.Height(); ++y) {
-            ForEachBlackRun(
-                mask, y, [&](std::int64_t b, std::int64_t e) { body.AddRun(fit, spans, y, b, e); });
+            ForEachBlackRun(mask, y, [&](std::int64_t b, std::int64_t e) {
+                body.AddRun(fit, spans, y, b, e);
+                if (edges) {
+                    runs.push_back({y, static_cast<std::int32_t>(b), static_cast<std::int32_t>(e)});
+                }
+            });
         }
     } else {
         for (const std::array<std::int32_t, 2>& seed : numbered.parts) {
-            for (const auto& [y, b, e] : walk.Runs(seed)) body.AddRun(fit, spans, y, b, e);
+            for (const BodyRun& run : walk.Runs(seed)) {
+                body.AddRun(fit, spans, run[0], run[1], run[2]);
+                if (edges) runs.push_back(run);
+            }
         }
+    }
+    if (edges) {
+        std::sort(runs.begin(), runs.end());
+        body.sums = SharedSumsOnSheet(runs, *edges, fit.pictureToSheet);
     }
     OrientPositive(body.sums);
     return body;
@@ -216,9 +230,10 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.thresholdMethod = request.thresholdMethod;
     body.mask = std::move(split.mask);
     body.candidates = area.Box();
-    // The top view is drawn from the gray; without it the gray goes before the bodies are
-    // summed.
-    if (!request.annotate && !request.view) gray = {};
+    // The top view is drawn from the gray, and the shares of the bodies' edges are judged in it;
+    // without either the gray goes before the bodies are summed.
+    const bool shares = request.edges == EdgeRule::Share;
+    if (!request.annotate && !request.view && !shares) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (request.tone == BodyTone::Light ? "above" : "at or below") +
@@ -229,8 +244,10 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     BodyWalk walk(body.mask, request.connectivity);
     record.bodies.reserve(stored.size());
     std::vector<SheetAnnotatedBody> drawn;
+    const EdgeSurroundings surroundings{gray, paper, spans, body.mask, request.tone};
     for (const NumberedBody& numbered : stored) {
-        const SheetBody summed = SumBody(numbered, body.mask, walk, fit, spans);
+        const SheetBody summed =
+            SumBody(numbered, body.mask, walk, fit, spans, shares ? &surroundings : nullptr);
         if (summed.touchesOutline) {
             throw Exception(BodyName(numbered.number) +
                             " touches the working area's outline: lay every body inside it");
@@ -269,7 +286,8 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.sheet = SheetSummary{sheetPaper,        static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
                                 fit.pixelSizeMaxM, split.level,
-                                split.spread,      request.tone};
+                                split.spread,      request.tone,
+                                request.edges};
     return true;
 }
 

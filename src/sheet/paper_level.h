@@ -56,6 +56,10 @@ class PaperLevel {
 
     // The paper's level at columns [box.x, box.x + box.width) of row y of the box.
     void Levels(std::int32_t y, std::int32_t* levels) const { surface_.Levels(y, levels); }
+    // The level at columns [begin, end) of row y, within the box's columns.
+    void Levels(std::int32_t y, std::int32_t begin, std::int32_t end, std::int32_t* levels) const {
+        surface_.Levels(y, begin, end, levels);
+    }
     const PixelBox& Box() const { return box_; }
     // How many of the tiles were found to be paper, of how many.
     std::int32_t PaperTiles() const { return paperTiles_; }

@@ -273,6 +273,43 @@ class SheetPhotoTest(unittest.TestCase):
                     polar = lit["inertia_centroid_kgm2"]["polar"] / lit["mass_kg"] * area
                     self.assert_measures(shadowed, area, polar, lit["centroid_m"])
 
+    def test_small_parts_blurred_noisy_and_compressed_count_their_edges_by_share(self):
+        # Discs and washers 8 to 20 mm across at about 5 pixels a millimetre, blurred 2 px, with
+        # noise of 6 levels and a JPEG of quality 70, at each slant: every part one body within
+        # 0.5 % of its area, 1 % of its polar moment and 0.5 mm. Whole pixels of the same mask
+        # (its pixels, boxes and threshold) miss the area by more.
+        for slant in (0, 20, 35):
+            with self.subTest(slant=slant):
+                path = os.path.join(self.dir, "small-%d.jpg" % slant)
+                truth = subprocess.run(
+                    [SHEET_PHOTO, path, "width=4000", "height=3000", "fill=0.6", "parts=small",
+                     "blur=2", "noise=6", "quality=70", "truth=1", "edges=16",
+                     "slant=%d" % slant], check=True, capture_output=True, text=True, timeout=120)
+                parts = [json.loads(line) for line in truth.stdout.splitlines()]
+                shared = records(run("--format=json", "--sheet", "a4", "--bodies", "each", path))
+                whole = records(run("--format=json", "--sheet", "a4", "--bodies", "each",
+                                    "--edges", "whole", path))
+                self.assertEqual(len(shared), len(parts))
+                self.assertEqual(len(whole), len(parts))
+                for s, w in zip(shared, whole):
+                    self.assertEqual((s["sheet"]["edges"], w["sheet"]["edges"]), ("share", "whole"))
+                    for same in ("pixels", "bbox_px", "threshold"):
+                        self.assertEqual(s[same], w[same], same)
+                worst_whole = 0
+                for part in parts:
+                    def nearest(found):
+                        return min(found, key=lambda b: math.dist(b["centroid_m"],
+                                                                  part["centre_m"]))
+                    body = nearest(shared)
+                    area = body["area_m2"]
+                    polar = body["inertia_centroid_kgm2"]["polar"] / body["mass_kg"] * area
+                    self.assertAlmostEqual(area / part["area_m2"], 1, delta=0.005)
+                    self.assertAlmostEqual(polar / part["polar_m4"], 1, delta=0.01)
+                    self.assertLess(math.dist(body["centroid_m"], part["centre_m"]), 0.0005)
+                    worst_whole = max(worst_whole,
+                                      abs(nearest(whole)["area_m2"] / part["area_m2"] - 1))
+                self.assertGreater(worst_whole, 0.01)
+
     def test_axes_are_the_sheets_and_through_takes_sheet_metres(self):
         def disc(*args):
             result = run("--format=json", "--sheet", "a4", "--bodies", "largest", *args,
@@ -302,6 +339,7 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(len(rows), 2)
         self.assertEqual(rows[0]["sheet.paper"], "a4")
         self.assertEqual(rows[0]["sheet.markers_found"], "10")
+        self.assertEqual(rows[0]["sheet.edges"], "share")
         for name in ("bbox_m.x", "bbox_m.height", "sheet.rms_px", "sheet.pixel_size_m.min",
                      "axis.through_m.x", "sheet.paper_tone.level", "sheet.paper_tone.spread"):
             self.assertGreater(float(rows[1][name]), 0, name)
@@ -390,7 +428,7 @@ class SheetPhotoTest(unittest.TestCase):
         for extra in (["--length", "1"], ["--pixel-size", "1"], ["--file-resolution"],
                       ["--scale-points", "0,0,1,1", "--scale-length", "1"],
                       ["--window-point", "1,1"], ["--region", "0,0,5,5"],
-                      ["--exclude-edge-bodies"], ["--sheet", "a5"]):
+                      ["--exclude-edge-bodies"], ["--sheet", "a5"], ["--edges", "half"]):
             with self.subTest(extra=extra):
                 result = run("--sheet", "a4", *extra, p)
                 self.assertEqual(result.returncode, 2)

@@ -101,6 +101,8 @@ TEST(ReadRequest, RefusesWhatTheTableRefusesAsTheCommandLineSaysIt) {
         {{{"max-bodies", "0"}}, "--max-bodies: '0' is outside 1 to 9223372036854775807"},
         {{{"min-pixels", "2.5"}}, "--min-pixels: '2.5' is not an integer"},
         {{{"axis", "oblique"}}, "--axis: oblique needs --angle"},
+        {{{"edges", "whole"}}, "--edges requires --sheet"},
+        {{{"sheet", "a4"}, {"edges", "half"}}, "--edges: 'half' is neither share nor whole"},
     };
     for (const auto& [options, fault] : cases) EXPECT_EQ(FaultOf(options), fault);
 }
@@ -127,6 +129,12 @@ TEST(ReadRequest, TakesEveryKindOfValue) {
     EXPECT_TRUE(request.perArealDensity);
     EXPECT_EQ(request.axisKind, AxisLine::Kind::Oblique);
     EXPECT_EQ(request.angle, 30);
+}
+
+TEST(ReadRequest, TheSheetsEdgesCountByTheirSharesUnlessAskedWhole) {
+    EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}}), ".").edges, EdgeRule::Share);
+    EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}, {"edges", "whole"}}), ".").edges,
+              EdgeRule::Whole);
 }
 
 }  // namespace
