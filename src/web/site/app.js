@@ -113,9 +113,10 @@ const measurer = new Measurer(new URL("measure_worker.js", import.meta.url), {
     if (table) return;
     table = JSON.parse(info.options);
     BuildControls(table);
-    $("flavour").textContent = T("flavour", {
+    moduleText = T("flavour", {
       flavour: info.flavour === "threads" ? T("flavourThreads", { cores: info.cores }) : T("flavourSingle"),
     });
+    $("flavour").textContent = moduleText;
     document.body.dataset.flavour = info.flavour;
     Announce(T("ready"), "ready");
     if (picture.bytes) Measure();
@@ -125,6 +126,7 @@ const measurer = new Measurer(new URL("measure_worker.js", import.meta.url), {
   },
   result(result, request) {
     $("busy").hidden = true;
+    ShowMemory(result.memoryBytes);
     Show(result, request);
   },
   failed(error) {
@@ -132,6 +134,13 @@ const measurer = new Measurer(new URL("measure_worker.js", import.meta.url), {
     Announce(T("workerFailed", { error }), "failed");
   },
 });
+
+// The footer's line on the module: its threads and the memory it holds.
+let moduleText = "";
+function ShowMemory(bytes) {
+  document.body.dataset.memoryBytes = String(bytes);
+  $("flavour").textContent = `${moduleText} ${T("memory", { mib: NumberText(bytes / 2 ** 20, 3) })}`;
+}
 
 function Measure() {
   if (!picture.bytes || !table) return;

@@ -27,6 +27,8 @@ loading.then(
       const progress = (fraction) => self.postMessage({ type: "progress", id, fraction });
       // Both reports and the view of one measurement, or the usage error.
       const result = wirolit.measureView(new Uint8Array(bytes), options, decimalMark, name, progress);
+      // The module's memory, which grows to what the largest picture so far needed.
+      result.memoryBytes = wirolit.HEAP8.length;
       const transfer = result.view ? [result.view.pixels.buffer, result.view.hit.buffer] : [];
       self.postMessage({ type: "result", id, result }, transfer);
     };
