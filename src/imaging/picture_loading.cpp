@@ -69,6 +69,23 @@ void ReadByContentInto(const std::string& fileName, std::FILE* file, ColourOutpu
     }
 }
 
+// The picture of an open file called `fileName` into `sink`, read by the reader that ChooseReader
+// names for the name, or by content.
+void ReadChosenInto(const std::string& fileName, std::FILE* file, ColourOutput colours,
+                    PictureSink& sink) {
+    switch (ChooseReader(fileName)) {
+        case ReaderChoice::Bmp:
+            sink.Take(ReadBmp(file));
+            return;
+        case ReaderChoice::Jpeg:
+            ReadJpegInto(file, colours, sink);
+            return;
+        case ReaderChoice::ByContent:
+            break;
+    }
+    ReadByContentInto(fileName, file, colours, sink);
+}
+
 }  // namespace
 
 ReaderChoice ChooseReader(std::string_view fileName) {
@@ -102,29 +119,18 @@ Bitmap LoadPicture(const std::string& fileName, ColourOutput colours) {
 }
 
 void LoadPictureInto(const std::string& fileName, PictureSink& sink, ColourOutput colours) {
-    switch (ChooseReader(fileName)) {
-        case ReaderChoice::Bmp:
-            sink.Take(LoadBmpFile(fileName));
-            return;
-        case ReaderChoice::Jpeg: {
-            const OpenFile file = OpenForReading(fileName);
-            ReadJpegInto(file.get(), colours, sink);
-            return;
-        }
-        case ReaderChoice::ByContent:
-            break;
-    }
     const OpenFile file = OpenForReading(fileName);
-    ReadByContentInto(fileName, file.get(), colours, sink);
+    ReadChosenInto(fileName, file.get(), colours, sink);
 }
 
 void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name, PictureSink& sink,
                    ColourOutput colours) {
-    // fmemopen refuses an empty buffer, which no signature matches.
-    if (bytes.empty()) throw EInvalidGraphic(name + " is not a " + FormatNames() + " picture");
-    const OpenFile file(fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+    // fmemopen refuses an empty buffer; an empty temporary file reads as an empty file does.
+    const OpenFile file(
+        bytes.empty() ? std::tmpfile()
+                      : fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
     if (!file) throw std::bad_alloc();
-    ReadByContentInto(name, file.get(), colours, sink);
+    ReadChosenInto(name, file.get(), colours, sink);
 }
 
 }  // namespace wirolit

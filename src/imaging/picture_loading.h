@@ -37,8 +37,8 @@ Bitmap LoadPicture(const std::string& fileName, ColourOutput colours = ColourOut
 void LoadPictureInto(const std::string& fileName, PictureSink& sink,
                      ColourOutput colours = ColourOutput::TrueColour);
 
-// A file's bytes in memory read into `sink` by the reader their content names, with the errors of
-// LoadPictureInto for a file called `name`.
+// A file's bytes in memory read into `sink` as LoadPictureInto reads a file called `name`: the
+// reader its name chooses, or the one their content names, with the same errors.
 void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name, PictureSink& sink,
                    ColourOutput colours = ColourOutput::TrueColour);
 

@@ -67,5 +67,23 @@ TEST(Measurement, BytesThatAreNoPictureAreTheRecordsError) {
     EXPECT_EQ(fromBytes.error, fromFile.error);
 }
 
+TEST(Measurement, BytesAreReadByTheReaderTheirNameChoosesAsAFileIs) {
+    // A name ending in .jpg or .bmp takes that reader whatever the bytes are, as the file does;
+    // empty bytes are an empty file.
+    const MeasureRequest request;
+    const testing::ScratchFolder folder;
+    const Bytes text{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+    for (const std::string name : {"text.jpg", "text.bmp", "text.png", "empty.jpg", "empty.bmp"}) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = name.starts_with("empty") ? Bytes{} : text;
+        const std::string path = folder.File(name);
+        testing::WriteBytes(path, bytes);
+        const Measurement fromBytes = MeasureBytes(bytes, path, request, ".", std::nullopt);
+        const Measurement fromFile = MeasurePicture(path, request, ".", std::nullopt);
+        EXPECT_FALSE(fromBytes.ok);
+        EXPECT_EQ(fromBytes.error, fromFile.error);
+    }
+}
+
 }  // namespace
 }  // namespace wirolit
