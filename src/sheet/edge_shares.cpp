@@ -407,9 +407,11 @@ double OutlineLength(const BodyRows& rows) {
 // variance in each direction times its area, which this takes away. An edge blurred by a
 // Gaussian of standard deviation s has f (1 - f) summing to s / sqrt(pi) across it; the photo's
 // blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
-// the body's centroid (picture pixels).
-void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth) {
-    const double variance = std::numbers::pi * fallWidth * fallWidth + kOwnVariance;
+// the body's centroid (picture pixels). Where only the `shared` part of the outline counts by
+// shares (beside a shadow the mask's pixels count whole, unspread), that part of it is taken.
+void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth,
+                double shared) {
+    const double variance = shared * (std::numbers::pi * fallWidth * fallWidth + kOwnVariance);
     const auto& m = h.m;
     const double w = h.Denominator(centre);
     const PlanePoint at = h.Map(centre);
@@ -532,7 +534,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
     sums = band.sums;
     sums.pixels = pixels;
     if (const double lit = litOutline(band); lit > 0)
-        RemoveBlur(sums, pictureToSheet, centre, band.fall / lit);
+        RemoveBlur(sums, pictureToSheet, centre, band.fall / lit, lit / outline);
     return sums;
 }
 
