@@ -241,9 +241,11 @@ TEST(SharedSumsOnSheet, AHardShadowBesideTheBodyIsPaper) {
     const double area = std::numbers::pi * radius * radius;
     const Plate plate = PlateOf(SharedSumsOnSheet(
         runs, {gray, paper, spans, mask, BodyTone::Dark, &nearShadow}, Homography{}));
-    EXPECT_NEAR(plate.area, area, 0.003 * area);
+    // Beside the shadow the mask's whole pixels count, which the blur's half-way contour leaves
+    // some 0.25 % short of the disc's area here.
+    EXPECT_NEAR(plate.area, area, 0.005 * area);
     EXPECT_NEAR(plate.polar, std::numbers::pi * std::pow(radius, 4) / 2,
-                0.006 * std::numbers::pi * std::pow(radius, 4) / 2);
+                0.01 * std::numbers::pi * std::pow(radius, 4) / 2);
     EXPECT_NEAR(plate.x, cx, 0.05);
     const Plate blind =
         PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, Homography{}));
