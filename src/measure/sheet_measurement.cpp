@@ -244,7 +244,11 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     BodyWalk walk(body.mask, request.connectivity);
     record.bodies.reserve(stored.size());
     std::vector<SheetAnnotatedBody> drawn;
-    const EdgeSurroundings surroundings{gray, paper, spans, body.mask, request.tone};
+    // Beside a hard shadow the shares keep the mask's edge, the shadow's split.
+    const BitPlane nearShadow = shares ? split.shadow.Grown(kEdgeBand) : BitPlane(0, 0);
+    const EdgeSurroundings surroundings{
+        gray,      paper,        spans,
+        body.mask, request.tone, nearShadow.Height() > 0 ? &nearShadow : nullptr};
     for (const NumberedBody& numbered : stored) {
         const SheetBody summed =
             SumBody(numbered, body.mask, walk, fit, spans, shares ? &surroundings : nullptr);

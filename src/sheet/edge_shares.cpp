@@ -79,6 +79,10 @@ bool Black(const Bitmap& mask, std::int32_t x, std::int32_t y) {
     return (mask.Row(y)[x >> 3] >> (x & 7)) & 1;
 }
 
+bool NearShadow(const EdgeSurroundings& around, std::int32_t x, std::int32_t y) {
+    return around.nearShadow && (around.nearShadow->Row(y)[x >> 6] >> (x & 63)) & 1;
+}
+
 // a := a and b, both sorted and disjoint.
 void Intersect(Intervals& a, const Intervals& b, Intervals& scratch) {
     scratch.clear();
@@ -201,8 +205,8 @@ Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t l
             for (auto i = static_cast<std::size_t>((stride - begin % stride) % stride); i < n;
                  i += static_cast<std::size_t>(stride)) {
                 const std::int32_t x = begin + static_cast<std::int32_t>(i);
-                // A body's pixel is not the paper's.
-                if (paperOnly && Black(around.mask, x, y)) continue;
+                // A body's pixel is not the paper's, nor is a shadow's the lit paper's.
+                if (paperOnly && (Black(around.mask, x, y) || NearShadow(around, x, y))) continue;
                 samples.push_back({x, y, Contrast(sums[i], levels[i])});
             }
         }
@@ -403,9 +407,11 @@ double OutlineLength(const BodyRows& rows) {
 // variance in each direction times its area, which this takes away. An edge blurred by a
 // Gaussian of standard deviation s has f (1 - f) summing to s / sqrt(pi) across it; the photo's
 // blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
-// the body's centroid (picture pixels).
-void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth) {
-    const double variance = std::numbers::pi * fallWidth * fallWidth + kOwnVariance;
+// the body's centroid (picture pixels). Where only the `shared` part of the outline counts by
+// shares (beside a shadow the mask's pixels count whole, unspread), that part of it is taken.
+void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth,
+                double shared) {
+    const double variance = shared * (std::numbers::pi * fallWidth * fallWidth + kOwnVariance);
     const auto& m = h.m;
     const double w = h.Denominator(centre);
     const PlanePoint at = h.Map(centre);
@@ -443,12 +449,15 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
 
     // The band reaches `inside` pixels into the mask and `outside` out of it. Besides the sums:
     // the sum over the band of f (1 - f), f each pixel's unclamped fraction, which per length of
-    // the outline is the width of the edge's fall, from which its blur is known; and how much
-    // more the band's shares are than its pixels of the body.
+    // the outline is the width of the edge's fall, from which its blur is known; how much more
+    // the band's shares are than its pixels of the body; and the band's pixels, and those of them
+    // away from a shadow, whose part of the outline the fall and the gain are of.
     struct Band {
         AreaMoments sums;
         double fall = 0;
         double gain = 0;
+        std::int64_t pixels = 0;
+        std::int64_t lit = 0;
     };
     const auto sumWith = [&](std::int32_t inside, std::int32_t outside) {
         Band band;
@@ -484,6 +493,13 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
                         shares[i] = 0;
                         continue;
                     }
+                    // Beside a shadow a pixel is the mask's.
+                    ++band.pixels;
+                    if (NearShadow(around, x, y)) {
+                        shares[i] = ours ? kShareOne : 0;
+                        continue;
+                    }
+                    ++band.lit;
                     const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
                     shares[i] = Share(f, *edge);
                     // Far beyond either level a pixel is the photo's fault, not the edge's fall.
@@ -497,12 +513,18 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
         return band;
     };
     const double outline = OutlineLength(rows);
+    // The part of the outline away from a shadow, as the band's pixels there are of its pixels.
+    const auto litOutline = [&](const Band& band) {
+        return band.pixels > 0
+                   ? outline * static_cast<double>(band.lit) / static_cast<double>(band.pixels)
+                   : 0;
+    };
     Band band = sumWith(kEdgeBand, kEdgeBand);
     // A threshold off the half-way level puts the mask's edge off the shares' edge by the gain
     // over the outline's length: the band reaches that much further to the half-way side, so
     // that it still spans the edge's fall on both sides.
-    if (outline > 0) {
-        const auto off = static_cast<std::int32_t>(std::lround(band.gain / outline));
+    if (const double lit = litOutline(band); lit > 0) {
+        const auto off = static_cast<std::int32_t>(std::lround(band.gain / lit));
         if (off != 0) {
             const std::int32_t further = std::min(std::abs(off), kEdgeBand);
             band =
@@ -511,7 +533,8 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
     }
     sums = band.sums;
     sums.pixels = pixels;
-    if (outline > 0) RemoveBlur(sums, pictureToSheet, centre, band.fall / outline);
+    if (const double lit = litOutline(band); lit > 0)
+        RemoveBlur(sums, pictureToSheet, centre, band.fall / lit, lit / outline);
     return sums;
 }
 

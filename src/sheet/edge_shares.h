@@ -25,6 +25,7 @@
 #include "platform/bitmap.h"
 #include "properties/mass_properties.h"
 #include "sheet/gray_picture.h"
+#include "sheet/hard_shadow.h"
 #include "sheet/homography.h"
 #include "sheet/paper_level.h"
 #include "sheet/working_area.h"
@@ -35,14 +36,18 @@ namespace wirolit {
 inline constexpr std::int32_t kEdgeBand = 3;
 
 // What a body's edge is judged against: the photo's sums, the paper's level, the working area
-// (no pixel outside it has a share), the mask of every body (a pixel of another body has none)
-// and the body's tone.
+// (no pixel outside it has a share), the mask of every body (a pixel of another body has none),
+// the body's tone and, given, the pixels within kEdgeBand of a hard shadow (sheet/hard_shadow).
+// The shadow is paper in less light: beside it the mask's edge is the shadow's split, half-way
+// between part and shadow, and its pixels count whole, none of the shadow's; and the paper's
+// level beside the body is the lit paper's, without them.
 struct EdgeSurroundings {
     const GrayPicture& picture;
     const PaperLevel& paper;
     const RowSpans& spans;
     const Bitmap& mask;
     BodyTone tone = BodyTone::Dark;
+    const BitPlane* nearShadow = nullptr;
 };
 
 // One run of a body: row, first column, the column after the last.

@@ -124,8 +124,8 @@ BitPlane BitPlane::Grown(std::int32_t radius) const {
     return out;
 }
 
-void LeaveOutShadows(Bitmap& mask, const BitPlane& core, const BitPlane& litPaper,
-                     std::int32_t near, std::int32_t reach) {
+BitPlane LeaveOutShadows(Bitmap& mask, const BitPlane& core, const BitPlane& litPaper,
+                         std::int32_t near, std::int32_t reach) {
     if (mask.Format() != PixelFormat::Mask1 || mask.Height() != core.Height() ||
         core.Height() != litPaper.Height() || core.Words() != litPaper.Words() ||
         mask.Stride() < static_cast<std::size_t>(core.Words()) * 8) {
@@ -134,16 +134,20 @@ void LeaveOutShadows(Bitmap& mask, const BitPlane& core, const BitPlane& litPape
     const BitPlane nearCore = core.Grown(near);
     const BitPlane nearPaper = litPaper.Grown(near);
     const BitPlane shadowed = core.Grown(reach);
+    BitPlane cleared(64 * core.Words(), core.Height());
     for (std::int32_t y = 0; y < mask.Height(); ++y) {
         std::uint8_t* row = mask.Row(y);
         for (std::int32_t w = 0; w < core.Words(); ++w) {
             std::uint64_t bits = 0;
             std::memcpy(&bits, row + 8 * w, 8);
             const std::uint64_t edge = nearCore.Row(y)[w] & nearPaper.Row(y)[w];
-            bits &= ~(~core.Row(y)[w] & shadowed.Row(y)[w] & ~edge);
+            const std::uint64_t shadow = bits & ~core.Row(y)[w] & shadowed.Row(y)[w] & ~edge;
+            cleared.Row(y)[w] = shadow;
+            bits &= ~shadow;
             std::memcpy(row + 8 * w, &bits, 8);
         }
     }
+    return cleared;
 }
 
 }  // namespace wirolit

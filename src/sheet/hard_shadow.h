@@ -55,8 +55,8 @@ class BitPlane {
 
 // Clears from `mask` (Mask1, body black) the shadow's pixels: those body pixels that are not
 // `core` and lie within `reach` of it, unless they lie within `near` of both `core` and
-// `litPaper`.
-void LeaveOutShadows(Bitmap& mask, const BitPlane& core, const BitPlane& litPaper,
-                     std::int32_t near, std::int32_t reach);
+// `litPaper`. Returns the pixels cleared.
+BitPlane LeaveOutShadows(Bitmap& mask, const BitPlane& core, const BitPlane& litPaper,
+                         std::int32_t near, std::int32_t reach);
 
 }  // namespace wirolit

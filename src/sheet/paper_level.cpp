@@ -480,7 +480,8 @@ PaperSplit BodyAgainstPaper(const GrayPicture& picture, const RowSpans& spans,
             contrastsOfPaper[0][i] += contrastsOfPaper[b][i];
         }
     }
-    if (shadows) LeaveOutShadows(split.mask, core, lit, rule.shadowNear, rule.shadowReach);
+    if (shadows)
+        split.shadow = LeaveOutShadows(split.mask, core, lit, rule.shadowNear, rule.shadowReach);
     split.level = Percentile(sumsOfPaper[0], 50);
     split.spread = static_cast<double>(Percentile(contrastsOfPaper[0], 75) -
                                        Percentile(contrastsOfPaper[0], 25)) /

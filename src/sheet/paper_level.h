@@ -31,6 +31,7 @@
 #include "platform/bitmap.h"
 #include "platform/pixel_box.h"
 #include "sheet/gray_picture.h"
+#include "sheet/hard_shadow.h"
 #include "sheet/paper_colour.h"
 #include "sheet/working_area.h"
 
@@ -147,6 +148,8 @@ struct PaperSplit {
     // interquartile range of PaperContrast over kPaperContrastOne.
     std::int32_t level = 0;
     double spread = 0;
+    // The pixels left out of the mask as a hard shadow (none without a shadow's split).
+    BitPlane shadow{0, 0};
 };
 
 // The mask of the pixels of `picture` in `spans` and in `area` (CandidateAreaOf) that are body

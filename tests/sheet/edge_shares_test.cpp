@@ -209,3 +209,45 @@ TEST(SharedSumsOnSheet, ABodyWithoutALevelOfItsOwnCountsWholePixels) {
         EXPECT_EQ(shared.sumXX, whole.sumXX) << body;
     }
 }
+
+// A disc beside its hard shadow (the same disc 14 pixels aside, the paper in half the light),
+// blurred 1 px, its mask cut half-way to the shadow as the shadow's split cuts it: with the
+// shadow's pixels given, the shadow is none of its share and the paper's level is the lit
+// paper's; without them, the shadow beside the edge counts as part.
+TEST(SharedSumsOnSheet, AHardShadowBesideTheBodyIsPaper) {
+    const double cx = 42.3, cy = 55.6, radius = 24.7, aside = 14;
+    const auto disc = [&](double x, double y) { return std::hypot(x - cx, y - cy) <= radius; };
+    const auto shadow = [&](double x, double y) {
+        return !disc(x, y) && std::hypot(x - cx - aside, y - cy) <= radius;
+    };
+    const std::vector<double> part = Coverage(disc, 1);
+    std::vector<double> cover = Coverage(shadow, 1);
+    constexpr double kPaper = 650, kBody = 190;
+    // Paper in half the light, as a fraction of the way from the paper to the body.
+    const double shade = kPaper / 2 / (kPaper - kBody);
+    for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = part[i] + shade * cover[i];
+    const GrayPicture gray = GrayOf(Shot(cover, kPaper, kBody));
+    const RowSpans spans = Everywhere();
+    const PaperLevel paper(gray, spans, *spans.Box(), 8, {});
+    const Bitmap mask = MaskAt(part, 0.5);
+    // The shadow's pixels: past a third of the way to the body, and not the part's.
+    BitPlane left(kSide, kSide);
+    for (int y = 1; y < kSide - 1; ++y)
+        for (int x = 1; x < kSide - 1; ++x)
+            if (cover[y * kSide + x] > 1.0 / 3 && part[y * kSide + x] <= 0.5)
+                BitPlane::Set(left.Row(y), x);
+    const BitPlane nearShadow = left.Grown(kEdgeBand);
+    const std::vector<BodyRun> runs = RunsOf(mask, [](std::int32_t) { return true; });
+    const double area = std::numbers::pi * radius * radius;
+    const Plate plate = PlateOf(SharedSumsOnSheet(
+        runs, {gray, paper, spans, mask, BodyTone::Dark, &nearShadow}, Homography{}));
+    // Beside the shadow the mask's whole pixels count, which the blur's half-way contour leaves
+    // some 0.25 % short of the disc's area here.
+    EXPECT_NEAR(plate.area, area, 0.005 * area);
+    EXPECT_NEAR(plate.polar, std::numbers::pi * std::pow(radius, 4) / 2,
+                0.01 * std::numbers::pi * std::pow(radius, 4) / 2);
+    EXPECT_NEAR(plate.x, cx, 0.05);
+    const Plate blind =
+        PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, Homography{}));
+    EXPECT_GT(blind.area, 1.02 * area);
+}

@@ -87,7 +87,7 @@ TEST(BitPlane, GrowsEverySetPixelIntoASquareOfTheRadius) {
 
 // A row of columns: the part's core at 10 to 19, a shadow 8 wide beyond it at 20 to 27 and a
 // part's edge pixel at 9, both on the body's side of the threshold, the lit paper around them,
-// and a paler part at 40 to 44, beyond the shadow's reach.
+// and a paler part at 40 to 44, beyond the shadow's reach: the shadow's pixels are those cleared.
 TEST(LeaveOutShadows, ClearsTheShadowAndKeepsThePartsEdgeAndAPalerPartFarAway) {
     constexpr std::int32_t kWidth = 60, kHeight = 5;
     Bitmap mask = BlankMask(kWidth, kHeight);
@@ -103,11 +103,13 @@ TEST(LeaveOutShadows, ClearsTheShadowAndKeepsThePartsEdgeAndAPalerPartFarAway) {
             if (x >= 10 && x <= 19) BitPlane::Set(core.Row(y), x);
         }
     }
-    LeaveOutShadows(mask, core, lit, 1, 12);
+    const BitPlane shadow = LeaveOutShadows(mask, core, lit, 1, 12);
     for (std::int32_t y = 0; y < kHeight; ++y) {
         for (std::int32_t x = 0; x < kWidth; ++x) {
             const bool kept = (x >= 9 && x <= 19) || (x >= 40 && x <= 44);
             ASSERT_EQ(mask.Pixel(x, y) == clBlack, kept) << x << ", " << y;
+            ASSERT_EQ((shadow.Row(y)[x / 64] >> (x % 64)) & 1, isBody(x) && !kept)
+                << x << ", " << y;
         }
     }
     EXPECT_THROW(LeaveOutShadows(mask, BitPlane(kWidth, 4), lit, 1, 12), std::invalid_argument);
