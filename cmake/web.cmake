@@ -2,26 +2,37 @@
 # (emcmake) and the decoding libraries that scripts/build-web makes from Debian's sources.
 #
 #   WIROLIT_WEB_DEPS     the libraries' install prefixes, one per library
-#   WIROLIT_WEB_THREADS  the threaded flavour: -pthread, and SIMD for the core; otherwise one
-#                        thread and no SIMD, which runs on a page without cross-origin isolation
+#   WIROLIT_WEB_THREADS  the threaded flavour: -pthread; otherwise one thread, which runs on a
+#                        page without cross-origin isolation
 if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "WIROLIT_WEB builds with emscripten: configure with emcmake cmake")
 endif()
 set(WIROLIT_WEB_DEPS "" CACHE STRING "The install prefixes of the web libraries")
-option(WIROLIT_WEB_THREADS "The threaded flavour: -pthread and -msimd128" OFF)
+option(WIROLIT_WEB_THREADS "The threaded flavour: -pthread" OFF)
 
 # The libraries are searched in their prefixes alone, never on the build machine.
 list(APPEND CMAKE_PREFIX_PATH ${WIROLIT_WEB_DEPS})
 list(APPEND CMAKE_FIND_ROOT_PATH ${WIROLIT_WEB_DEPS})
 
-# Every error of the core is an exception: emscripten's exception handling (the variant its
-# prebuilt system libraries come in), in the code and at the link.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Both flavours use WebAssembly's SIMD: the byte shuffles of the 24-bit kernels come from
+# emscripten's SSSE3 headers, on SIMD128 (the libraries are built with -msimd128 too).
+add_compile_options(-msimd128 -mssse3)
+# Every error of the core is an exception, in the code and at the link. The single flavour
+# throws WebAssembly's own exceptions (and jumps with them, for libjpeg's errors): emscripten's
+# own handling calls through JavaScript for every call that may throw where a destructor or a
+# handler waits, which the pixel loops of the view paid for. The threaded flavour keeps
+# emscripten's: the threaded system libraries of WebAssembly's exceptions that emscripten
+# 3.1.6 comes with (on clang 14) lose a thrown exception, which no handler then catches.
 if(WIROLIT_WEB_THREADS)
-    # Every object of a threaded program is built with -pthread, the libraries' too. The byte
-    # shuffles of the 24-bit kernels come from emscripten's SSSE3 headers, on SIMD128.
-    add_compile_options(-pthread -msimd128 -mssse3)
+    add_compile_options(-fexceptions)
+    add_link_options(-fexceptions)
+else()
+    add_compile_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+    add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+endif()
+if(WIROLIT_WEB_THREADS)
+    # Every object of a threaded program is built with -pthread, the libraries' too.
+    add_compile_options(-pthread)
     # A growing shared memory slows JavaScript's reads of it, not the core's own code.
     add_link_options(-pthread -Wno-pthreads-mem-growth)
 endif()
