@@ -6,9 +6,10 @@
 // its output thrown away, at most 2.0 times as long.
 //
 // Each case has a fresh module (its loading not timed): a first call, whose WebAssembly memory
-// afterwards is the case's peak, then ROUNDS pairs of the module's measureView call (what the
-// page calls for a picture: the bytes copied in, the measurement, both reports and the view)
-// and the native command, in turns, judged on the medians.
+// afterwards is the case's peak, then ROUNDS rounds of the module's measureView call (what the
+// page calls for a picture: the bytes copied in, the measurement, both reports and the view),
+// its measure call (the JSON records alone, as the native command writes them) and the native
+// command, in turns, judged on the medians: measureView against the target, measure beside it.
 //
 //   node --no-experimental-fetch bench/web-module-timing.js NATIVE_BUILD JPEG SHEET_PHOTO \
 //       [FLAVOUR_BUILD...]
@@ -59,6 +60,12 @@ function Web(module, bytes, file, pairs) {
     return [seconds, result.json];
 }
 
+function Records(module, bytes, file, pairs) {
+    const [seconds, result] = Seconds(() => module.measure(bytes, pairs, ".", "json", file));
+    if (result.usageError) throw new Error(result.usageError);
+    return seconds;
+}
+
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
     const middle = sorted.length >> 1;
@@ -77,38 +84,39 @@ async function Main() {
             try {
                 const bytes = new Uint8Array(fs.readFileSync(file));
                 const name = path.basename(file);
-                const [firstSeconds, records] = Web(module, bytes, name, pairs);
+                const [firstSeconds, viewRecords] = Web(module, bytes, name, pairs);
                 const peak = module.HEAP8.buffer.byteLength / 2 ** 20;
                 const [, nativeRecords] = Native(file, pairs, !threaded);
                 const first = (text) => JSON.parse(text.split("\n")[0]);
-                const sameBodies = first(records).pixels === first(nativeRecords).pixels;
-                const web = [], native = [];
+                const sameBodies = first(viewRecords).pixels === first(nativeRecords).pixels;
+                const web = [], records = [], native = [];
+                const steps = [() => web.push(Web(module, bytes, name, pairs)[0]),
+                               () => records.push(Records(module, bytes, name, pairs)),
+                               () => native.push(Native(file, pairs, !threaded)[0])];
                 for (let round = 0; round < rounds; ++round) {
-                    if (round % 2 === 0) {
-                        web.push(Web(module, bytes, name, pairs)[0]);
-                        native.push(Native(file, pairs, !threaded)[0]);
-                    } else {
-                        native.push(Native(file, pairs, !threaded)[0]);
-                        web.push(Web(module, bytes, name, pairs)[0]);
-                    }
+                    for (let k = 0; k < steps.length; ++k) steps[(round + k) % steps.length]();
                 }
                 const ratio = median(web) / median(native);
                 missed ||= ratio > kTarget;
-                rows.push([path.basename(build), title, firstSeconds, median(web), median(native),
-                           threaded ? "all cores" : "taskset -c 0", ratio, peak, sameBodies]);
+                rows.push([path.basename(build), title, firstSeconds, median(web), median(records),
+                           median(native), threaded ? "all cores" : "taskset -c 0", ratio,
+                           median(records) / median(native), peak, sameBodies]);
             } finally {
                 if (module.PThread) module.PThread.terminateAllThreads();
             }
         }
     }
     console.log(`load average after: ${os.loadavg().map((l) => l.toFixed(2)).join(" ")}`);
-    console.log(`\n| flavour | case | web first (s) | web median (s) | native median (s) | native on |` +
-                ` ratio (<= ${kTarget}) | memory (MiB) | same pixels |`);
-    console.log("|---|---|---|---|---|---|---|---|---|");
-    for (const [flavour, title, first, web, native, on, ratio, peak, same] of rows) {
+    console.log(`\n| flavour | case | first view (s) | measureView (s) | measure (s) | native (s) |` +
+                ` native on | view ratio (<= ${kTarget}) | records ratio | memory (MiB) |` +
+                ` same pixels |`);
+    console.log("|---|---|---|---|---|---|---|---|---|---|---|");
+    for (const [flavour, title, first, web, records, native, on, ratio, recordsRatio, peak,
+                same] of rows) {
         console.log(`| ${flavour} | ${title} | ${first.toFixed(3)} | ${web.toFixed(3)} | ` +
-                    `${native.toFixed(3)} | ${on} | ${ratio.toFixed(2)}${ratio > kTarget ? " missed" : ""} | ` +
-                    `${peak.toFixed(1)} | ${same ? "yes" : "NO"} |`);
+                    `${records.toFixed(3)} | ${native.toFixed(3)} | ${on} | ` +
+                    `${ratio.toFixed(2)}${ratio > kTarget ? " missed" : ""} | ` +
+                    `${recordsRatio.toFixed(2)} | ${peak.toFixed(1)} | ${same ? "yes" : "NO"} |`);
     }
     process.exitCode = missed ? 1 : 0;
 }

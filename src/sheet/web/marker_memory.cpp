@@ -7,9 +7,9 @@
 
 namespace {
 
-// Usable sizes of 16 bytes to 64 KiB in powers of two, cut from slabs of the thread's own; a
+// Usable sizes of 16 bytes to 16 KiB in powers of two, cut from slabs of the thread's own; a
 // larger block is the allocator's own.
-constexpr int kClasses = 13;
+constexpr int kClasses = 11;
 constexpr std::size_t kSmallest = 16;
 constexpr std::size_t kLargest = kSmallest << (kClasses - 1);
 constexpr std::size_t kSlabBytes = std::size_t{1} << 20;

@@ -23,8 +23,8 @@ TEST(MarkerMemory, BlocksAreMallocsWhetherNewOrKept) {
     // A block stays handed out throughout, so that freed ones are kept for the next.
     void* const held = wirolit_marker_malloc(8);
     for (const std::size_t size :
-         {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{4000}, std::size_t{65536},
-          std::size_t{65537}, std::size_t{1} << 20}) {
+         {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{4000}, std::size_t{16384},
+          std::size_t{16385}, std::size_t{1} << 20}) {
         for (int round = 0; round < 2; ++round) {
             auto* const bytes = static_cast<unsigned char*>(wirolit_marker_malloc(size));
             ASSERT_NE(bytes, nullptr);
