@@ -18,23 +18,20 @@ list(APPEND CMAKE_FIND_ROOT_PATH ${WIROLIT_WEB_DEPS})
 # emscripten's SSSE3 headers, on SIMD128 (the libraries are built with -msimd128 too).
 add_compile_options(-msimd128 -mssse3)
 # Every error of the core is an exception, in the code and at the link. The single flavour
-# throws WebAssembly's own exceptions (and jumps with them, for libjpeg's errors): emscripten's
-# own handling calls through JavaScript for every call that may throw where a destructor or a
-# handler waits, which the pixel loops of the view paid for. The threaded flavour keeps
-# emscripten's: the threaded system libraries of WebAssembly's exceptions that emscripten
-# 3.1.6 comes with (on clang 14) lose a thrown exception, which no handler then catches.
+# throws WebAssembly's own exceptions (and jumps with them out of libjpeg's errors), which cost
+# nothing until one is thrown: emscripten's own handling calls through JavaScript for every call
+# that may throw wherever a destructor or a handler waits, a tenth of the time of a large
+# picture's measurement. The threaded flavour keeps emscripten's: the threaded system libraries
+# of WebAssembly's exceptions that Debian's emscripten 3.1.6 comes with (on clang 14) lose a
+# thrown exception, which no handler then catches.
 if(WIROLIT_WEB_THREADS)
-    add_compile_options(-fexceptions)
-    add_link_options(-fexceptions)
+    # Every object of a threaded program is built with -pthread, the libraries' too. A growing
+    # shared memory slows JavaScript's reads of it, not the core's own code.
+    add_compile_options(-fexceptions -pthread)
+    add_link_options(-fexceptions -pthread -Wno-pthreads-mem-growth)
 else()
     add_compile_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
     add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
-endif()
-if(WIROLIT_WEB_THREADS)
-    # Every object of a threaded program is built with -pthread, the libraries' too.
-    add_compile_options(-pthread)
-    # A growing shared memory slows JavaScript's reads of it, not the core's own code.
-    add_link_options(-pthread -Wno-pthreads-mem-growth)
 endif()
 # Pictures of hundreds of megabytes; long double (quadruple on wasm) printed in full.
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sPRINTF_LONG_DOUBLE=1)
