@@ -113,15 +113,17 @@ void MeasureInWorkingArea(Bitmap picture, const SheetFit& fit, const SheetLayout
     sink.Take(std::move(picture));
     DetectedBody expected = sink.Finish();
     KeepSpans(expected.mask, spans);
-    const PaperSplit fixed = BodyAgainstPaper(gray, spans, area, paper, {tone, false, 383});
+    const PaperSplit fixed = BodyAgainstPaper(gray, spans, area, paper,
+                                              {.tone = tone, .relative = false, .threshold = 383});
     for (std::int32_t y = 0; y < fixed.mask.Height(); ++y)
         Check(std::memcmp(fixed.mask.Row(y), expected.mask.Row(y), fixed.mask.Stride()) == 0);
 
     const std::optional<std::int32_t> threshold =
-        OtsuThreshold(ContrastHistogramInside(gray, spans, paper));
+        OtsuThreshold(HistogramsInside(gray, spans, paper).contrasts);
     if (!threshold) return;
     CheckPaperGrain(gray, spans, paper, *threshold, tone);
-    PaperSplit split = BodyAgainstPaper(gray, spans, area, paper, {tone, true, *threshold});
+    PaperSplit split = BodyAgainstPaper(gray, spans, area, paper,
+                                        {.tone = tone, .relative = true, .threshold = *threshold});
     Check(split.level >= 0 && split.level <= kMaxChannelSum);
     Check(split.spread >= 0 && split.spread <= 1.5);
     DetectedBody body;

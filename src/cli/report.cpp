@@ -64,7 +64,7 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, std::size_
         text += "  sheet           " + std::string(PaperTitle(r.sheet->paper)) + ", " +
                 std::to_string(r.sheet->markersFound) + " markers, fit RMS " + n(r.sheet->rmsPx) +
                 " px, paper " + std::to_string(r.sheet->paperLevel) + " spread " +
-                n(r.sheet->paperSpread) + "\n";
+                n(r.sheet->paperSpread) + ", edges " + EdgeRuleName(r.sheet->edges) + "\n";
         text += "  pixel size      " + n(p.pixelSizeM) + " m on the body, " +
                 n(r.sheet->pixelSizeMinM) + " to " + n(r.sheet->pixelSizeMaxM) +
                 " m over the working area\n";

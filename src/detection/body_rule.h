@@ -10,8 +10,9 @@
 
 namespace wirolit {
 
-// A dark body has R + G + B at most the threshold; a light body has R + G + B above it.
-enum class BodyTone { Dark, Light };
+// A dark body has R + G + B at most the threshold; a light body has R + G + B above it. Auto is
+// whatever differs from the printed sheet's paper (sheet/paper_level), and only against it.
+enum class BodyTone { Dark, Light, Auto };
 
 // A threshold given as a number, or picked from the histogram of R + G + B of the pixels that can
 // be body, by Otsu's method or by the triangle method; or Otsu's threshold of the contrast of

@@ -142,6 +142,11 @@ LocalBackground::LocalBackground(const CandidateArea& area, std::int32_t radius,
 }
 
 void LocalBackground::Levels(std::int32_t y, std::int32_t* levels) const {
+    Levels(y, area_.left, area_.right, levels);
+}
+
+void LocalBackground::Levels(std::int32_t y, std::int32_t begin, std::int32_t end,
+                             std::int32_t* levels) const {
     const std::int32_t height = area_.bottom - area_.top;
     const std::int32_t v = reversed_.rows ? area_.bottom - 1 - y : y - area_.top;
     const Between down = Place(v, height, rows_);
@@ -151,8 +156,7 @@ void LocalBackground::Levels(std::int32_t y, std::int32_t* levels) const {
             levels_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                     static_cast<std::size_t>(column)]};
     };
-    const std::int32_t width = area_.right - area_.left;
-    for (std::int32_t x = 0; x < width; ++x) {
+    for (std::int32_t x = begin - area_.left; x < end - area_.left; ++x) {
         const Between across = alongRow_[static_cast<std::size_t>(x)];
         const std::int32_t right = std::min(across.tile + 1, columns_ - 1);
         const std::int64_t upper = level(down.tile, across.tile) * (kWeightOne - across.weight) +
@@ -160,7 +164,8 @@ void LocalBackground::Levels(std::int32_t y, std::int32_t* levels) const {
         const std::int64_t lower = level(below, across.tile) * (kWeightOne - across.weight) +
                                    level(below, right) * across.weight;
         const std::int64_t both = upper * (kWeightOne - down.weight) + lower * down.weight;
-        levels[x] = static_cast<std::int32_t>((both + (std::int64_t{1} << 31)) >> 32);
+        levels[x - (begin - area_.left)] =
+            static_cast<std::int32_t>((both + (std::int64_t{1} << 31)) >> 32);
     }
 }
 

@@ -59,6 +59,8 @@ class LocalBackground {
 
     // The background's level at each column [left, right) of row y of the area.
     void Levels(std::int32_t y, std::int32_t* levels) const;
+    // The level at each column [begin, end) of row y, a part of the area's [left, right).
+    void Levels(std::int32_t y, std::int32_t begin, std::int32_t end, std::int32_t* levels) const;
 
     std::int32_t TileColumns() const { return columns_; }
     std::int32_t TileRows() const { return rows_; }

@@ -62,6 +62,9 @@ struct SheetSummary {
     // pixels' contrast to the paper's level beneath each (sheet/paper_level), over that level.
     int paperLevel = 0;
     double paperSpread = 0;
+    // The body's tone that the working area was classified under.
+    BodyTone tone = BodyTone::Auto;
+    EdgeRule edges = EdgeRule::Share;
 };
 
 struct Measurement {

@@ -22,6 +22,7 @@ constexpr Names kScalePointsNeeds[] = {"scale-length"};
 constexpr Names kScaleLengthNeeds[] = {"scale-points"};
 constexpr Names kSheetExcludes[] = {"length", "pixel-size", "file-resolution", "scale-points",
                                     "window-point"};
+constexpr Names kEdgesNeeds[] = {"sheet"};
 constexpr Names kMassExcludes[] = {"areal-density", "density", "thickness"};
 constexpr Names kArealDensityExcludes[] = {"mass", "density", "thickness", "window-point"};
 constexpr Names kDensityExcludes[] = {"mass", "areal-density", "window-point"};
@@ -43,9 +44,11 @@ constexpr MeasureOption kOptions[] = {
     {.name = "body",
      .value = OptionValue::Choice,
      .valueName = "TONE",
-     .help = "dark (default) or light: the body's side of the threshold",
-     .choices = "dark light",
-     .choiceFault = "is none of dark, light"},
+     .help = "dark (default without {sheet}) or light: the body's side of the threshold; auto "
+             "(the default with {sheet}, and only with it): whatever differs from the sheet's "
+             "paper, darker, lighter or in colour",
+     .choices = "dark light auto",
+     .choiceFault = "is none of dark, light, auto"},
     {.name = "region", .valueName = "X,Y,W,H", .help = "Only these picture pixels can be body"},
     {.name = "bodies",
      .value = OptionValue::Choice,
@@ -114,6 +117,14 @@ constexpr MeasureOption kOptions[] = {
      .choices = "a4 letter a3 auto",
      .choiceFault = "is none of a4, letter, a3, auto",
      .excludes = kSheetExcludes},
+    {.name = "edges",
+     .value = OptionValue::Choice,
+     .valueName = "RULE",
+     .help = "share (default) or whole: a pixel on a body's edge counts by its share of the body, "
+             "judged between the body's level and the paper's, or whole (needs {sheet})",
+     .choices = "share whole",
+     .choiceFault = "is neither share nor whole",
+     .needs = kEdgesNeeds},
     {.name = "mass",
      .value = OptionValue::Number,
      .valueName = "M",

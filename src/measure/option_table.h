@@ -29,7 +29,7 @@ struct MeasureOption {
     // alone; each front end writes them in its own language (see OptionHelp).
     std::string_view help{};
     // The words of a choice, separated by spaces, and how a value that is none of them reads
-    // after its quoted text: "is none of dark, light".
+    // after its quoted text: "is none of dark, light, auto".
     std::string_view choices{};
     std::string_view choiceFault{};
     // An integer's range.

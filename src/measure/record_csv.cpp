@@ -148,6 +148,8 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         sheetNumber("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
         sheetInteger("sheet.paper_tone.level", sheet.paperLevel);
         sheetNumber("sheet.paper_tone.spread", sheet.paperSpread);
+        line.Text("sheet.body", onSheet ? ToneName(sheet.tone) : "");
+        line.Text("sheet.edges", onSheet ? EdgeRuleName(sheet.edges) : std::string_view());
     }
     if (request.window) {
         const bool known = r.window.has_value();

@@ -91,7 +91,9 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
             {"markers_found", r.sheet->markersFound},
             {"rms_px", r.sheet->rmsPx},
             {"pixel_size_m", {{"min", r.sheet->pixelSizeMinM}, {"max", r.sheet->pixelSizeMaxM}}},
-            {"paper_tone", {{"level", r.sheet->paperLevel}, {"spread", r.sheet->paperSpread}}}};
+            {"paper_tone", {{"level", r.sheet->paperLevel}, {"spread", r.sheet->paperSpread}}},
+            {"body", ToneName(r.sheet->tone)},
+            {"edges", EdgeRuleName(r.sheet->edges)}};
     }
     if (r.window) {
         out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},

@@ -44,6 +44,22 @@ const char* MethodName(ThresholdMethod method) {
     return "fixed";
 }
 
+const char* ToneName(BodyTone tone) {
+    switch (tone) {
+        case BodyTone::Light:
+            return "light";
+        case BodyTone::Auto:
+            return "auto";
+        case BodyTone::Dark:
+            break;
+    }
+    return "dark";
+}
+
+const char* EdgeRuleName(EdgeRule rule) {
+    return rule == EdgeRule::Whole ? "whole" : "share";
+}
+
 int OrientationTag(Orientation orientation) {
     return static_cast<int>(orientation);
 }

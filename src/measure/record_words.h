@@ -1,5 +1,6 @@
 // The words and numbers that every record format gives the measurement's kinds: the axis's kind
-// and angle, the threshold's method, the orientation tag, and whether records name their body.
+// and angle, the threshold's method, the body's tone, the sheet's edge rule, the orientation tag,
+// and whether records name their body.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,11 @@ const char* KindName(AxisLine::Kind kind);
 std::optional<double> AxisAngle(const AxisLine& axis);
 
 const char* MethodName(ThresholdMethod method);
+
+// The body's tone as --body names it: dark, light or auto.
+const char* ToneName(BodyTone tone);
+// "share" or "whole".
+const char* EdgeRuleName(EdgeRule rule);
 
 int OrientationTag(Orientation orientation);
 

@@ -21,6 +21,8 @@ enum class MassSource { Mass, ArealDensity, Density };
 // One body of all the body pixels (the window's), a record for each connected body, or the
 // body with the most pixels.
 enum class BodiesMode { One, Each, Largest };
+// How a body's pixels on its edge count: by their share of it (sheet/edge_shares), or whole.
+enum class EdgeRule { Share, Whole };
 
 // The window's own computation: the point pressed on the fitted picture and the numbers as the
 // window's fields would read them.
@@ -53,8 +55,12 @@ struct MeasureRequest {
     // --sheet auto: the paper is the one whose markers the photo shows; a photo that shows no
     // paper's markers is measured as without the sheet (WithoutSheet).
     bool findPaper = false;
+    EdgeRule edges = EdgeRule::Share;  // with ScaleSource::Sheet
     // The threshold's method without the sheet, whose own default is an automatic one.
     ThresholdMethod methodWithoutSheet = ThresholdMethod::Fixed;
+    // The body's tone without the sheet: what differs from the paper needs the paper, so a
+    // picture without one takes its dark bodies (as without --sheet) unless light ones are asked.
+    BodyTone toneWithoutSheet = BodyTone::Dark;
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;
@@ -82,6 +88,7 @@ inline MeasureRequest WithoutSheet(MeasureRequest request) {
     request.scale = ScaleSource::PixelUnits;
     request.findPaper = false;
     request.thresholdMethod = request.methodWithoutSheet;
+    request.tone = request.toneWithoutSheet;
     return request;
 }
 

@@ -209,7 +209,9 @@ BodiesMode BodiesOf(const std::string& text) {
 }
 
 BodyTone ToneOf(const std::string& text) {
-    return Choice("body", text) == "light" ? BodyTone::Light : BodyTone::Dark;
+    const std::string& tone = Choice("body", text);
+    if (tone == "auto") return BodyTone::Auto;
+    return tone == "light" ? BodyTone::Light : BodyTone::Dark;
 }
 
 // The options that exclude or need each other, by the table: the first such fault of `given`.
@@ -305,13 +307,14 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
     const auto text = [&](std::string_view name, const char* fallback = "") {
         return given.Has(name) ? given.Text(name) : std::string(fallback);
     };
-    const std::string threshold = text("threshold"), tone = text("body", "dark"),
+    const std::string threshold = text("threshold"),
+                      tone = text("body", given.Has("sheet") ? "auto" : "dark"),
                       region = text("region"), bodies = text("bodies", "one"),
                       connectivity = text("connectivity"), minPixels = text("min-pixels"),
                       maxBodies = text("max-bodies"), orientation = text("orientation", "upright"),
                       length = text("length"), pixelSize = text("pixel-size"),
                       scalePoints = text("scale-points"), scaleLength = text("scale-length"),
-                      sheet = text("sheet"), mass = text("mass"),
+                      sheet = text("sheet"), edges = text("edges", "share"), mass = text("mass"),
                       arealDensity = text("areal-density"), density = text("density"),
                       thickness = text("thickness"), axis = text("axis", "perpendicular"),
                       through = text("through"), angle = text("angle"),
@@ -411,6 +414,8 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
         request.findPaper = !paper;
         request.paper = paper.value_or(Paper::A4);
         request.methodWithoutSheet = request.thresholdMethod;
+        if (request.tone == BodyTone::Light) request.toneWithoutSheet = BodyTone::Light;
+        request.edges = Choice("edges", edges) == "whole" ? EdgeRule::Whole : EdgeRule::Share;
         // The working area is the region.
         if (request.region) throw UsageFault("--region", "the sheet's working area is the region");
         if (request.excludeEdgeBodies) {
@@ -424,6 +429,11 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
                              "auto:local is for pictures without the sheet, whose paper the "
                              "threshold is chosen over");
         }
+    }
+    if (sheet.empty() && request.tone == BodyTone::Auto) {
+        throw UsageFault("--body",
+                         "auto is what differs from the printed sheet's paper: it needs --sheet "
+                         "(without it, dark or light)");
     }
     if (!arealDensity.empty()) {
         request.massSource = MassSource::ArealDensity;

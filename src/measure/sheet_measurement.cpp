@@ -18,7 +18,9 @@
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "sheet/edge_shares.h"
 #include "sheet/gray_picture.h"
+#include "sheet/hard_shadow.h"
 #include "sheet/homography.h"
 #include "sheet/markers.h"
 #include "sheet/paper_choice.h"
@@ -45,25 +47,45 @@ LocalBackground::Reversed ReversedOf(const PixelTurn& turn) {
     return reversed;
 }
 
-// The rule of a fixed threshold, or the contrast to the paper that the automatic threshold picks
-// over the working area, with the paper's grain checked under it.
+// A hard shadow is sought this far of the sheet around a part's core (a 5 mm part's under a
+// lamp 45 degrees off vertical), and a part's edge pixels touch both the part and the lit paper.
+constexpr double kShadowReachM = 0.005;
+constexpr std::int32_t kEdgePixels = 1;
+
+// The rule of a fixed threshold, or the contrast to the paper (its difference under
+// BodyTone::Auto) that the automatic threshold picks over the working area, with the paper's
+// grain checked under it and a hard shadow's split on the dark side.
 PaperRule RuleOver(const GrayPicture& picture, const RowSpans& spans, const PixelBox& box,
-                   const PaperLevel& paper, const MeasureRequest& request) {
-    PaperRule rule{request.tone, request.thresholdMethod != ThresholdMethod::Fixed,
-                   request.threshold};
+                   const PaperLevel& paper, const MeasureRequest& request, double pixelSizeMinM) {
+    PaperRule rule{.tone = request.tone,
+                   .relative = request.thresholdMethod != ThresholdMethod::Fixed,
+                   .threshold = request.threshold};
+    const BodyTone side = request.tone == BodyTone::Light ? BodyTone::Light : BodyTone::Dark;
     if (!rule.relative) {
-        CheckPaperGrain(picture, spans, box, rule.threshold, rule.tone);
+        CheckPaperGrain(picture, spans, box, rule.threshold, side);
         return rule;
     }
-    const std::optional<std::int32_t> threshold =
-        AutomaticThreshold(request.thresholdMethod, ContrastHistogramInside(picture, spans, paper));
+    const PaperHistograms histograms = HistogramsInside(picture, spans, paper);
+    const bool anyTone = request.tone == BodyTone::Auto;
+    if (anyTone) rule.colourGrain = histograms.ColourGrain();
+    const std::optional<std::int32_t> threshold = AutomaticThreshold(
+        request.thresholdMethod,
+        anyTone ? histograms.ColouredContrasts(rule.colourGrain) : histograms.contrasts);
     if (!threshold) {
         throw Exception(
             "the working area is all of one colour: no automatic threshold separates a body "
             "from the sheet");
     }
     rule.threshold = *threshold;
-    CheckPaperGrain(picture, spans, paper, rule.threshold, rule.tone);
+    const std::int32_t dark = DarkContrastOf(rule.tone, rule.threshold);
+    CheckPaperGrain(picture, spans, paper, dark, side);
+    if (side == BodyTone::Dark) {
+        rule.shadowSplit =
+            ShadowSplit(histograms.NeutralContrasts(), dark, histograms.Coloured(dark));
+        rule.shadowNear = kEdgePixels;
+        rule.shadowReach =
+            static_cast<std::int32_t>(std::max(1L, std::lround(kShadowReachM / pixelSizeMinM)));
+    }
     return rule;
 }
 
@@ -119,18 +141,31 @@ struct SheetBody {
     }
 };
 
+// The body's sums with whole pixels, or, given `edges`, with the shares of its edge's pixels.
 SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& walk,
-                  const SheetFit& fit, const RowSpans& spans) {
+                  const SheetFit& fit, const RowSpans& spans, const EdgeSurroundings* edges) {
     SheetBody body;
+    std::vector<BodyRun> runs;
     if (numbered.parts.empty()) {
         for (std::int32_t y = 0; y < mask.Height(); ++y) {
-            ForEachBlackRun(
-                mask, y, [&](std::int64_t b, std::int64_t e) { body.AddRun(fit, spans, y, b, e); });
+            ForEachBlackRun(mask, y, [&](std::int64_t b, std::int64_t e) {
+                body.AddRun(fit, spans, y, b, e);
+                if (edges) {
+                    runs.push_back({y, static_cast<std::int32_t>(b), static_cast<std::int32_t>(e)});
+                }
+            });
         }
     } else {
         for (const std::array<std::int32_t, 2>& seed : numbered.parts) {
-            for (const auto& [y, b, e] : walk.Runs(seed)) body.AddRun(fit, spans, y, b, e);
+            for (const BodyRun& run : walk.Runs(seed)) {
+                body.AddRun(fit, spans, run[0], run[1], run[2]);
+                if (edges) runs.push_back(run);
+            }
         }
+    }
+    if (edges) {
+        std::sort(runs.begin(), runs.end());
+        body.sums = SharedSumsOnSheet(runs, *edges, fit.pictureToSheet);
     }
     OrientPositive(body.sums);
     return body;
@@ -178,7 +213,7 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     const auto radius =
         static_cast<std::int32_t>(std::max(4L, std::lround(kPaperTileM / 2 / fit.pixelSizeMaxM)));
     const PaperLevel paper(gray, spans, *areaBox, radius, ReversedOf(map));
-    const PaperRule paperRule = RuleOver(gray, spans, *areaBox, paper, request);
+    const PaperRule paperRule = RuleOver(gray, spans, *areaBox, paper, request, fit.pixelSizeMinM);
 
     // Only the working area's pixels that can be body are classified, from their sums.
     BodyRule rule;
@@ -188,15 +223,17 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     DetectedBody body;
     PaperSplit split = BodyAgainstPaper(gray, spans, area, paper, paperRule);
     // An automatic threshold of contrast is the threshold of R + G + B at the paper's own level.
+    const std::int32_t contrast = DarkContrastOf(paperRule.tone, paperRule.threshold);
     const std::int32_t threshold =
-        paperRule.relative ? SumThresholdAt(paperRule.threshold, split.level) : paperRule.threshold;
+        paperRule.relative ? SumThresholdAt(contrast, split.level) : paperRule.threshold;
     record.threshold = threshold;
     record.thresholdMethod = request.thresholdMethod;
     body.mask = std::move(split.mask);
     body.candidates = area.Box();
-    // The top view is drawn from the gray; without it the gray goes before the bodies are
-    // summed.
-    if (!request.annotate && !request.view) gray = {};
+    // The top view is drawn from the gray, and the shares of the bodies' edges are judged in it;
+    // without either the gray goes before the bodies are summed.
+    const bool shares = request.edges == EdgeRule::Share;
+    if (!request.annotate && !request.view && !shares) gray = {};
     if (!BlackBox(body.mask)) {
         throw Exception(std::string("no body found: no pixel of the working area ") +
                         (request.tone == BodyTone::Light ? "above" : "at or below") +
@@ -207,8 +244,10 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     BodyWalk walk(body.mask, request.connectivity);
     record.bodies.reserve(stored.size());
     std::vector<SheetAnnotatedBody> drawn;
+    const EdgeSurroundings surroundings{gray, paper, spans, body.mask, request.tone};
     for (const NumberedBody& numbered : stored) {
-        const SheetBody summed = SumBody(numbered, body.mask, walk, fit, spans);
+        const SheetBody summed =
+            SumBody(numbered, body.mask, walk, fit, spans, shares ? &surroundings : nullptr);
         if (summed.touchesOutline) {
             throw Exception(BodyName(numbered.number) +
                             " touches the working area's outline: lay every body inside it");
@@ -247,7 +286,8 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
     record.sheet = SheetSummary{sheetPaper,        static_cast<int>(own.size()),
                                 fit.rmsPx,         fit.pixelSizeMinM,
                                 fit.pixelSizeMaxM, split.level,
-                                split.spread};
+                                split.spread,      request.tone,
+                                request.edges};
     return true;
 }
 

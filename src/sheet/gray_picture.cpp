@@ -8,20 +8,38 @@ namespace wirolit {
 
 namespace {
 
-std::uint8_t* GrayRow(GrayPicture& gray, std::int32_t y) {
-    return gray.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width);
+// Plane 0 is the gray, 1 the remainders, 2 the reds and 3 the blues.
+std::uint8_t* PlaneRow(GrayPicture& gray, std::int32_t plane, std::int32_t y) {
+    return gray.pixels.get() +
+           (static_cast<std::size_t>(plane) * static_cast<std::size_t>(gray.height) +
+            static_cast<std::size_t>(y)) *
+               static_cast<std::size_t>(gray.width);
 }
 
-std::uint8_t* RemainderRow(GrayPicture& gray, std::int32_t y) {
-    return gray.pixels.get() +
-           (static_cast<std::size_t>(gray.height) + static_cast<std::size_t>(y)) *
-               static_cast<std::size_t>(gray.width);
+// Row y's red and blue from a row of `rows` (any storage): the bytes of 24-bit rows, each
+// pixel's colour of the others.
+void SplitColours(const Bitmap& rows, std::int32_t i, GrayPicture& gray, std::int32_t y) {
+    std::uint8_t* const red = PlaneRow(gray, 2, y);
+    std::uint8_t* const blue = PlaneRow(gray, 3, y);
+    if (rows.Format() == PixelFormat::Rgb24) {
+        const std::uint8_t* p = rows.Row(i);
+        for (std::int32_t x = 0; x < gray.width; ++x, p += 3) {
+            blue[x] = p[0];
+            red[x] = p[2];
+        }
+        return;
+    }
+    for (std::int32_t x = 0; x < gray.width; ++x) {
+        const ColourValue c = rows.Pixel(x, i);
+        red[x] = static_cast<std::uint8_t>(RedOf(c));
+        blue[x] = static_cast<std::uint8_t>(BlueOf(c));
+    }
 }
 
 // Row y of `gray` from the R + G + B of its pixels.
 void SplitSums(std::span<const std::uint16_t> sums, GrayPicture& gray, std::int32_t y) {
-    std::uint8_t* const out = GrayRow(gray, y);
-    std::uint8_t* const rest = RemainderRow(gray, y);
+    std::uint8_t* const out = PlaneRow(gray, 0, y);
+    std::uint8_t* const rest = PlaneRow(gray, 1, y);
     for (std::size_t x = 0; x < sums.size(); ++x) {
         const std::uint16_t third = sums[x] / 3;
         out[x] = static_cast<std::uint8_t>(third);
@@ -38,9 +56,11 @@ void StartGray(GrayPicture& gray, std::int32_t width, std::int32_t height) {
     const std::size_t pixels = static_cast<std::size_t>(width) * rows;
     // Left unset, as the rows are written whole (make_unique_for_overwrite, which emscripten's
     // C++ library has not).
-    gray.pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[2 * pixels]);
+    gray.pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[4 * pixels]);
     gray.remainders = gray.pixels.get() + pixels;
-    AdviseHugePages(gray.pixels.get(), 2 * pixels);
+    gray.reds = gray.pixels.get() + 2 * pixels;
+    gray.blues = gray.pixels.get() + 3 * pixels;
+    AdviseHugePages(gray.pixels.get(), 4 * pixels);
 }
 
 }  // namespace
@@ -63,6 +83,7 @@ GrayPicture GrayOf(const Bitmap& picture) {
     for (std::int32_t y = 0; y < picture.Height(); ++y) {
         sumsOf(picture.Row(y), 0, picture.Width(), sums.data());
         SplitSums(sums, gray, y);
+        SplitColours(picture, y, gray, y);
     }
     return gray;
 }
@@ -83,6 +104,7 @@ class GraySink::Writer final : public RowWriter {
         for (std::int32_t i = 0; i < count; ++i) {
             sumsOf_(rows_.Row(i), 0, gray_.width, sums_.data());
             SplitSums(sums_, gray_, first + i);
+            SplitColours(rows_, i, gray_, first + i);
         }
     }
 

@@ -19,10 +19,10 @@ Point80 Map80(const Homography& h, Extended x, Extended y) {
     return {(m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w};
 }
 
-// Adds the integrals over the polygon `q` (in order, either winding: the sign of the area
-// follows it). They are formed about the first vertex, where the cross products stay as small as
-// the polygon, and then moved to the origin.
-void AddQuadrilateral(AreaMoments& sums, const std::array<Point80, 4>& q) {
+// Adds `share` times the integrals over the polygon `q` (in order, either winding: the sign of
+// the area follows it). They are formed about the first vertex, where the cross products stay as
+// small as the polygon, and then moved to the origin.
+void AddQuadrilateral(AreaMoments& sums, const std::array<Point80, 4>& q, Extended share = 1) {
     const Extended ox = q[0].x;
     const Extended oy = q[0].y;
     Extended a = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -38,12 +38,12 @@ void AddQuadrilateral(AreaMoments& sums, const std::array<Point80, 4>& q) {
         syy += (yi * yi + yi * yj + yj * yj) * c;
         sxy += (xi * yj + 2 * xi * yi + 2 * xj * yj + xj * yi) * c;
     }
-    a /= 2;
-    sx /= 6;
-    sy /= 6;
-    sxx /= 12;
-    syy /= 12;
-    sxy /= 24;
+    a = a / 2 * share;
+    sx = sx / 6 * share;
+    sy = sy / 6 * share;
+    sxx = sxx / 12 * share;
+    syy = syy / 12 * share;
+    sxy = sxy / 24 * share;
     sums.area += a;
     sums.sumX += sx + ox * a;
     sums.sumY += sy + oy * a;
@@ -64,6 +64,30 @@ void AddRunOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int
                      {Map80(pictureToSheet, left, top), Map80(pictureToSheet, right, top),
                       Map80(pictureToSheet, right, bottom), Map80(pictureToSheet, left, bottom)});
     sums.pixels += end - begin;
+}
+
+void AddSharesOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int32_t row,
+                      std::int64_t begin, std::span<const std::uint16_t> shares) {
+    const Extended top = row - 0.5L;
+    const Extended bottom = row + 0.5L;
+    const auto corners = [&](std::size_t i) {
+        const Extended x = static_cast<Extended>(begin + static_cast<std::int64_t>(i)) - 0.5L;
+        return std::array<Point80, 2>{Map80(pictureToSheet, x, top),
+                                      Map80(pictureToSheet, x, bottom)};
+    };
+    // Neighbours of one share are one quadrilateral, its corners mapped once.
+    std::array<Point80, 2> left = corners(0);
+    for (std::size_t i = 0; i < shares.size();) {
+        std::size_t j = i + 1;
+        while (j < shares.size() && shares[j] == shares[i]) ++j;
+        const std::array<Point80, 2> right = corners(j);
+        if (shares[i] != 0) {
+            AddQuadrilateral(sums, {left[0], right[0], right[1], left[1]},
+                             static_cast<Extended>(shares[i]) / kShareOne);
+        }
+        left = right;
+        i = j;
+    }
 }
 
 void OrientPositive(AreaMoments& sums) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/bitmap.h"
 #include "properties/mass_properties.h"
@@ -22,6 +23,14 @@ namespace wirolit {
 void AddRunOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int32_t row,
                    std::int64_t begin, std::int64_t end);
 void OrientPositive(AreaMoments& sums);
+
+// A pixel's share of a body, in 1/kShareOne: how much of its square the body covers.
+inline constexpr std::uint16_t kShareOne = 256;
+
+// Adds the area integrals of the pixels [begin, begin + shares.size()) of picture row `row`, each
+// pixel's square weighted by its share, with the sign of the map's winding as AddRunOnSheet.
+void AddSharesOnSheet(AreaMoments& sums, const Homography& pictureToSheet, std::int32_t row,
+                      std::int64_t begin, std::span<const std::uint16_t> shares);
 
 // The area integrals (sheet metres) of every black pixel of `mask` under `pictureToSheet`, which
 // must keep the whole picture on one side of its horizon (as FitSheet ensures).

@@ -221,6 +221,95 @@ class SheetPhotoTest(unittest.TestCase):
                         self.assertAlmostEqual(polar / part["polar_m4"], 1, delta=0.01)
                         self.assertLess(math.dist(body["centroid_m"], part["centre_m"]), 0.0005)
 
+    def measure_parts(self, name, *settings):
+        """The photo's true parts, each with the body whose centroid is nearest its own."""
+        path = os.path.join(self.dir, name + ".jpg")
+        truth = subprocess.run([SHEET_PHOTO, path, "width=1600", "height=1200", "truth=1",
+                                "edges=16", *settings], check=True, capture_output=True,
+                               text=True, timeout=120)
+        parts = [json.loads(line) for line in truth.stdout.splitlines()]
+        result = run("--format=json", "--sheet", "a4", "--bodies", "each", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = records(result)
+        self.assertEqual(len(found), len(parts), "every part one body")
+        return [(part, min(found, key=lambda b: math.dist(b["centroid_m"], part["centre_m"])))
+                for part in parts]
+
+    def assert_measures(self, body, area_m2, polar_m4, centre_m):
+        area = body["area_m2"]
+        polar = body["inertia_centroid_kgm2"]["polar"] / body["mass_kg"] * area
+        self.assertAlmostEqual(area / area_m2, 1, delta=0.005)
+        self.assertAlmostEqual(polar / polar_m4, 1, delta=0.01)
+        self.assertLess(math.dist(body["centroid_m"], centre_m), 0.0005)
+
+    def test_parts_of_any_colour_or_grey_are_found_whole(self):
+        # Saturated colours and a mid grey on the white sheet, differing from the paper in
+        # colour more than in brightness: yellow is as light as paper in the band's soft shadow,
+        # across whose edge the disc lies, and told from it by its colour alone.
+        for colour, slant, light in (("red", 0, ()), ("blue", 20, ()), ("green", 35, ()),
+                                     ("yellow", 20, ()), ("midgrey", 35, ()),
+                                     ("yellow", 0, ("band=0.35",))):
+            with self.subTest(colour=colour, slant=slant, light=light):
+                name = "colour-%s-%d-%d" % (colour, slant, len(light))
+                for part, body in self.measure_parts(name, "colour=" + colour,
+                                                     "slant=%d" % slant, *light):
+                    self.assert_measures(body, part["area_m2"], part["polar_m4"],
+                                         part["centre_m"])
+
+    def test_a_thick_parts_hard_shadow_is_left_out(self):
+        # Parts 5 mm thick: the camera sees their top faces and far walls, which no sheet can
+        # undo, so the truth is the same parts lit from overhead, whose shadows lie under them.
+        # Lit 30 degrees off vertical, their hard shadows (half the light, the paper's colour)
+        # lie beside them and must add nothing. The lamp shines 45 degrees off the plate's sides:
+        # where it grazes a side, the shadow there is too thin to tell from the part's edge.
+        for slant in (0, 20, 35):
+            with self.subTest(slant=slant):
+                overhead = self.measure_parts("overhead-%d" % slant, "thickness=5", "lamp=0",
+                                              "slant=%d" % slant)
+                aside = self.measure_parts("aside-%d" % slant, "thickness=5", "lamp=30",
+                                           "lampturn=255", "slant=%d" % slant)
+                for (_, lit), (_, shadowed) in zip(overhead, aside):
+                    area = lit["area_m2"]
+                    polar = lit["inertia_centroid_kgm2"]["polar"] / lit["mass_kg"] * area
+                    self.assert_measures(shadowed, area, polar, lit["centroid_m"])
+
+    def test_small_parts_blurred_noisy_and_compressed_count_their_edges_by_share(self):
+        # Discs and washers 8 to 20 mm across at about 5 pixels a millimetre, blurred 2 px, with
+        # noise of 6 levels and a JPEG of quality 70, at each slant: every part one body within
+        # 0.5 % of its area, 1 % of its polar moment and 0.5 mm. Whole pixels of the same mask
+        # (its pixels, boxes and threshold) miss the area by more.
+        for slant in (0, 20, 35):
+            with self.subTest(slant=slant):
+                path = os.path.join(self.dir, "small-%d.jpg" % slant)
+                truth = subprocess.run(
+                    [SHEET_PHOTO, path, "width=4000", "height=3000", "fill=0.6", "parts=small",
+                     "blur=2", "noise=6", "quality=70", "truth=1", "edges=16",
+                     "slant=%d" % slant], check=True, capture_output=True, text=True, timeout=120)
+                parts = [json.loads(line) for line in truth.stdout.splitlines()]
+                shared = records(run("--format=json", "--sheet", "a4", "--bodies", "each", path))
+                whole = records(run("--format=json", "--sheet", "a4", "--bodies", "each",
+                                    "--edges", "whole", path))
+                self.assertEqual(len(shared), len(parts))
+                self.assertEqual(len(whole), len(parts))
+                for s, w in zip(shared, whole):
+                    self.assertEqual((s["sheet"]["edges"], w["sheet"]["edges"]), ("share", "whole"))
+                    for same in ("pixels", "bbox_px", "threshold"):
+                        self.assertEqual(s[same], w[same], same)
+                worst_whole = 0
+                for part in parts:
+                    def nearest(found):
+                        return min(found, key=lambda b: math.dist(b["centroid_m"],
+                                                                  part["centre_m"]))
+                    body = nearest(shared)
+                    area = body["area_m2"]
+                    polar = body["inertia_centroid_kgm2"]["polar"] / body["mass_kg"] * area
+                    self.assertAlmostEqual(area / part["area_m2"], 1, delta=0.005)
+                    self.assertAlmostEqual(polar / part["polar_m4"], 1, delta=0.01)
+                    self.assertLess(math.dist(body["centroid_m"], part["centre_m"]), 0.0005)
+                    worst_whole = max(worst_whole,
+                                      abs(nearest(whole)["area_m2"] / part["area_m2"] - 1))
+                self.assertGreater(worst_whole, 0.01)
+
     def test_axes_are_the_sheets_and_through_takes_sheet_metres(self):
         def disc(*args):
             result = run("--format=json", "--sheet", "a4", "--bodies", "largest", *args,
@@ -250,6 +339,7 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(len(rows), 2)
         self.assertEqual(rows[0]["sheet.paper"], "a4")
         self.assertEqual(rows[0]["sheet.markers_found"], "10")
+        self.assertEqual(rows[0]["sheet.edges"], "share")
         for name in ("bbox_m.x", "bbox_m.height", "sheet.rms_px", "sheet.pixel_size_m.min",
                      "axis.through_m.x", "sheet.paper_tone.level", "sheet.paper_tone.spread"):
             self.assertGreater(float(rows[1][name]), 0, name)
@@ -258,6 +348,10 @@ class SheetPhotoTest(unittest.TestCase):
         self.assertEqual(int(rows[1]["sheet.paper_tone.level"]), json_record["sheet"]["paper_tone"]["level"])
         self.assertEqual(float(rows[1]["sheet.paper_tone.spread"]),
                          json_record["sheet"]["paper_tone"]["spread"])
+        # The sheet's default tone is whatever differs from the paper; --body names another.
+        self.assertEqual((rows[1]["sheet.body"], json_record["sheet"]["body"]), ("auto", "auto"))
+        dark = records(run("--format=json", "--sheet", "a4", "--body", "dark", self.sample))
+        self.assertEqual(dark[0]["sheet"]["body"], "dark")
         # A fixed threshold keeps its meaning, and the paper is still described.
         fixed = list(csv.DictReader(io.StringIO(run("--format=csv", "--sheet", "a4", "-t", "300",
                                                     self.sample).stdout.decode())))
@@ -334,7 +428,7 @@ class SheetPhotoTest(unittest.TestCase):
         for extra in (["--length", "1"], ["--pixel-size", "1"], ["--file-resolution"],
                       ["--scale-points", "0,0,1,1", "--scale-length", "1"],
                       ["--window-point", "1,1"], ["--region", "0,0,5,5"],
-                      ["--exclude-edge-bodies"], ["--sheet", "a5"]):
+                      ["--exclude-edge-bodies"], ["--sheet", "a5"], ["--edges", "half"]):
             with self.subTest(extra=extra):
                 result = run("--sheet", "a4", *extra, p)
                 self.assertEqual(result.returncode, 2)

@@ -92,12 +92,17 @@ TEST(ReadRequest, RefusesWhatTheTableRefusesAsTheCommandLineSaysIt) {
         {{{"pixel-size", "0.1"}, {"length", "2"}}, "--length excludes --pixel-size"},
         {{{"density", "2"}}, "--density requires --thickness"},
         {{{"thickness", "2"}, {"mass", "1"}}, "--mass excludes --thickness"},
-        {{{"body", "grey"}}, "--body: 'grey' is none of dark, light"},
+        {{{"body", "grey"}}, "--body: 'grey' is none of dark, light, auto"},
+        {{{"body", "auto"}},
+         "--body: auto is what differs from the printed sheet's paper: it needs --sheet (without "
+         "it, dark or light)"},
         {{{"connectivity", "6"}}, "--connectivity: '6' is neither 4 nor 8"},
         {{{"sheet", "a5"}}, "--sheet: 'a5' is none of a4, letter, a3, auto"},
         {{{"max-bodies", "0"}}, "--max-bodies: '0' is outside 1 to 9223372036854775807"},
         {{{"min-pixels", "2.5"}}, "--min-pixels: '2.5' is not an integer"},
         {{{"axis", "oblique"}}, "--axis: oblique needs --angle"},
+        {{{"edges", "whole"}}, "--edges requires --sheet"},
+        {{{"sheet", "a4"}, {"edges", "half"}}, "--edges: 'half' is neither share nor whole"},
     };
     for (const auto& [options, fault] : cases) EXPECT_EQ(FaultOf(options), fault);
 }
@@ -124,6 +129,12 @@ TEST(ReadRequest, TakesEveryKindOfValue) {
     EXPECT_TRUE(request.perArealDensity);
     EXPECT_EQ(request.axisKind, AxisLine::Kind::Oblique);
     EXPECT_EQ(request.angle, 30);
+}
+
+TEST(ReadRequest, TheSheetsEdgesCountByTheirSharesUnlessAskedWhole) {
+    EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}}), ".").edges, EdgeRule::Share);
+    EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}, {"edges", "whole"}}), ".").edges,
+              EdgeRule::Whole);
 }
 
 }  // namespace

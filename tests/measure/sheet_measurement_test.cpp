@@ -98,7 +98,9 @@ TEST_F(SheetAuto, PictureWithoutASheetMeasuresAsWithoutSheet) {
     ASSERT_TRUE(samples::WriteSampleFiles(folder_, sample));
     const std::string demo = folder_ + "/" + sample.name + ".bmp";
     for (const auto& options : std::vector<std::vector<std::pair<std::string, std::string>>>{
-             {{"bodies", "each"}}, {{"threshold", "auto"}, {"axis", "horizontal"}}}) {
+             {{"bodies", "each"}},
+             {{"threshold", "auto"}, {"axis", "horizontal"}},
+             {{"threshold", "auto"}, {"body", "light"}, {"bodies", "each"}}}) {
         std::vector<std::pair<std::string, std::string>> withAuto = options;
         withAuto.emplace_back("sheet", "auto");
         const MeasureRequest plain = Read(options);

@@ -257,6 +257,7 @@ def test_the_docstring_speaks_python():
     assert "--" not in options
     assert 'or above it with body="light";' in words
     assert "(needs scale_length)" in words
+    assert "or whole (needs sheet)" in words
     assert "\n    region=(X, Y, W, H)\n" in options
     assert "\n    fill_holes=True\n" in options
     assert "print_sheet" not in options

@@ -14,8 +14,8 @@ using namespace wirolit::testing;
 
 namespace {
 
-// Every pixel of `picture` is (R + G + B) / 3 in `gray`, and its R + G + B exactly in the sums of
-// its row, row by row and from any column on.
+// Every pixel of `picture` is (R + G + B) / 3 in `gray` with its red and blue, and its R + G + B
+// exactly in the sums of its row, row by row and from any column on.
 void ExpectGrayOf(const Bitmap& picture, const GrayPicture& gray) {
     ASSERT_EQ(gray.width, picture.Width());
     ASSERT_EQ(gray.height, picture.Height());
@@ -28,6 +28,8 @@ void ExpectGrayOf(const Bitmap& picture, const GrayPicture& gray) {
             const ColourValue c = picture.Pixel(x, y);
             const std::uint32_t sum = RedOf(c) + GreenOf(c) + BlueOf(c);
             ASSERT_EQ(gray.Row(y)[x], sum / 3) << x << "," << y;
+            ASSERT_EQ(gray.Reds(y)[x], RedOf(c)) << x << "," << y;
+            ASSERT_EQ(gray.Blues(y)[x], BlueOf(c)) << x << "," << y;
             if (x >= from) {
                 ASSERT_EQ(sums[static_cast<std::size_t>(x - from)], sum) << x << "," << y;
             }
@@ -51,7 +53,7 @@ Bitmap EverySum(PixelFormat format) {
 
 }  // namespace
 
-TEST(GrayOf, IsTheMeanOfTheThreeColoursAndKeepsTheirSumInEveryStorage) {
+TEST(GrayOf, IsTheMeanOfTheThreeColoursAndKeepsTheirSumAndColourInEveryStorage) {
     for (const PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Rgb32}) {
         const Bitmap picture = EverySum(format);
         ExpectGrayOf(picture, GrayOf(picture));

@@ -81,19 +81,24 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
         const Bitmap picture = RandomPicture(format, kWidth, kHeight, random);
         const GrayPicture gray = GrayOf(picture);
         const PaperLevel paper(gray, spans, box, 12, Upright());
-        SumHistogram contrasts{};
+        SumHistogram contrasts{}, colours{};
         std::vector<std::int32_t> levels(static_cast<std::size_t>(box.width));
         for (std::int32_t y = box.y; y < box.y + box.height; ++y) {
             paper.Levels(y, levels.data());
             for (std::int32_t x = box.x; x < box.x + box.width; ++x) {
                 if (!spans.Covers(y, x, x + 1)) continue;
                 const ColourValue c = picture.Pixel(x, y);
-                ++contrasts[static_cast<std::size_t>(
-                    PaperContrast(static_cast<std::int32_t>(RedOf(c) + GreenOf(c) + BlueOf(c)),
-                                  levels[static_cast<std::size_t>(x - box.x)]))];
+                const auto r = static_cast<std::int32_t>(RedOf(c));
+                const auto g = static_cast<std::int32_t>(GreenOf(c));
+                const auto b = static_cast<std::int32_t>(BlueOf(c));
+                const std::int32_t level = levels[static_cast<std::size_t>(x - box.x)];
+                ++contrasts[static_cast<std::size_t>(PaperContrast(r + g + b, level))];
+                ++colours[static_cast<std::size_t>(paper.Colour().Difference(r, g, b, level))];
             }
         }
-        ASSERT_EQ(ContrastHistogramInside(gray, spans, paper), contrasts);
+        const PaperHistograms histograms = HistogramsInside(gray, spans, paper);
+        ASSERT_EQ(histograms.contrasts, contrasts);
+        ASSERT_EQ(histograms.colours, colours);
 
         for (const BodyTone tone : {BodyTone::Dark, BodyTone::Light}) {
             BodyRule region;
@@ -106,15 +111,16 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
             whole.Take(picture.Clone());
             DetectedBody expected = whole.Finish();
             KeepSpans(expected.mask, spans);
-            const PaperSplit fixed = BodyAgainstPaper(gray, spans, area, paper, {tone, false, 383});
+            const PaperSplit fixed = BodyAgainstPaper(
+                gray, spans, area, paper, {.tone = tone, .relative = false, .threshold = 383});
             for (std::int32_t y = 0; y < kHeight; ++y) {
                 ASSERT_EQ(std::memcmp(fixed.mask.Row(y), expected.mask.Row(y), fixed.mask.Stride()),
                           0)
                     << y;
             }
 
-            const PaperSplit relative =
-                BodyAgainstPaper(gray, spans, area, paper, {tone, true, 480});
+            const PaperSplit relative = BodyAgainstPaper(
+                gray, spans, area, paper, {.tone = tone, .relative = true, .threshold = 480});
             SumHistogram sumsOfPaper{};
             std::int64_t body = 0;
             for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -145,6 +151,35 @@ TEST(BodyAgainstPaper, IsAPlainPassOverThePixelsInTheSpans) {
             EXPECT_GT(below + sumsOfPaper[static_cast<std::size_t>(relative.level)],
                       (total - 1) / 2);
         }
+        // Whatever differs from the paper: its contrast with colour at most 480, or above 543.
+        const std::int32_t grain = 40;
+        const CandidateArea inBox{box.x, box.y, box.x + box.width, box.y + box.height};
+        const PaperSplit any = BodyAgainstPaper(
+            gray, spans, inBox, paper,
+            {.tone = BodyTone::Auto, .relative = true, .threshold = 480, .colourGrain = grain});
+        std::int64_t dark = 0, light = 0;
+        for (std::int32_t y = box.y; y < box.y + box.height; ++y) {
+            paper.Levels(y, levels.data());
+            for (std::int32_t x = box.x; x < box.x + box.width; ++x) {
+                bool isBody = false;
+                if (spans.Covers(y, x, x + 1)) {
+                    const ColourValue c = picture.Pixel(x, y);
+                    const auto r = static_cast<std::int32_t>(RedOf(c));
+                    const auto g = static_cast<std::int32_t>(GreenOf(c));
+                    const auto b = static_cast<std::int32_t>(BlueOf(c));
+                    const std::int32_t level = levels[static_cast<std::size_t>(x - box.x)];
+                    const std::int32_t contrast =
+                        ColouredContrast(PaperContrast(r + g + b, level),
+                                         paper.Colour().Difference(r, g, b, level), grain);
+                    dark += contrast <= 480;
+                    light += contrast > 543;
+                    isBody = contrast <= 480 || contrast > 543;
+                }
+                ASSERT_EQ(any.mask.Pixel(x, y) == clBlack, isBody) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(dark, 1000);
+        EXPECT_GT(light, 1000);
     }
 }
 
@@ -209,10 +244,10 @@ TEST(PaperLevel, FollowsASoftShadowAndNotAPaleBody) {
         region.region = box;
         const CandidateArea area = CandidateAreaOf(region, kWidth, kHeight, Orientation::TopLeft);
         const std::optional<std::int32_t> threshold =
-            OtsuThreshold(ContrastHistogramInside(gray, spans, paper));
+            OtsuThreshold(HistogramsInside(gray, spans, paper).contrasts);
         ASSERT_TRUE(threshold);
-        const PaperSplit split =
-            BodyAgainstPaper(gray, spans, area, paper, {tone, true, *threshold});
+        const PaperSplit split = BodyAgainstPaper(
+            gray, spans, area, paper, {.tone = tone, .relative = true, .threshold = *threshold});
         for (std::int32_t y = area.top; y < area.bottom; ++y) {
             for (std::int32_t x = 4; x < kWidth - 4; ++x) {
                 ASSERT_EQ(split.mask.Pixel(x, y) == clBlack, pale(x, y) || dark(x, y))

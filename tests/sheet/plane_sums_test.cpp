@@ -142,3 +142,32 @@ TEST(MeasureOnSheet, GivesTheCentroidAlsoInPicturePixelsAndRefusesAnEmptyMask) {
     EXPECT_THROW(MeasureOnSheet(Bitmap(10, 10, PixelFormat::Mask1), fit, 1.0),
                  std::invalid_argument);
 }
+
+TEST(AddSharesOnSheet, WeighsEachPixelsQuadrilateralByItsShare) {
+    Homography h;
+    h.m = {3e-4, 5e-5, 0.01, -4e-5, 2.5e-4, 0.02, 2e-4, -1.5e-4, 1};
+    // Neighbours of one share become one quadrilateral; none of a share of 0 is added.
+    const std::vector<std::uint16_t> shares{kShareOne, kShareOne, 0, 37, 37, 200, kShareOne};
+    AreaMoments actual;
+    AddSharesOnSheet(actual, h, 9, 20, shares);
+    AreaMoments expected;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        AreaMoments pixel;
+        AddRunOnSheet(pixel, h, 9, 20 + static_cast<std::int64_t>(i),
+                      21 + static_cast<std::int64_t>(i));
+        const Extended share = static_cast<Extended>(shares[i]) / kShareOne;
+        expected.area += pixel.area * share;
+        expected.sumX += pixel.sumX * share;
+        expected.sumY += pixel.sumY * share;
+        expected.sumXX += pixel.sumXX * share;
+        expected.sumYY += pixel.sumYY * share;
+        expected.sumXY += pixel.sumXY * share;
+    }
+    const double tolerance = 1e-12;
+    ExpectRelative(double(actual.area), double(expected.area), tolerance, "area");
+    ExpectRelative(double(actual.sumX), double(expected.sumX), tolerance, "x");
+    ExpectRelative(double(actual.sumY), double(expected.sumY), tolerance, "y");
+    ExpectRelative(double(actual.sumXX), double(expected.sumXX), tolerance, "xx");
+    ExpectRelative(double(actual.sumYY), double(expected.sumYY), tolerance, "yy");
+    ExpectRelative(double(actual.sumXY), double(expected.sumXY), tolerance, "xy");
+}

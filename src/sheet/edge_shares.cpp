@@ -1,0 +1,518 @@
+#include "sheet/edge_shares.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "sheet/plane_sums.h"
+
+namespace wirolit {
+
+namespace {
+
+// The body's level is taken this far inside it where it is that thick, and nearer its edge
+// where it is not: a blur of 2 pixels still moves the level 4 pixels from the edge by 1 %, 6
+// pixels from it by 0.1 %.
+constexpr std::array<std::int32_t, 5> kLevelDepths{8, 7, 6, 5, kEdgeBand + 1};
+// The fewest pixels that give a body's level at a depth, and that give it a slope across the body:
+// on fewer the slope's own noise would move the edge more than the light does.
+constexpr std::int64_t kLevelPixels = 32;
+constexpr double kPlanePixels = 1024;
+// The rows and columns read for a body's level, at most: a large body's level is the same from
+// every few pixels.
+constexpr std::int32_t kLevelRows = 128;
+// The levels beside an edge are contrasts to the paper's level beneath, in 1/kLevelOne: finer
+// than PaperContrast's steps, since a step of the body's level of 1/512 moves a small body's area
+// by some 0.3 %.
+constexpr std::int32_t kLevelOne = 8192;
+// A body's contrast closer to the paper's than this (of kLevelOne) gives no shares.
+constexpr std::int32_t kLeastContrast = kLevelOne / 32;
+// What the pixels' own squares add to the variance of the shares' spread beyond the blur's: each
+// share spread over its whole square.
+constexpr double kOwnVariance = 1.0 / 12;
+// The paper's level beside a body is taken from the pixels this far out from it, and no nearer:
+// beyond the band and most of the blur.
+constexpr std::array<std::int32_t, 2> kPaperRing{kEdgeBand + 2, kEdgeBand + 5};
+
+using Interval = std::array<std::int32_t, 2>;
+using Intervals = std::vector<Interval>;
+
+// The runs of each row of a body.
+class BodyRows {
+  public:
+    explicit BodyRows(std::span<const BodyRun> runs) : runs_(runs) {
+        top_ = runs.front()[0];
+        bottom_ = runs.back()[0] + 1;
+        starts_.assign(static_cast<std::size_t>(bottom_ - top_) + 1, runs.size());
+        for (std::size_t i = runs.size(); i-- > 0;) {
+            starts_[static_cast<std::size_t>(runs[i][0] - top_)] = i;
+            left_ = std::min(left_, runs[i][1]);
+            right_ = std::max(right_, runs[i][2]);
+        }
+        for (std::size_t r = starts_.size() - 1; r-- > 0;)
+            starts_[r] = std::min(starts_[r], starts_[r + 1]);
+    }
+
+    std::int32_t Top() const { return top_; }
+    std::int32_t Bottom() const { return bottom_; }
+    // The widest of the body's rows and columns.
+    std::int32_t Span() const { return std::max(bottom_ - top_, right_ - left_); }
+    std::span<const BodyRun> Row(std::int32_t y) const {
+        if (y < top_ || y >= bottom_) return {};
+        const auto r = static_cast<std::size_t>(y - top_);
+        return runs_.subspan(starts_[r], starts_[r + 1] - starts_[r]);
+    }
+
+  private:
+    std::span<const BodyRun> runs_;
+    std::int32_t top_ = 0;
+    std::int32_t bottom_ = 0;
+    std::int32_t left_ = INT32_MAX;
+    std::int32_t right_ = INT32_MIN;
+    std::vector<std::size_t> starts_;  // the first run of each row, and the end
+};
+
+bool Black(const Bitmap& mask, std::int32_t x, std::int32_t y) {
+    return (mask.Row(y)[x >> 3] >> (x & 7)) & 1;
+}
+
+// a := a and b, both sorted and disjoint.
+void Intersect(Intervals& a, const Intervals& b, Intervals& scratch) {
+    scratch.clear();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::int32_t from = std::max(a[i][0], b[j][0]);
+        const std::int32_t to = std::min(a[i][1], b[j][1]);
+        if (from < to) scratch.push_back({from, to});
+        if (a[i][1] < b[j][1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    a.swap(scratch);
+}
+
+// The columns of row y whose every pixel within `depth` is the body's: within `depth` rows and
+// columns (a square), or, `round`, within the distance `depth` (a disc).
+void Eroded(const BodyRows& rows, std::int32_t y, std::int32_t depth, bool round, Intervals& out,
+            Intervals& shrunk, Intervals& scratch) {
+    out.clear();
+    for (std::int32_t dy = -depth; dy <= depth; ++dy) {
+        std::int32_t across = depth;
+        while (round && across * across + dy * dy > depth * depth) --across;
+        shrunk.clear();
+        for (const BodyRun& run : rows.Row(y + dy))
+            if (run[2] - run[1] > 2 * across) shrunk.push_back({run[1] + across, run[2] - across});
+        if (dy == -depth) {
+            out.swap(shrunk);
+        } else {
+            Intersect(out, shrunk, scratch);
+        }
+        if (out.empty()) return;
+    }
+}
+
+// The columns of row y within `reach` of a pixel of the body.
+void Dilated(const BodyRows& rows, std::int32_t y, std::int32_t reach, Intervals& out) {
+    out.clear();
+    for (std::int32_t dy = -reach; dy <= reach; ++dy)
+        for (const BodyRun& run : rows.Row(y + dy)) out.push_back({run[1] - reach, run[2] + reach});
+    std::sort(out.begin(), out.end());
+    std::size_t kept = 0;
+    for (const Interval& interval : out) {
+        if (kept > 0 && interval[0] <= out[kept - 1][1]) {
+            out[kept - 1][1] = std::max(out[kept - 1][1], interval[1]);
+        } else {
+            out[kept++] = interval;
+        }
+    }
+    out.resize(kept);
+}
+
+// a := a less b (b within a), both sorted and disjoint, and within [from, to).
+void Subtract(Intervals& a, const Intervals& b, std::int32_t from, std::int32_t to) {
+    Intervals out;
+    std::size_t j = 0;
+    for (const auto& [begin, end] : a) {
+        std::int32_t at = std::max(begin, from);
+        const std::int32_t stop = std::min(end, to);
+        while (at < stop) {
+            while (j < b.size() && b[j][1] <= at) ++j;
+            const std::int32_t next = j < b.size() ? std::min(std::max(b[j][0], at), stop) : stop;
+            if (next > at) out.push_back({at, next});
+            at = j < b.size() && b[j][0] < stop ? std::max(b[j][1], next) : stop;
+        }
+    }
+    a.swap(out);
+}
+
+// The contrast in 1/kLevelOne of R + G + B `sum` over paper of `level`.
+std::int32_t Contrast(std::int32_t sum, std::int32_t level) {
+    return static_cast<std::int32_t>(std::int64_t{sum} * kLevelOne / std::max(level, 1));
+}
+
+// A level across a body, as a contrast to the paper's level beneath: a plane through the
+// pixels it was fitted to, about the body's middle, and their spread (the interquartile range)
+// and number.
+struct Level {
+    double at = 0;
+    double alongX = 0;
+    double alongY = 0;
+    PlanePoint centre;
+    double spread = 0;
+    std::int64_t pixels = 0;
+
+    double At(std::int32_t x, std::int32_t y) const {
+        return at + alongX * (x - centre.x) + alongY * (y - centre.y);
+    }
+};
+
+// The level of the pixels that `pick` gives, every `stride` rows of [first, last) and columns (the
+// mask's black pixels left out when `paperOnly`): the plane of least squares through those within
+// three interquartile ranges of the mean of their middle half, so that the light's own fall across
+// a body, and the paper's level beneath as far as it misses it, leave the edge where it is. A plane
+// that the pixels do not hold (all on one line) is level.
+template <typename Pick>
+Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
+              std::int32_t stride, bool paperOnly, PlanePoint centre, const Pick& pick) {
+    struct Sample {
+        std::int32_t x;
+        std::int32_t y;
+        std::int32_t contrast;
+    };
+    std::vector<Sample> samples;
+    std::vector<std::uint16_t> sums;
+    std::vector<std::int32_t> levels;
+    Intervals picked;
+    for (std::int32_t y = std::max(first, 0); y < std::min(last, around.picture.height);
+         y += stride) {
+        pick(y, picked);
+        for (const auto& [begin, end] : picked) {
+            const auto n = static_cast<std::size_t>(end - begin);
+            sums.resize(n);
+            levels.resize(n);
+            around.picture.Sums(y, begin, end, sums.data());
+            around.paper.Levels(y, begin, end, levels.data());
+            // Every `stride` columns too, on one grid across the rows.
+            for (auto i = static_cast<std::size_t>((stride - begin % stride) % stride); i < n;
+                 i += static_cast<std::size_t>(stride)) {
+                const std::int32_t x = begin + static_cast<std::int32_t>(i);
+                // A body's pixel is not the paper's.
+                if (paperOnly && Black(around.mask, x, y)) continue;
+                samples.push_back({x, y, Contrast(sums[i], levels[i])});
+            }
+        }
+    }
+    Level level;
+    level.centre = centre;
+    level.pixels = static_cast<std::int64_t>(samples.size());
+    const std::size_t from = samples.size() / 4;
+    const std::size_t to = samples.size() - samples.size() / 4;
+    if (to <= from) return level;
+    std::vector<std::int32_t> contrasts(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) contrasts[i] = samples[i].contrast;
+    const auto at = [&](std::size_t k) {
+        return contrasts.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    std::nth_element(at(0), at(from), at(contrasts.size()));
+    const std::int32_t lower = contrasts[from];
+    std::nth_element(at(from), at(to - 1), at(contrasts.size()));
+    double middle = 0;
+    for (std::size_t k = from; k < to; ++k) middle += contrasts[k];
+    middle /= static_cast<double>(to - from);
+    level.at = middle;
+    level.spread = contrasts[to - 1] - lower;
+    const double reach = 3 * level.spread + 1;
+    // The normal equations of c = a + b dx + d dy.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sc = 0, sxc = 0, syc = 0;
+    for (const Sample& sample : samples) {
+        const double c = sample.contrast;
+        if (std::abs(c - middle) > reach) continue;
+        const double dx = sample.x - centre.x, dy = sample.y - centre.y;
+        n += 1;
+        sx += dx;
+        sy += dy;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+        sc += c;
+        sxc += dx * c;
+        syc += dy * c;
+    }
+    const double m[3][3] = {{n, sx, sy}, {sx, sxx, sxy}, {sy, sxy, syy}};
+    const double v[3] = {sc, sxc, syc};
+    const auto det3 = [](const double(&a)[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double det = det3(m);
+    // Pixels spread over at least a few pixels both ways hold a plane.
+    if (n < kPlanePixels || !(det > 1e-6 * n * sxx * syy)) return level;
+    double solved[3];
+    for (int k = 0; k < 3; ++k) {
+        double replaced[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) replaced[r][c] = c == k ? v[r] : m[r][c];
+        solved[k] = det3(replaced) / det;
+    }
+    level.at = solved[0];
+    level.alongX = solved[1];
+    level.alongY = solved[2];
+    // The grain: the spread of the pixels about the plane, not across it.
+    std::vector<double> off;
+    for (const Sample& sample : samples)
+        if (std::abs(sample.contrast - middle) <= reach)
+            off.push_back(sample.contrast - level.At(sample.x, sample.y));
+    const auto place = [&](std::size_t k) { return off.begin() + static_cast<std::ptrdiff_t>(k); };
+    const std::size_t low = off.size() / 4, high = off.size() - 1 - off.size() / 4;
+    std::nth_element(place(0), place(low), place(off.size()));
+    const double below = off[low];
+    std::nth_element(place(low), place(high), place(off.size()));
+    level.spread = off[high] - below;
+    return level;
+}
+
+// The paper's and the body's own levels beside its edge, and which way the body lies from the
+// paper: +1 light, -1 dark.
+struct EdgeLevels {
+    Level paper;
+    Level body;
+    double toward = -1;
+    // Shares within these of 0 (the paper's side) or of kShareOne (the body's) are the grain of
+    // the photo, not the edge, and count as 0 and kShareOne: clamped alone, the grain of either
+    // side would add to it.
+    std::int32_t paperGrain = 0;
+    std::int32_t bodyGrain = 0;
+};
+
+// The body's level: that of its pixels deepest inside it. The paper's: that of the pixels a
+// little way out from the band, beyond the edge's blur (the paper's level beneath when they are
+// too few). None when the body is too thin for its level or too close to the paper's.
+std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around,
+                                   PlanePoint centre) {
+    const std::int32_t stride = std::max(1, (rows.Span() + kLevelRows - 1) / kLevelRows);
+    Intervals shrunk, scratch, inside;
+    EdgeLevels levels;
+    levels.toward = around.tone == BodyTone::Light ? 1 : -1;
+    struct Deep {
+        const BodyRows& rows;
+        std::int32_t depth;
+        Intervals& shrunk;
+        Intervals& scratch;
+        void operator()(std::int32_t y, Intervals& out) const {
+            Eroded(rows, y, depth, true, out, shrunk, scratch);
+        }
+    };
+    bool found = false;
+    for (const std::int32_t depth : kLevelDepths) {
+        levels.body = LevelOf(around, rows.Top() + depth, rows.Bottom() - depth, stride, false,
+                              centre, Deep{rows, depth, shrunk, scratch});
+        if (levels.body.pixels >= kLevelPixels) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return std::nullopt;
+    struct Ring {
+        const BodyRows& rows;
+        const RowSpans& spans;
+        Intervals& inside;
+        void operator()(std::int32_t y, Intervals& out) const {
+            Dilated(rows, y, kPaperRing[1], out);
+            Dilated(rows, y, kPaperRing[0], inside);
+            Subtract(out, inside, spans.begin[static_cast<std::size_t>(y)],
+                     spans.end[static_cast<std::size_t>(y)]);
+        }
+    };
+    levels.paper = LevelOf(around, rows.Top() - kPaperRing[1], rows.Bottom() + kPaperRing[1],
+                           stride, true, centre, Ring{rows, around.spans, inside});
+    if (levels.paper.pixels < kLevelPixels) {
+        levels.paper = Level{};
+        levels.paper.at = kLevelOne;
+    }
+    const double apart = levels.toward * (levels.body.at - levels.paper.at);
+    if (apart < kLeastContrast) return std::nullopt;
+    const auto grain = [&](const Level& level) {
+        // 2.5 standard deviations of the grain, 1.35 of which are its interquartile range.
+        return static_cast<std::int32_t>(std::min<double>(
+            std::lround(kShareOne * 2.5 / 1.35 * level.spread / apart), kShareOne / 4));
+    };
+    levels.paperGrain = grain(levels.paper);
+    levels.bodyGrain = grain(levels.body);
+    return levels;
+}
+
+// The fraction of the way from the paper's level to the body's of a pixel at (x, y) of
+// R + G + B `sum` over paper of `level`, unclamped.
+double Fraction(std::int32_t x, std::int32_t y, std::int32_t sum, std::int32_t level,
+                const EdgeLevels& edge) {
+    const double contrast = static_cast<double>(sum) * kLevelOne / std::max(level, 1);
+    const double paper = edge.paper.At(x, y);
+    return (contrast - paper) / (edge.body.At(x, y) - paper);
+}
+
+// The same fraction as a share, in 1/kShareOne.
+std::uint16_t Share(double fraction, const EdgeLevels& edge) {
+    const double share = std::round(fraction * kShareOne);
+    if (!(share > edge.paperGrain)) return 0;
+    if (share >= kShareOne - edge.bodyGrain) return kShareOne;
+    return static_cast<std::uint16_t>(share);
+}
+
+std::int64_t Length(const Intervals& intervals) {
+    std::int64_t n = 0;
+    for (const auto& [begin, end] : intervals) n += end - begin;
+    return n;
+}
+
+// The length of the body's outline in pixels, by Crofton's formula: the crossings of the rows,
+// the columns and both diagonals through the pixels' centres, each family at its spacing.
+double OutlineLength(const BodyRows& rows) {
+    Intervals above, below, shifted, scratch;
+    double rowCrossings = 0, columnCrossings = 0, diagonalCrossings = 0;
+    for (std::int32_t y = rows.Top() - 1; y < rows.Bottom(); ++y) {
+        above.clear();
+        below.clear();
+        for (const BodyRun& run : rows.Row(y)) above.push_back({run[1], run[2]});
+        for (const BodyRun& run : rows.Row(y + 1)) below.push_back({run[1], run[2]});
+        rowCrossings += 2.0 * static_cast<double>(below.size());
+        const std::int64_t both = Length(above) + Length(below);
+        shifted = above;
+        Intersect(shifted, below, scratch);
+        columnCrossings += static_cast<double>(both - 2 * Length(shifted));
+        for (const std::int32_t step : {-1, 1}) {
+            shifted = above;
+            for (Interval& interval : shifted) {
+                interval[0] += step;
+                interval[1] += step;
+            }
+            Intersect(shifted, below, scratch);
+            diagonalCrossings += static_cast<double>(both - 2 * Length(shifted));
+        }
+    }
+    return std::numbers::pi / 8 *
+           (rowCrossings + columnCrossings + diagonalCrossings / std::numbers::sqrt2);
+}
+
+// The blur spreads a body's shares beyond its outline, and its second moments by the blur's
+// variance in each direction times its area, which this takes away. An edge blurred by a
+// Gaussian of standard deviation s has f (1 - f) summing to s / sqrt(pi) across it; the photo's
+// blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
+// the body's centroid (picture pixels).
+void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth) {
+    const double variance = std::numbers::pi * fallWidth * fallWidth + kOwnVariance;
+    const auto& m = h.m;
+    const double w = h.Denominator(centre);
+    const PlanePoint at = h.Map(centre);
+    // d(sheet) / d(picture): rows x and y of the sheet, columns x and y of the picture.
+    const double jxx = (m[0] - at.x * m[6]) / w, jxy = (m[1] - at.x * m[7]) / w;
+    const double jyx = (m[3] - at.y * m[6]) / w, jyy = (m[4] - at.y * m[7]) / w;
+    const Extended area = sums.area;
+    sums.sumXX -= area * static_cast<Extended>(variance * (jxx * jxx + jxy * jxy));
+    sums.sumYY -= area * static_cast<Extended>(variance * (jyx * jyx + jyy * jyy));
+    sums.sumXY -= area * static_cast<Extended>(variance * (jxx * jyx + jxy * jyy));
+}
+
+}  // namespace
+
+AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundings& around,
+                              const Homography& pictureToSheet) {
+    AreaMoments sums;
+    if (runs.empty()) return sums;
+    const BodyRows rows(runs);
+    // The body's pixels and their middle, in picture pixels.
+    std::int64_t pixels = 0;
+    double columns = 0, rowsSum = 0;
+    for (const auto& [y, begin, end] : runs) {
+        pixels += end - begin;
+        columns += (static_cast<double>(begin) + end - 1) * (end - begin) / 2;
+        rowsSum += static_cast<double>(y) * (end - begin);
+    }
+    const PlanePoint centre{columns / static_cast<double>(pixels),
+                            rowsSum / static_cast<double>(pixels)};
+    const std::optional<EdgeLevels> edge = LevelsOf(rows, around, centre);
+    if (!edge) {
+        for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, pictureToSheet, y, begin, end);
+        return sums;
+    }
+
+    // The band reaches `inside` pixels into the mask and `outside` out of it. Besides the sums:
+    // the sum over the band of f (1 - f), f each pixel's unclamped fraction, which per length of
+    // the outline is the width of the edge's fall, from which its blur is known; and how much
+    // more the band's shares are than its pixels of the body.
+    struct Band {
+        AreaMoments sums;
+        double fall = 0;
+        double gain = 0;
+    };
+    const auto sumWith = [&](std::int32_t inside, std::int32_t outside) {
+        Band band;
+        Intervals inner, near, shrunk, scratch;
+        std::vector<std::uint16_t> pixelSums;
+        std::vector<std::int32_t> levels;
+        std::vector<std::uint16_t> shares;
+        const std::int32_t first = std::max(rows.Top() - outside, 0);
+        const std::int32_t last = std::min(rows.Bottom() + outside, around.picture.height);
+        for (std::int32_t y = first; y < last; ++y) {
+            Eroded(rows, y, inside, false, inner, shrunk, scratch);
+            for (const auto& [begin, end] : inner)
+                AddRunOnSheet(band.sums, pictureToSheet, y, begin, end);
+            // Near the body and not inside it, within the working area.
+            Dilated(rows, y, outside, near);
+            Subtract(near, inner, around.spans.begin[static_cast<std::size_t>(y)],
+                     around.spans.end[static_cast<std::size_t>(y)]);
+            const std::span<const BodyRun> own = rows.Row(y);
+            std::size_t ownAt = 0;
+            for (const auto& [begin, end] : near) {
+                const auto n = static_cast<std::size_t>(end - begin);
+                pixelSums.resize(n);
+                levels.resize(n);
+                shares.resize(n);
+                around.picture.Sums(y, begin, end, pixelSums.data());
+                around.paper.Levels(y, begin, end, levels.data());
+                for (std::int32_t x = begin; x < end; ++x) {
+                    while (ownAt < own.size() && own[ownAt][2] <= x) ++ownAt;
+                    const bool ours = ownAt < own.size() && own[ownAt][1] <= x;
+                    const auto i = static_cast<std::size_t>(x - begin);
+                    // Another body's pixel is none of this one's.
+                    if (!ours && Black(around.mask, x, y)) {
+                        shares[i] = 0;
+                        continue;
+                    }
+                    const double f = Fraction(x, y, pixelSums[i], levels[i], *edge);
+                    shares[i] = Share(f, *edge);
+                    // Far beyond either level a pixel is the photo's fault, not the edge's fall.
+                    const double within = f > -1 ? (f < 2 ? f : 2) : -1;
+                    band.fall += within * (1 - within);
+                    band.gain += static_cast<double>(shares[i]) / kShareOne - (ours ? 1 : 0);
+                }
+                AddSharesOnSheet(band.sums, pictureToSheet, y, begin, shares);
+            }
+        }
+        return band;
+    };
+    const double outline = OutlineLength(rows);
+    Band band = sumWith(kEdgeBand, kEdgeBand);
+    // A threshold off the half-way level puts the mask's edge off the shares' edge by the gain
+    // over the outline's length: the band reaches that much further to the half-way side, so
+    // that it still spans the edge's fall on both sides.
+    if (outline > 0) {
+        const auto off = static_cast<std::int32_t>(std::lround(band.gain / outline));
+        if (off != 0) {
+            const std::int32_t further = std::min(std::abs(off), kEdgeBand);
+            band =
+                sumWith(kEdgeBand + (off < 0 ? further : 0), kEdgeBand + (off > 0 ? further : 0));
+        }
+    }
+    sums = band.sums;
+    sums.pixels = pixels;
+    if (outline > 0) RemoveBlur(sums, pictureToSheet, centre, band.fall / outline);
+    return sums;
+}
+
+}  // namespace wirolit
