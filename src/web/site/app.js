@@ -150,7 +150,8 @@ function Measure() {
   $("busy").hidden = false;
   Announce(T("measuringName", { name: picture.name }), "measuring");
   measurer.Measure({ bytes: picture.bytes.slice(0), options: pairs, decimalMark: kDecimalMark, name: picture.name },
-                   { pairs, name: picture.name, load: picture.load, serial: ++requests });
+                   { pairs, name: picture.name, load: picture.load, serial: ++requests,
+                     chosenAt: picture.chosenAt });
 }
 
 // A file of the HEIF family (HEIC, AVIF) by its file type box.
@@ -186,6 +187,10 @@ function Show(result, request) {
     $("summary").append(...SummaryNodes(records[0], scaled));
     $("table-wrap").append(BodyTable(records, scaled, (n) => Select(n)));
     Announce(T("measured", { name: request.name, count: T("bodyCount", { n: records.length }) }), "measured");
+    // How long the picture took from being chosen to its table on the screen (bench/compare-web).
+    requestAnimationFrame(() => {
+      document.body.dataset.shownMs = String(performance.now() - request.chosenAt);
+    });
   }
   const figure = $("figure");
   figure.hidden = !result.view;
@@ -232,6 +237,7 @@ function Pointed(x, y) {
 const view = new PictureView($("view"), Pointed);
 
 async function Load(file, name) {
+  picture.chosenAt = performance.now();
   picture.bytes = await file.arrayBuffer();
   picture.name = name || file.name || "picture";
   document.body.dataset.load = String(++picture.load);
