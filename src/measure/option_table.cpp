@@ -22,6 +22,7 @@ constexpr Names kScalePointsNeeds[] = {"scale-length"};
 constexpr Names kScaleLengthNeeds[] = {"scale-points"};
 constexpr Names kSheetExcludes[] = {"length", "pixel-size", "file-resolution", "scale-points",
                                     "window-point"};
+constexpr Names kLensNeeds[] = {"sheet"};
 constexpr Names kMassExcludes[] = {"areal-density", "density", "thickness"};
 constexpr Names kArealDensityExcludes[] = {"mass", "density", "thickness", "window-point"};
 constexpr Names kDensityExcludes[] = {"mass", "areal-density", "window-point"};
@@ -113,6 +114,14 @@ constexpr MeasureOption kOptions[] = {
      .choices = "a4 letter a3",
      .choiceFault = "is none of a4, letter, a3",
      .excludes = kSheetExcludes},
+    {.name = "lens",
+     .value = OptionValue::Choice,
+     .valueName = "MODEL",
+     .help = "radial (default: the lens's radial distortion fitted with the sheet's plane) or "
+             "none (the plane alone)",
+     .choices = "radial none",
+     .choiceFault = "is neither radial nor none",
+     .needs = kLensNeeds},
     {.name = "mass",
      .value = OptionValue::Number,
      .valueName = "M",

@@ -140,6 +140,16 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         number("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
         integer("sheet.paper_tone.level", sheet.paperLevel);
         number("sheet.paper_tone.spread", sheet.paperSpread);
+        word("sheet.lens.model", LensName(sheet.lens));
+        number("sheet.lens.k1", sheet.k1);
+        number("sheet.lens.k2", sheet.k2);
+        number("sheet.lens.rms_px_before", sheet.rmsPxPlaneAlone);
+        number("sheet.lens.rms_px_after", sheet.rmsPx);
+        number("sheet.camera.focal_px", sheet.focalPx);
+        word("sheet.camera.source", FocalSourceName(sheet.focalSource));
+        number("sheet.camera.height_m", sheet.cameraHeightM);
+        line.Value("sheet.camera.exif_focal_ignored_mm", ok && sheet.ignoredExifFocalMm.has_value(),
+                   sheet.ignoredExifFocalMm.value_or(0));
     }
     if (request.window) {
         const bool known = r.window.has_value();

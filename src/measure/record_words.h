@@ -1,11 +1,13 @@
 // The words and numbers that every record format gives the measurement's kinds: the axis's kind
-// and angle, the threshold's method, the orientation tag, and whether records name their body.
+// and angle, the threshold's method, the orientation tag, the sheet's lens and where the
+// camera's focal length came from, and whether records name their body.
 #pragma once
 
 #include <optional>
 
 #include "measure/request.h"
 #include "platform/orientation.h"
+#include "sheet/camera.h"
 
 namespace wirolit {
 
@@ -17,6 +19,12 @@ std::optional<double> AxisAngle(const AxisLine& axis);
 const char* MethodName(ThresholdMethod method);
 
 int OrientationTag(Orientation orientation);
+
+// "radial" or "none".
+const char* LensName(LensModel lens);
+
+// "exif", "plane" or "assumed".
+const char* FocalSourceName(FocalSource source);
 
 // Records of --bodies each and largest name their body and where it lies.
 bool NamesBodies(const MeasureRequest& request);

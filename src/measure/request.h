@@ -21,6 +21,8 @@ enum class MassSource { Mass, ArealDensity, Density };
 // One body of all the body pixels (the window's), a record for each connected body, or the
 // body with the most pixels.
 enum class BodiesMode { One, Each, Largest };
+// With the sheet: the lens's radial distortion fitted with the plane, or the plane alone.
+enum class LensModel { Radial, None };
 
 // The window's own computation: the point pressed on the fitted picture and the numbers as the
 // window's fields would read them.
@@ -50,6 +52,7 @@ struct MeasureRequest {
     double length = 0;        // metres between the first and the last object row
     double pixelSize = 1;     // metres per pixel, also of ScaleSource::Points
     Paper paper = Paper::A4;  // with ScaleSource::Sheet
+    LensModel lens = LensModel::Radial;
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;

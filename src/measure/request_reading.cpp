@@ -310,7 +310,7 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
                       maxBodies = text("max-bodies"), orientation = text("orientation", "upright"),
                       length = text("length"), pixelSize = text("pixel-size"),
                       scalePoints = text("scale-points"), scaleLength = text("scale-length"),
-                      sheet = text("sheet"), mass = text("mass"),
+                      sheet = text("sheet"), lens = text("lens", "radial"), mass = text("mass"),
                       arealDensity = text("areal-density"), density = text("density"),
                       thickness = text("thickness"), axis = text("axis", "perpendicular"),
                       through = text("through"), angle = text("angle"),
@@ -407,6 +407,7 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
     if (!sheet.empty()) {
         request.scale = ScaleSource::Sheet;
         request.paper = PaperOf(sheet);
+        request.lens = Choice("lens", lens) == "none" ? LensModel::None : LensModel::Radial;
         // The working area is the region.
         if (request.region) throw UsageFault("--region", "the sheet's working area is the region");
         if (request.excludeEdgeBodies) {

@@ -10,6 +10,9 @@ namespace wirolit {
 
 namespace {
 
+// A side of the rectangle seen through a fitted lens is followed by this many chords.
+constexpr int kOutlineSteps = 256;
+
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
     std::int64_t c = begin;
@@ -52,32 +55,56 @@ RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomR
                      std::int32_t width, std::int32_t height) {
     const std::array<PlanePoint, 4> inner{topLeft, PlanePoint{bottomRight.x, topLeft.y},
                                           bottomRight, PlanePoint{topLeft.x, bottomRight.y}};
-    std::array<PlanePoint, 4> seen{};
-    for (std::size_t k = 0; k < 4; ++k) seen[k] = fit.sheetToPicture.Map(inner[k]);
+    // The rectangle's outline in the photo: its corners through a straight lens, or points
+    // kOutlineSteps along each side through a fitted one, whose sides bend.
+    std::vector<PlanePoint> seen;
+    const int steps = fit.lens.Straight() ? 1 : kOutlineSteps;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const PlanePoint a = inner[k];
+        const PlanePoint b = inner[(k + 1) % 4];
+        for (int s = 0; s < steps; ++s) {
+            const double t = static_cast<double>(s) / steps;
+            seen.push_back(fit.ToPicture({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}));
+        }
+    }
     RowSpans spans;
     spans.begin.assign(static_cast<std::size_t>(std::max(height, 0)), 0);
     spans.end.assign(spans.begin.size(), 0);
+    std::vector<double> crossings;
     for (std::int32_t y = 0; y < height; ++y) {
-        double from = INFINITY;
-        double to = -INFINITY;
-        for (std::size_t k = 0; k < 4; ++k) {
+        crossings.clear();
+        for (std::size_t k = 0; k < seen.size(); ++k) {
             const PlanePoint a = seen[k];
-            const PlanePoint b = seen[(k + 1) % 4];
+            const PlanePoint b = seen[(k + 1) % seen.size()];
             if ((a.y <= y && y <= b.y) || (b.y <= y && y <= a.y)) {
                 const double x = a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-                const double other = a.y == b.y ? b.x : x;
-                from = std::min({from, x, other});
-                to = std::max({to, x, other});
+                crossings.push_back(x);
+                if (a.y == b.y) crossings.push_back(b.x);
             }
         }
-        if (from <= to) {
-            const double last = static_cast<double>(width);
-            const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
-            const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
-            const auto r = static_cast<std::size_t>(y);
-            spans.begin[r] = b;
-            spans.end[r] = std::max(b, e);
+        if (crossings.empty()) continue;
+        std::sort(crossings.begin(), crossings.end());
+        // A convex outline gives the row one stretch inside it. A side bent inward (a lens's
+        // pincushion) can give two near its corners; the longer one is kept, so that the span
+        // never holds the outline's own ink.
+        double from = crossings.front();
+        double to = crossings.back();
+        if (steps > 1 && crossings.size() >= 4) {
+            from = crossings[0];
+            to = crossings[1];
+            for (std::size_t k = 2; k + 1 < crossings.size(); k += 2) {
+                if (crossings[k + 1] - crossings[k] > to - from) {
+                    from = crossings[k];
+                    to = crossings[k + 1];
+                }
+            }
         }
+        const double last = static_cast<double>(width);
+        const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
+        const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
+        const auto r = static_cast<std::size_t>(y);
+        spans.begin[r] = b;
+        spans.end[r] = std::max(b, e);
     }
     return spans;
 }

@@ -31,6 +31,13 @@ void ExpectSameProperties(const MassProperties& a, const MassProperties& b, doub
     }
 }
 
+// The fit of a straight lens with this map.
+SheetFit Through(const Homography& pictureToSheet) {
+    SheetFit fit;
+    fit.pictureToSheet = pictureToSheet;
+    return fit;
+}
+
 Bitmap Block(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
              std::int32_t right, std::int32_t bottom) {
     Bitmap mask(width, height, PixelFormat::Mask1);
@@ -47,7 +54,7 @@ TEST(SumMaskOnSheet, UnderAScalingGivesThePixelSquareModelsNumbers) {
     scaling.m = {s, 0, 0, 0, s, 0, 0, 0, 1};
     Bitmap mask = Block(64, 48, 5, 7, 41, 30);
     mask.SetPixel(50, 40, clBlack);  // and one pixel apart
-    const AreaMoments sums = SumMaskOnSheet(mask, scaling);
+    const AreaMoments sums = SumMaskOnSheet(mask, Through(scaling));
     EXPECT_EQ(sums.pixels, 36 * 23 + 1);
     const MassProperties expected = ComputeMassProperties(SumMask(mask), s, 0.3);
     const MassProperties actual = ComputeMassProperties(sums, 0.3);
@@ -65,7 +72,7 @@ TEST(SumMaskOnSheet, ABlockOfPixelsGivesTheMomentsOfItsImageQuadrilateral) {
     AreaMoments expected;
     AddTriangle(expected, a, b, c);
     AddTriangle(expected, a, c, d);
-    const AreaMoments actual = SumMaskOnSheet(mask, h);
+    const AreaMoments actual = SumMaskOnSheet(mask, Through(h));
     const double tolerance = 1e-12;
     ExpectRelative(double(actual.area), double(expected.area), tolerance, "area");
     ExpectRelative(double(actual.sumX), double(expected.sumX), tolerance, "x");
@@ -120,7 +127,7 @@ TEST(SumMaskOnSheet, ARandomMaskAgreesWithASupersampledSumUnderARandomView) {
             }
         }
         SCOPED_TRACE(trial);
-        const AreaMoments sums = SumMaskOnSheet(mask, h);
+        const AreaMoments sums = SumMaskOnSheet(mask, Through(h));
         EXPECT_EQ(sums.pixels, brute.pixels);
         ExpectSameProperties(ComputeMassProperties(sums, 2.0), ComputeMassProperties(brute, 2.0),
                              1e-6);

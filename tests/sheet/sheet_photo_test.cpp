@@ -14,6 +14,8 @@
 #include "detection/segmentation.h"
 #include "imaging/picture_loading.h"
 #include "platform/progress.h"
+#include "sheet/gray_picture.h"
+#include "sheet/lens_fit.h"
 #include "sheet/markers.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
@@ -275,16 +277,18 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
     for (const Shot& shot : shots) {
         SCOPED_TRACE(::testing::Message() << shot.slantDeg << " deg, fill " << shot.fill);
         ScratchFolder folder;
-        const Homography view = samples::CameraView(
-            {shot.slantDeg, shot.turnDeg, shot.rollDeg, shot.fill, shot.width, shot.height},
-            layout);
+        const samples::CameraPose pose{shot.slantDeg, shot.turnDeg, shot.rollDeg,
+                                       shot.fill,     shot.width,   shot.height};
+        const Homography view = samples::CameraView(pose, layout);
         const Bitmap photo = Photograph(shot, view, bodies, folder);
         const std::vector<DetectedMarker> own =
             SheetMarkersOrError(DetectMarkers(photo, layout.markers.size()), Paper::A4);
         EXPECT_EQ(own.size(), layout.markers.size());
-        const SheetFit fit = FitSheet(own, layout, photo.Width(), photo.Height());
+        // As the program fits it: with the lens, which a pin-hole's photo shows straight.
+        const SheetFit fit =
+            FitSheetWithLens(own, layout, GrayOf(photo), samples::CameraFocalPx(pose, layout));
         EXPECT_LT(fit.rmsPx, 1.0);
-        EXPECT_FALSE(fit.droppedMarker);
+        EXPECT_LT(std::abs(fit.lens.k1), 0.005);
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Body& body = bodies[i];
             SCOPED_TRACE(body.name);

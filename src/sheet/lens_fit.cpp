@@ -1,0 +1,270 @@
+#include "sheet/lens_fit.h"
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
+
+#include "sheet/outline_trace.h"
+
+namespace wirolit {
+
+namespace {
+
+using Vector = Eigen::VectorXd;
+
+// The outline's stroke is searched this far from where the fit of the corners alone puts it,
+// and then this far from where the fit with the outline puts it.
+constexpr double kFirstSearchPx = 12;
+constexpr double kSecondSearchPx = 3;
+// Reweighting: residuals within kInlierScale robust deviations weigh fully, beyond it less
+// (Huber's weights), and beyond kOutlierScale nothing.
+constexpr double kInlierScale = 2;
+constexpr double kOutlierScale = 6;
+constexpr double kLeastDeviationPx = 0.1;
+constexpr int kReweightings = 3;
+// The lens is kept only if it brings the residuals this many times nearer than the plane alone.
+constexpr double kKeptLensGain = 1.25;
+
+// A corner seen and its printed position.
+struct CornerPair {
+    PlanePoint sheet;
+    PlanePoint seen;
+};
+
+// The model's parameters: the sheet-to-picture map's entries, in the picture's pixels about
+// `centre` over `unit` from the sheet's metres about its middle over `sheetUnit`, the ninth held
+// at 1, then k1 and k2.
+struct Frame {
+    PlanePoint centre;
+    double unit = 1;
+    PlanePoint sheetMiddle;
+    double sheetUnit = 1;
+
+    Homography Denormalised(const Vector& x) const {
+        const std::array<double, 9> n{x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], 1};
+        // picture = P n S, P = (unit, centre), S = (1 / sheetUnit, -middle / sheetUnit).
+        const double s = 1 / sheetUnit;
+        const std::array<double, 9> sheet{s, 0, -sheetMiddle.x * s, 0, s, -sheetMiddle.y * s, 0,
+                                          0, 1};
+        const std::array<double, 9> picture{unit, 0, centre.x, 0, unit, centre.y, 0, 0, 1};
+        std::array<double, 9> ns{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k) ns[3 * r + c] += n[3 * r + k] * sheet[3 * k + c];
+        Homography h;
+        h.m = {};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k) h.m[3 * r + c] += picture[3 * r + k] * ns[3 * k + c];
+        return h;
+    }
+
+    Vector Normalised(const Homography& h) const {
+        // n = P^-1 h S^-1.
+        const std::array<double, 9> sheetBack{
+            sheetUnit, 0, sheetMiddle.x, 0, sheetUnit, sheetMiddle.y, 0, 0, 1};
+        const std::array<double, 9> pictureBack{
+            1 / unit, 0, -centre.x / unit, 0, 1 / unit, -centre.y / unit, 0, 0, 1};
+        std::array<double, 9> hs{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k) hs[3 * r + c] += h.m[3 * r + k] * sheetBack[3 * k + c];
+        std::array<double, 9> n{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k) n[3 * r + c] += pictureBack[3 * r + k] * hs[3 * k + c];
+        Vector x(10);
+        for (int k = 0; k < 8; ++k) x[k] = n[static_cast<std::size_t>(k)] / n[8];
+        x[8] = 0;
+        x[9] = 0;
+        return x;
+    }
+};
+
+// The residuals of every corner (two each) and outline point (one each), each times the square
+// root of its weight.
+struct Residuals {
+    using Scalar = double;
+    using InputType = Vector;
+    using ValueType = Vector;
+    using JacobianType = Eigen::MatrixXd;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+
+    const Frame* frame = nullptr;
+    RadialLens lensShape;
+    std::span<const CornerPair> corners;
+    std::span<const OutlinePoint> outline;
+    std::array<std::array<PlanePoint, 2>, 4> sides{};  // each side's line on the sheet
+    std::vector<double> cornerWeights;
+    std::vector<double> outlineWeights;
+
+    int inputs() const { return 10; }
+    int values() const { return static_cast<int>(2 * corners.size() + outline.size()); }
+
+    RadialLens LensOf(const Vector& x) const {
+        RadialLens lens = lensShape;
+        lens.k1 = x[8];
+        lens.k2 = x[9];
+        return lens;
+    }
+
+    int operator()(const Vector& x, Vector& f) const {
+        const Homography h = frame->Denormalised(x);
+        const RadialLens lens = LensOf(x);
+        Eigen::Index i = 0;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const PlanePoint p = lens.Distort(h.Map(corners[k].sheet));
+            const double w = std::sqrt(cornerWeights[k]);
+            f[i++] = w * (p.x - corners[k].seen.x);
+            f[i++] = w * (p.y - corners[k].seen.y);
+        }
+        std::array<std::array<double, 3>, 4> lines{};
+        for (std::size_t s = 0; s < 4; ++s) {
+            const PlanePoint a = h.Map(sides[s][0]);
+            const PlanePoint b = h.Map(sides[s][1]);
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+            lines[s] = {nx, ny, -(nx * a.x + ny * a.y)};
+        }
+        for (std::size_t k = 0; k < outline.size(); ++k) {
+            const PlanePoint u = lens.Undistort(outline[k].seen);
+            const auto& l = lines[static_cast<std::size_t>(outline[k].side)];
+            f[i++] = std::sqrt(outlineWeights[k]) * (l[0] * u.x + l[1] * u.y + l[2]);
+        }
+        return 0;
+    }
+};
+
+// Huber's weights of `residuals` about their robust deviation, nothing beyond kOutlierScale.
+void Reweigh(std::span<const double> residuals, std::vector<double>& weights) {
+    std::vector<double> sorted(residuals.begin(), residuals.end());
+    if (sorted.empty()) return;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double deviation = std::max(1.4826 * sorted[sorted.size() / 2], kLeastDeviationPx);
+    for (std::size_t k = 0; k < residuals.size(); ++k) {
+        const double r = residuals[k] / deviation;
+        weights[k] = r <= kInlierScale ? 1.0 : r <= kOutlierScale ? kInlierScale / r : 0.0;
+    }
+}
+
+// The corners' own distances, and the outline points', at `x`.
+void Distances(const Residuals& model, const Vector& x, std::vector<double>& corner,
+               std::vector<double>& outline) {
+    Residuals plain = model;
+    std::fill(plain.cornerWeights.begin(), plain.cornerWeights.end(), 1.0);
+    std::fill(plain.outlineWeights.begin(), plain.outlineWeights.end(), 1.0);
+    Vector f(plain.values());
+    plain(x, f);
+    corner.resize(model.corners.size());
+    outline.resize(model.outline.size());
+    for (std::size_t k = 0; k < corner.size(); ++k)
+        corner[k] = std::hypot(f[static_cast<Eigen::Index>(2 * k)],
+                               f[static_cast<Eigen::Index>(2 * k + 1)]);
+    for (std::size_t k = 0; k < outline.size(); ++k)
+        outline[k] = std::abs(f[static_cast<Eigen::Index>(2 * corner.size() + k)]);
+}
+
+// The root mean square of the model's weighted residuals at `x`, over the weights' sum.
+double WeightedRms(const Residuals& model, const Vector& x) {
+    Vector f(model.values());
+    model(x, f);
+    double weights = 0;
+    for (const double w : model.cornerWeights) weights += 2 * w;
+    for (const double w : model.outlineWeights) weights += w;
+    return std::sqrt(f.squaredNorm() / std::max(weights, 1.0));
+}
+
+void Minimise(const Residuals& model, Vector& x) {
+    Eigen::NumericalDiff<Residuals> numeric(model);
+    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Residuals>> solver(numeric);
+    solver.parameters.maxfev = 2000;
+    solver.minimize(x);
+}
+
+// Fits `x` to the corners and outline points, reweighting kReweightings times.
+void RobustFit(Residuals& model, Vector& x) {
+    model.cornerWeights.assign(model.corners.size(), 1.0);
+    model.outlineWeights.assign(model.outline.size(), 1.0);
+    std::vector<double> corner, outline;
+    for (int round = 0; round < kReweightings; ++round) {
+        Minimise(model, x);
+        Distances(model, x, corner, outline);
+        Reweigh(corner, model.cornerWeights);
+        Reweigh(outline, model.outlineWeights);
+    }
+    Minimise(model, x);
+}
+
+}  // namespace
+
+SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
+                          const GrayPicture& gray, double focalPx) {
+    SheetFit plane = FitSheetPlane(markers, layout, gray.width, gray.height);
+    std::vector<CornerPair> corners;
+    // Every marker's corners: the reweighting, not the plane alone, tells a misread one.
+    for (const DetectedMarker& d : markers) {
+        const SheetMarker* printed = layout.FindMarker(d.id);
+        for (std::size_t k = 0; k < 4; ++k) corners.push_back({printed->corners[k], d.corners[k]});
+    }
+    const std::array<PlanePoint, 4> area = layout.WorkingArea();
+    Frame frame;
+    frame.centre = {(gray.width - 1) / 2.0, (gray.height - 1) / 2.0};
+    frame.unit = std::hypot(gray.width, gray.height) / 2;
+    frame.sheetMiddle = {area[2].x / 2, area[2].y / 2};
+    frame.sheetUnit = std::hypot(area[2].x, area[2].y) / 2;
+
+    Residuals model;
+    model.frame = &frame;
+    model.lensShape = CentredLens(gray.width, gray.height, focalPx);
+    model.corners = corners;
+    for (std::size_t s = 0; s < 4; ++s) model.sides[s] = {area[s], area[(s + 1) % 4]};
+    Vector x = frame.Normalised(plane.sheetToPicture);
+
+    SheetFit fit = plane;
+    fit.droppedMarker.reset();
+    fit.markersUsed = static_cast<int>(markers.size());
+    const auto take = [&](const Vector& at) {
+        fit.sheetToPicture = frame.Denormalised(at);
+        fit.pictureToSheet = fit.sheetToPicture.Inverse();
+        fit.lens = model.LensOf(at);
+    };
+    // The corners alone first, so that the outline is searched for where the lens puts it.
+    RobustFit(model, x);
+    take(x);
+    std::vector<OutlinePoint> outline;
+    for (const double search : {kFirstSearchPx, kSecondSearchPx}) {
+        outline = TraceOutline(gray, fit, layout, search);
+        model.outline = outline;
+        RobustFit(model, x);
+        take(x);
+    }
+
+    // The lens is kept when it explains what the plane alone cannot: the corners and outline
+    // points, each with its last weight, lie kKeptLensGain times nearer its fit. A photo
+    // through a lens as straight as the detection can tell keeps the plane alone, and with it
+    // the exact quadrilaterals, rather than fit the traces' own small biases.
+    const double farthest = std::hypot(frame.centre.x + 0.5, frame.centre.y + 0.5);
+    const Vector planeAlone = frame.Normalised(plane.sheetToPicture);
+    if (!(fit.lens.SeenReach() > farthest) ||
+        !(WeightedRms(model, planeAlone) > kKeptLensGain * WeightedRms(model, x))) {
+        RefuseFitOffPlane(plane);
+        return plane;
+    }
+    std::vector<double> cornerDistances, unused;
+    model.outline = {};
+    Distances(model, x, cornerDistances, unused);
+    double sum = 0;
+    for (const double d : cornerDistances) sum += d * d;
+    fit.rmsPx = std::sqrt(sum / static_cast<double>(cornerDistances.size()));
+    fit.rmsPxPlaneAlone = plane.rmsPx;
+    CheckHorizon(fit, layout, gray.width, gray.height);
+    SetPixelSizes(fit, layout);
+    RefuseFitOffPlane(fit);
+    return fit;
+}
+
+}  // namespace wirolit
