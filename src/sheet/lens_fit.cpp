@@ -257,9 +257,31 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
     std::vector<double> cornerDistances, unused;
     model.outline = {};
     Distances(model, x, cornerDistances, unused);
+    // As the plane alone does: one marker whose corner the reweighting left out (a misread
+    // corner) is left out of the residual too, if at least three others remain; more than one
+    // such marker is a sheet that is not flat, and every corner counts.
+    std::vector<std::size_t> outliers;
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (model.cornerWeights[4 * m + k] == 0) {
+                outliers.push_back(m);
+                break;
+            }
+        }
+    }
+    const bool leaveOut = outliers.size() == 1 && markers.size() >= 4;
+    if (leaveOut) {
+        fit.droppedMarker = markers[outliers.front()].id;
+        fit.markersUsed -= 1;
+    }
     double sum = 0;
-    for (const double d : cornerDistances) sum += d * d;
-    fit.rmsPx = std::sqrt(sum / static_cast<double>(cornerDistances.size()));
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < cornerDistances.size(); ++i) {
+        if (leaveOut && i / 4 == outliers.front()) continue;
+        sum += cornerDistances[i] * cornerDistances[i];
+        ++counted;
+    }
+    fit.rmsPx = std::sqrt(sum / static_cast<double>(counted));
     fit.rmsPxPlaneAlone = plane.rmsPx;
     CheckHorizon(fit, layout, gray.width, gray.height);
     SetPixelSizes(fit, layout);

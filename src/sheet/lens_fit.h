@@ -17,7 +17,8 @@ namespace wirolit {
 // distance in the photo to the image of its printed position, and every traced point of the
 // outline's stroke (sheet/outline_trace) its distance, before the lens, to the image of its
 // side's line. Points far from the rest's fit (a body over the outline, a misread corner) weigh
-// less and then nothing. The fit's rmsPx is the corners' residual with the lens, its
+// less and then nothing. The fit's rmsPx is the corners' residual with the lens (without the
+// marker of a corner left out, if there is one such marker and three others), its
 // rmsPxPlaneAlone the plane's alone. The plane alone is kept (a straight lens) when the lens
 // does not bring the residuals a quarter nearer, or would fold the picture over. Raises the
 // errors of FitSheetPlane, and of RefuseFitOffPlane with the fit kept.

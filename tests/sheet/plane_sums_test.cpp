@@ -149,3 +149,37 @@ TEST(MeasureOnSheet, GivesTheCentroidAlsoInPicturePixelsAndRefusesAnEmptyMask) {
     EXPECT_THROW(MeasureOnSheet(Bitmap(10, 10, PixelFormat::Mask1), fit, 1.0),
                  std::invalid_argument);
 }
+
+TEST(SumMaskOnSheet, ThroughAFittedLensAgreesWithEveryPixelsCornersMapped) {
+    // A disc and a ring in the corner of a 4000 x 3000 photo, where the lens bends lines most,
+    // against each pixel's own quadrilateral of its corners seen through the lens and the plane.
+    for (const double k1 : {-0.08, 0.08}) {
+        SCOPED_TRACE(k1);
+        SheetFit fit;
+        fit.pictureToSheet.m = {2e-4, 1e-5, 0.01, -2e-5, 2.1e-4, 0.02, 2e-6, 1e-6, 1};
+        fit.lens = CentredLens(4000, 3000, 3200, k1, 0.01);
+        Bitmap mask(4000, 3000, PixelFormat::Mask1);
+        AreaMoments reference;
+        std::vector<SheetVertex> square;
+        for (std::int32_t y = 2500; y < 3000; ++y) {
+            for (std::int32_t x = 3400; x < 4000; ++x) {
+                const double r = std::hypot(x - 3750, y - 2760);
+                if (r > 230 || (x < 3700 && r < 120 && r > 60)) continue;
+                mask.SetPixel(x, y, clBlack);
+                square.clear();
+                for (const auto& [dx, dy] : {std::pair{-0.5, -0.5}, std::pair{0.5, -0.5},
+                                             std::pair{0.5, 0.5}, std::pair{-0.5, 0.5}}) {
+                    const PlanePoint p = fit.ToSheet({x + dx, y + dy});
+                    square.push_back({p.x, p.y});
+                }
+                AddOutline(reference, square);
+                reference.pixels += 1;
+            }
+        }
+        OrientPositive(reference);
+        const AreaMoments sums = SumMaskOnSheet(mask, fit);
+        EXPECT_EQ(sums.pixels, reference.pixels);
+        ExpectSameProperties(ComputeMassProperties(sums, 1.0),
+                             ComputeMassProperties(reference, 1.0), 2e-6);
+    }
+}
