@@ -6,7 +6,6 @@
 #include <cmath>
 #include <span>
 #include <unsupported/Eigen/NonLinearOptimization>
-#include <unsupported/Eigen/NumericalDiff>
 
 #include "sheet/outline_trace.h"
 
@@ -17,17 +16,21 @@ namespace {
 using Vector = Eigen::VectorXd;
 
 // The outline's stroke is searched this far from where the fit of the corners alone puts it,
-// and then this far from where the fit with the outline puts it.
+// every few pixels of its length, and then at every pixel this far from where that fit puts it.
 constexpr double kFirstSearchPx = 12;
+constexpr int kFirstStridePx = 4;
 constexpr double kSecondSearchPx = 3;
 // Reweighting: residuals within kInlierScale robust deviations weigh fully, beyond it less
 // (Huber's weights), and beyond kOutlierScale nothing.
 constexpr double kInlierScale = 2;
 constexpr double kOutlierScale = 6;
 constexpr double kLeastDeviationPx = 0.1;
-constexpr int kReweightings = 3;
-// The lens is kept only if it brings the residuals this many times nearer than the plane alone.
+// The reweightings of the corners alone, of the outline searched for far and then near.
+constexpr std::array<int, 3> kReweightings{3, 1, 1};
+// The lens is kept only if it brings the residuals this many times nearer than the plane alone,
+// residuals below kLeastGainPx taken as that: nearer than that is the detection's own noise.
 constexpr double kKeptLensGain = 1.25;
+constexpr double kLeastGainPx = 0.02;
 
 // A corner seen and its printed position.
 struct CornerPair {
@@ -85,8 +88,38 @@ struct Frame {
     }
 };
 
+// A pin-hole picture point of the model and its derivatives along the plane's eight entries.
+struct SeenPoint {
+    PlanePoint u;
+    std::array<double, 8> dx{};
+    std::array<double, 8> dy{};
+};
+
+// An outline point through the lens of the model, and its derivatives along k1 and k2.
+struct Undistorted {
+    PlanePoint u;
+    PlanePoint dk1;
+    PlanePoint dk2;
+};
+
+Undistorted UndistortedOf(const RadialLens& lens, PlanePoint seen) {
+    Undistorted out{lens.Undistort(seen), {}, {}};
+    const double ex = seen.x - lens.cx, ey = seen.y - lens.cy;
+    const double rd = std::hypot(ex, ey) / lens.scale;
+    if (rd == 0) return out;
+    // u (1 + k1 u^2 + k2 u^4) = rd, so du/dk1 = -u^3 / (1 + 3 k1 u^2 + 5 k2 u^4) and
+    // du/dk2 = -u^5 / (...); the point moves along its radius by that.
+    const double u = std::hypot(out.u.x - lens.cx, out.u.y - lens.cy) / lens.scale;
+    const double u2 = u * u;
+    const double slope = 1 + u2 * (3 * lens.k1 + 5 * lens.k2 * u2);
+    const double along1 = -u * u2 / slope / rd, along2 = -u * u2 * u2 / slope / rd;
+    out.dk1 = {ex * along1, ey * along1};
+    out.dk2 = {ex * along2, ey * along2};
+    return out;
+}
+
 // The residuals of every corner (two each) and outline point (one each), each times the square
-// root of its weight.
+// root of its weight, and their Jacobian.
 struct Residuals {
     using Scalar = double;
     using InputType = Vector;
@@ -101,6 +134,10 @@ struct Residuals {
     std::array<std::array<PlanePoint, 2>, 4> sides{};  // each side's line on the sheet
     std::vector<double> cornerWeights;
     std::vector<double> outlineWeights;
+    // The outline points through the lens of the last k1 and k2 asked for, which the steps
+    // along the plane's entries keep.
+    mutable std::array<double, 2> undistortedFor{NAN, NAN};
+    mutable std::vector<Undistorted> undistorted;
 
     int inputs() const { return 10; }
     int values() const { return static_cast<int>(2 * corners.size() + outline.size()); }
@@ -112,28 +149,105 @@ struct Residuals {
         return lens;
     }
 
+    SeenPoint PinHole(const Vector& x, PlanePoint s) const {
+        const double sx = (s.x - frame->sheetMiddle.x) / frame->sheetUnit;
+        const double sy = (s.y - frame->sheetMiddle.y) / frame->sheetUnit;
+        const double qx = x[0] * sx + x[1] * sy + x[2];
+        const double qy = x[3] * sx + x[4] * sy + x[5];
+        const double qw = x[6] * sx + x[7] * sy + 1;
+        const double vx = qx / qw, vy = qy / qw, k = frame->unit / qw;
+        SeenPoint p;
+        p.u = {frame->centre.x + frame->unit * vx, frame->centre.y + frame->unit * vy};
+        p.dx = {k * sx, k * sy, k, 0, 0, 0, -k * vx * sx, -k * vx * sy};
+        p.dy = {0, 0, 0, k * sx, k * sy, k, -k * vy * sx, -k * vy * sy};
+        return p;
+    }
+
+    const std::vector<Undistorted>& OutlineThrough(const RadialLens& lens) const {
+        if (!(undistortedFor[0] == lens.k1 && undistortedFor[1] == lens.k2) ||
+            undistorted.size() != outline.size()) {
+            undistorted.resize(outline.size());
+            for (std::size_t k = 0; k < outline.size(); ++k)
+                undistorted[k] = UndistortedOf(lens, outline[k].seen);
+            undistortedFor = {lens.k1, lens.k2};
+        }
+        return undistorted;
+    }
+
     int operator()(const Vector& x, Vector& f) const {
-        const Homography h = frame->Denormalised(x);
         const RadialLens lens = LensOf(x);
         Eigen::Index i = 0;
         for (std::size_t k = 0; k < corners.size(); ++k) {
-            const PlanePoint p = lens.Distort(h.Map(corners[k].sheet));
+            const PlanePoint p = lens.Distort(PinHole(x, corners[k].sheet).u);
             const double w = std::sqrt(cornerWeights[k]);
             f[i++] = w * (p.x - corners[k].seen.x);
             f[i++] = w * (p.y - corners[k].seen.y);
         }
         std::array<std::array<double, 3>, 4> lines{};
         for (std::size_t s = 0; s < 4; ++s) {
-            const PlanePoint a = h.Map(sides[s][0]);
-            const PlanePoint b = h.Map(sides[s][1]);
+            const PlanePoint a = PinHole(x, sides[s][0]).u;
+            const PlanePoint b = PinHole(x, sides[s][1]).u;
             const double length = std::hypot(b.x - a.x, b.y - a.y);
             const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
             lines[s] = {nx, ny, -(nx * a.x + ny * a.y)};
         }
+        const std::vector<Undistorted>& through = OutlineThrough(lens);
         for (std::size_t k = 0; k < outline.size(); ++k) {
-            const PlanePoint u = lens.Undistort(outline[k].seen);
+            const PlanePoint u = through[k].u;
             const auto& l = lines[static_cast<std::size_t>(outline[k].side)];
             f[i++] = std::sqrt(outlineWeights[k]) * (l[0] * u.x + l[1] * u.y + l[2]);
+        }
+        return 0;
+    }
+
+    int df(const Vector& x, Eigen::MatrixXd& jacobian) const {
+        const RadialLens lens = LensOf(x);
+        const double s2 = lens.scale * lens.scale;
+        Eigen::Index i = 0;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const SeenPoint p = PinHole(x, corners[k].sheet);
+            const double w = std::sqrt(cornerWeights[k]);
+            // Distort: c + d g(r^2), d = u - c; its derivative g I + d (dg/du)^T.
+            const double dx = p.u.x - lens.cx, dy = p.u.y - lens.cy;
+            const double r2 = (dx * dx + dy * dy) / s2;
+            const double g = 1 + r2 * (lens.k1 + lens.k2 * r2);
+            const double gp = 2 * (lens.k1 + 2 * lens.k2 * r2) / s2;
+            const double xx = g + gp * dx * dx, xy = gp * dx * dy, yy = g + gp * dy * dy;
+            for (Eigen::Index j = 0; j < 8; ++j) {
+                const auto e = static_cast<std::size_t>(j);
+                jacobian(i, j) = w * (xx * p.dx[e] + xy * p.dy[e]);
+                jacobian(i + 1, j) = w * (xy * p.dx[e] + yy * p.dy[e]);
+            }
+            jacobian(i, 8) = w * dx * r2;
+            jacobian(i, 9) = w * dx * r2 * r2;
+            jacobian(i + 1, 8) = w * dy * r2;
+            jacobian(i + 1, 9) = w * dy * r2 * r2;
+            i += 2;
+        }
+        std::array<std::array<SeenPoint, 2>, 4> ends{};
+        for (std::size_t s = 0; s < 4; ++s)
+            ends[s] = {PinHole(x, sides[s][0]), PinHole(x, sides[s][1])};
+        const std::vector<Undistorted>& through = OutlineThrough(lens);
+        for (std::size_t k = 0; k < outline.size(); ++k) {
+            // r = (d x w) / L, d = B - A, w = U - A, L = |d|.
+            const auto& [a, b] = ends[static_cast<std::size_t>(outline[k].side)];
+            const double w = std::sqrt(outlineWeights[k]);
+            const double dx = b.u.x - a.u.x, dy = b.u.y - a.u.y;
+            const double length = std::hypot(dx, dy), l2 = length * length;
+            const PlanePoint u = through[k].u;
+            const double wx = u.x - a.u.x, wy = u.y - a.u.y;
+            const double r = (dx * wy - dy * wx) / length;
+            const double bx = wy / length - r * dx / l2, by = -wx / length - r * dy / l2;
+            const double ax = (dy - wy) / length + r * dx / l2;
+            const double ay = (wx - dx) / length + r * dy / l2;
+            for (Eigen::Index j = 0; j < 8; ++j) {
+                const auto e = static_cast<std::size_t>(j);
+                jacobian(i, j) = w * (ax * a.dx[e] + ay * a.dy[e] + bx * b.dx[e] + by * b.dy[e]);
+            }
+            const double ux = -dy / length, uy = dx / length;
+            jacobian(i, 8) = w * (ux * through[k].dk1.x + uy * through[k].dk1.y);
+            jacobian(i, 9) = w * (ux * through[k].dk2.x + uy * through[k].dk2.y);
+            ++i;
         }
         return 0;
     }
@@ -178,19 +292,21 @@ double WeightedRms(const Residuals& model, const Vector& x) {
     return std::sqrt(f.squaredNorm() / std::max(weights, 1.0));
 }
 
-void Minimise(const Residuals& model, Vector& x) {
-    Eigen::NumericalDiff<Residuals> numeric(model);
-    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Residuals>> solver(numeric);
+void Minimise(Residuals& model, Vector& x) {
+    Eigen::LevenbergMarquardt<Residuals> solver(model);
     solver.parameters.maxfev = 2000;
+    // Steps of a millionth of the parameters move no point by more than some 0.003 px.
+    solver.parameters.xtol = 1e-6;
+    solver.parameters.ftol = 1e-8;
     solver.minimize(x);
 }
 
-// Fits `x` to the corners and outline points, reweighting kReweightings times.
-void RobustFit(Residuals& model, Vector& x) {
+// Fits `x` to the corners and outline points, reweighting `rounds` times.
+void RobustFit(Residuals& model, Vector& x, int rounds) {
     model.cornerWeights.assign(model.corners.size(), 1.0);
     model.outlineWeights.assign(model.outline.size(), 1.0);
     std::vector<double> corner, outline;
-    for (int round = 0; round < kReweightings; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Minimise(model, x);
         Distances(model, x, corner, outline);
         Reweigh(corner, model.cornerWeights);
@@ -233,13 +349,14 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
         fit.lens = model.LensOf(at);
     };
     // The corners alone first, so that the outline is searched for where the lens puts it.
-    RobustFit(model, x);
+    RobustFit(model, x, kReweightings[0]);
     take(x);
     std::vector<OutlinePoint> outline;
-    for (const double search : {kFirstSearchPx, kSecondSearchPx}) {
-        outline = TraceOutline(gray, fit, layout, search);
+    for (std::size_t stage = 1; stage <= 2; ++stage) {
+        outline = stage == 1 ? TraceOutline(gray, fit, layout, kFirstSearchPx, kFirstStridePx)
+                             : TraceOutline(gray, fit, layout, kSecondSearchPx);
         model.outline = outline;
-        RobustFit(model, x);
+        RobustFit(model, x, kReweightings[stage]);
         take(x);
     }
 
@@ -250,7 +367,8 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
     const double farthest = std::hypot(frame.centre.x + 0.5, frame.centre.y + 0.5);
     const Vector planeAlone = frame.Normalised(plane.sheetToPicture);
     if (!(fit.lens.SeenReach() > farthest) ||
-        !(WeightedRms(model, planeAlone) > kKeptLensGain * WeightedRms(model, x))) {
+        !(WeightedRms(model, planeAlone) >
+          kKeptLensGain * std::max(WeightedRms(model, x), kLeastGainPx))) {
         RefuseFitOffPlane(plane);
         return plane;
     }

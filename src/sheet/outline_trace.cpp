@@ -63,7 +63,7 @@ double StrokeCentre(const GrayPicture& gray, PlanePoint p, PlanePoint normal, do
 }  // namespace
 
 std::vector<OutlinePoint> TraceOutline(const GrayPicture& gray, const SheetFit& fit,
-                                       const SheetLayout& layout, double searchPx) {
+                                       const SheetLayout& layout, double searchPx, int stridePx) {
     const std::array<PlanePoint, 4> area = layout.WorkingArea();
     const double reach = searchPx + layout.outlineWidthMm / 1000 / fit.pixelSizeMinM;
     std::vector<OutlinePoint> points;
@@ -76,7 +76,7 @@ std::vector<OutlinePoint> TraceOutline(const GrayPicture& gray, const SheetFit& 
         const PlanePoint from = fit.ToPicture(a);
         const PlanePoint to = fit.ToPicture(b);
         const int steps = static_cast<int>(std::hypot(to.x - from.x, to.y - from.y));
-        for (int s = 0; s <= steps; ++s) {
+        for (int s = 0; s <= steps; s += stridePx) {
             const double t = length * s / std::max(steps, 1);
             if (t < kCornerClearanceM || t > length - kCornerClearanceM) continue;
             const PlanePoint onSheet{a.x + along.x * t, a.y + along.y * t};

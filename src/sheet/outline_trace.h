@@ -19,11 +19,13 @@ struct OutlinePoint {
 };
 
 // Where the photo's darkness across the stroke centres, along each side of the working area's
-// outline as `fit` predicts it, searched within `searchPx` of the prediction: at every pixel
-// of its length, except near the corners, where the sides' strokes meet. A place where no
+// outline as `fit` predicts it, searched within `searchPx` of the prediction: every `stridePx`
+// pixels of its length (every pixel with 1), except near the corners, where the sides' strokes
+// meet. A place where no
 // stroke darker than the paper shows (a body over it, a shadow's edge, the photo's border) gives
 // no point.
 std::vector<OutlinePoint> TraceOutline(const GrayPicture& gray, const SheetFit& fit,
-                                       const SheetLayout& layout, double searchPx);
+                                       const SheetLayout& layout, double searchPx,
+                                       int stridePx = 1);
 
 }  // namespace wirolit

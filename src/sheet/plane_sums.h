@@ -23,10 +23,12 @@ namespace wirolit {
 
 // The longest chord of a run's bent side through a fitted lens, in picture columns. The chord of
 // a line bent by the lens lies within kappa L^2 / 8 of it (kappa its curvature, at most some
-// 3e-5 per pixel at |k1| = 0.08 and f = 3200 px over a 4000 x 3000 picture): 2.4e-4 px for 8
+// 3e-5 per pixel at |k1| = 0.08 and f = 3200 px over a 4000 x 3000 picture): 1e-3 px for 16
 // columns, and where two rows' chords of their shared line meet at the ends of runs, the sliver
-// between them is under kappa L^3 / 16, about 1e-3 px^2 a run's end.
-inline constexpr std::int64_t kLensChordPx = 8;
+// between them is under kappa L^3 / 16, about 8e-3 px^2 a run's end. A disc of 230 px radius in
+// a corner of the picture, where the lens bends most, comes within 1e-6 of the sums of each of
+// its pixels' own quadrilaterals (tests/sheet/plane_sums_test.cpp).
+inline constexpr std::int64_t kLensChordPx = 16;
 
 // A point of the sheet in extended precision.
 struct SheetVertex {

@@ -11,7 +11,7 @@ namespace wirolit {
 namespace {
 
 // A side of the rectangle seen through a fitted lens is followed by this many chords.
-constexpr int kOutlineSteps = 256;
+constexpr int kOutlineSteps = 64;
 
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
@@ -70,39 +70,42 @@ RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomR
     RowSpans spans;
     spans.begin.assign(static_cast<std::size_t>(std::max(height, 0)), 0);
     spans.end.assign(spans.begin.size(), 0);
-    std::vector<double> crossings;
-    for (std::int32_t y = 0; y < height; ++y) {
-        crossings.clear();
-        for (std::size_t k = 0; k < seen.size(); ++k) {
-            const PlanePoint a = seen[k];
-            const PlanePoint b = seen[(k + 1) % seen.size()];
-            if ((a.y <= y && y <= b.y) || (b.y <= y && y <= a.y)) {
-                const double x = a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-                crossings.push_back(x);
-                if (a.y == b.y) crossings.push_back(b.x);
-            }
+    // Each side's crossings of the rows it spans, ends included (a level side gives both).
+    std::vector<std::vector<double>> crossings(spans.begin.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        const PlanePoint a = seen[k];
+        const PlanePoint b = seen[(k + 1) % seen.size()];
+        const double low = std::max(std::ceil(std::min(a.y, b.y)), 0.0);
+        const double high = std::min(std::floor(std::max(a.y, b.y)), height - 1.0);
+        for (double row = low; row <= high; ++row) {
+            const auto y = static_cast<std::int32_t>(row);
+            std::vector<double>& at = crossings[static_cast<std::size_t>(y)];
+            at.push_back(a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+            if (a.y == b.y) at.push_back(b.x);
         }
-        if (crossings.empty()) continue;
-        std::sort(crossings.begin(), crossings.end());
+    }
+    for (std::size_t r = 0; r < crossings.size(); ++r) {
+        std::vector<double>& at = crossings[r];
+        if (at.empty()) continue;
+        std::sort(at.begin(), at.end());
         // A convex outline gives the row one stretch inside it. A side bent inward (a lens's
         // pincushion) can give two near its corners; the longer one is kept, so that the span
         // never holds the outline's own ink.
-        double from = crossings.front();
-        double to = crossings.back();
-        if (steps > 1 && crossings.size() >= 4) {
-            from = crossings[0];
-            to = crossings[1];
-            for (std::size_t k = 2; k + 1 < crossings.size(); k += 2) {
-                if (crossings[k + 1] - crossings[k] > to - from) {
-                    from = crossings[k];
-                    to = crossings[k + 1];
+        double from = at.front();
+        double to = at.back();
+        if (steps > 1 && at.size() >= 4) {
+            from = at[0];
+            to = at[1];
+            for (std::size_t k = 2; k + 1 < at.size(); k += 2) {
+                if (at[k + 1] - at[k] > to - from) {
+                    from = at[k];
+                    to = at[k + 1];
                 }
             }
         }
         const double last = static_cast<double>(width);
         const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
         const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
-        const auto r = static_cast<std::size_t>(y);
         spans.begin[r] = b;
         spans.end[r] = std::max(b, e);
     }
