@@ -29,8 +29,10 @@ double Bilinear(const GrayPicture& gray, double x, double y) {
 // The offset along `normal` from `p` where the profile's darkness centres, or NaN.
 double StrokeCentre(const GrayPicture& gray, PlanePoint p, PlanePoint normal, double reach) {
     const int half = static_cast<int>(std::ceil(reach / kProfileStepPx));
-    const double ex = p.x + normal.x * reach, ey = p.y + normal.y * reach;
-    const double sx = p.x - normal.x * reach, sy = p.y - normal.y * reach;
+    // The profile's ends, its farthest samples: every sample between lies inside with them.
+    const double end = half * kProfileStepPx;
+    const double ex = p.x + normal.x * end, ey = p.y + normal.y * end;
+    const double sx = p.x - normal.x * end, sy = p.y - normal.y * end;
     const auto inside = [&](double x, double y) {
         return x >= 0 && y >= 0 && x < gray.width - 1 && y < gray.height - 1;
     };
@@ -75,7 +77,11 @@ std::vector<OutlinePoint> TraceOutline(const GrayPicture& gray, const SheetFit& 
         const PlanePoint across{-along.y, along.x};
         const PlanePoint from = fit.ToPicture(a);
         const PlanePoint to = fit.ToPicture(b);
-        const int steps = static_cast<int>(std::hypot(to.x - from.x, to.y - from.y));
+        // A pixel apart, or fewer where a fit far off the picture sees the side longer than
+        // the picture's whole border.
+        const double seen = std::hypot(to.x - from.x, to.y - from.y);
+        const double most = 2.0 * (gray.width + gray.height);
+        const int steps = std::isfinite(seen) ? static_cast<int>(std::min(seen, most)) : 0;
         for (int s = 0; s <= steps; s += stridePx) {
             const double t = length * s / std::max(steps, 1);
             if (t < kCornerClearanceM || t > length - kCornerClearanceM) continue;
