@@ -361,14 +361,21 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
     }
 
     // The lens is kept when it explains what the plane alone cannot: the corners and outline
-    // points, each with its last weight, lie kKeptLensGain times nearer its fit. A photo
-    // through a lens as straight as the detection can tell keeps the plane alone, and with it
-    // the exact quadrilaterals, rather than fit the traces' own small biases.
+    // points, each with its last weight, and the corners alone, each lie kKeptLensGain times
+    // nearer its fit. A photo through a lens as straight as the detection can tell keeps the
+    // plane alone, and with it the exact quadrilaterals, rather than fit the traces' own small
+    // biases (the light falling across a stroke, the JPEG's blocks), which the corners do not
+    // share.
     const double farthest = std::hypot(frame.centre.x + 0.5, frame.centre.y + 0.5);
     const Vector planeAlone = frame.Normalised(plane.sheetToPicture);
-    if (!(fit.lens.SeenReach() > farthest) ||
-        !(WeightedRms(model, planeAlone) >
-          kKeptLensGain * std::max(WeightedRms(model, x), kLeastGainPx))) {
+    Residuals cornersAlone = model;
+    cornersAlone.outline = {};
+    cornersAlone.outlineWeights.clear();
+    const auto gains = [&](const Residuals& m) {
+        return WeightedRms(m, planeAlone) >
+               kKeptLensGain * std::max(WeightedRms(m, x), kLeastGainPx);
+    };
+    if (!(fit.lens.SeenReach() > farthest) || !gains(model) || !gains(cornersAlone)) {
         RefuseFitOffPlane(plane);
         return plane;
     }

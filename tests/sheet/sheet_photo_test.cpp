@@ -272,8 +272,9 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
         {30, 230, 75, 0.8, 4000, 3000, 2}, {40, 320, 160, 0.9, 4000, 3000, 3},
         {40, 50, 300, 0.5, 4000, 3000, 0},
     };
-    std::printf("%-6s %-5s %-10s | %8s %8s %9s %9s | %10s %10s\n", "slant", "fill", "body",
-                "area %", "polar %", "centre mm", "angle deg", "1-mk area%", "1-mk polar%");
+    std::printf("%-6s %-5s %-10s | %8s %8s %9s %9s | %10s %10s | %11s %11s\n", "slant", "fill",
+                "body", "area %", "polar %", "centre mm", "angle deg", "1-mk area%", "1-mk polar%",
+                "plane area%", "plane polar%");
     for (const Shot& shot : shots) {
         SCOPED_TRACE(::testing::Message() << shot.slantDeg << " deg, fill " << shot.fill);
         ScratchFolder folder;
@@ -289,6 +290,8 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
             FitSheetWithLens(own, layout, GrayOf(photo), samples::CameraFocalPx(pose, layout));
         EXPECT_LT(fit.rmsPx, 1.0);
         EXPECT_LT(std::abs(fit.lens.k1), 0.005);
+        // Beside it, the plane alone (--lens none).
+        const SheetFit plane = FitSheet(own, layout, photo.Width(), photo.Height());
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Body& body = bodies[i];
             SCOPED_TRACE(body.name);
@@ -337,11 +340,14 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
             }
             const double pixelSize = layout.markers.front().sideMm / 1000 / side;
             const MassProperties common = ComputeMassProperties(SumMask(mask), pixelSize, 1.0);
-            std::printf("%-6.0f %-5.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f\n",
-                        shot.slantDeg, 100 * shot.fill, body.name, 100 * areaError,
-                        100 * polarError, centreError, angleError,
-                        100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
-                        100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
+            const MassProperties alone = MeasureOnSheet(mask, plane, 1.0);
+            std::printf(
+                "%-6.0f %-5.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f | %11.3f %11.3f\n",
+                shot.slantDeg, 100 * shot.fill, body.name, 100 * areaError, 100 * polarError,
+                centreError, angleError, 100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
+                100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar,
+                100 * (alone.areaM2 - truth.areaM2) / truth.areaM2,
+                100 * (alone.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
         }
     }
 }
