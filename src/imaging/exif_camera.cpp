@@ -62,8 +62,9 @@ CameraTags TagsOfSegment(std::span<const std::uint8_t> segment) {
     tags.focalMm = Number(data.get(), EXIF_TAG_FOCAL_LENGTH);
     tags.planeXPerUnit = Number(data.get(), EXIF_TAG_FOCAL_PLANE_X_RESOLUTION);
     tags.pixelXDimension = Number(data.get(), EXIF_TAG_PIXEL_X_DIMENSION);
-    // 2 inches (the default), 3 centimetres, and 4 and 5 the millimetres and micrometres that
-    // some cameras write.
+    if (!tags.planeXPerUnit) return tags;
+    // Of the resolution: 2 inches (the default), 3 centimetres, and 4 and 5 the millimetres and
+    // micrometres that some cameras write.
     const double unit = Number(data.get(), EXIF_TAG_FOCAL_PLANE_RESOLUTION_UNIT).value_or(2);
     if (unit == 2) tags.planeUnitMm = 25.4;
     if (unit == 3) tags.planeUnitMm = 10;
