@@ -389,9 +389,9 @@ void SetPixelSizes(SheetFit& fit, const SheetLayout& layout) {
     }
 }
 
-void RefuseFitOffPlane(const SheetFit& fit) {
+void RefuseFitOffPlane(const SheetFit& fit, bool lensFitted) {
     if (fit.rmsPx > kMaxSheetRmsPx) {
-        const std::string cause = fit.lens.Straight()
+        const std::string cause = !lensFitted
                                       ? "the sheet does not lie flat, or the lens bends lines"
                                       : "the sheet does not lie flat, even with the lens's "
                                         "distortion fitted";

@@ -75,8 +75,9 @@ void CheckHorizon(const SheetFit& fit, const SheetLayout& layout, std::int32_t w
 // Sets the fit's least and greatest pixel sizes over the working area's corners.
 void SetPixelSizes(SheetFit& fit, const SheetLayout& layout);
 
-// Raises the picture's error when the fit's RMS residual is above kMaxSheetRmsPx.
-void RefuseFitOffPlane(const SheetFit& fit);
+// Raises the picture's error when the fit's RMS residual is above kMaxSheetRmsPx; its text says
+// whether the lens's distortion was fitted too (`lensFitted`), kept or not.
+void RefuseFitOffPlane(const SheetFit& fit, bool lensFitted = false);
 
 // FitSheetPlane, refused by RefuseFitOffPlane.
 SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,

@@ -376,7 +376,7 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
                kKeptLensGain * std::max(WeightedRms(m, x), kLeastGainPx);
     };
     if (!(fit.lens.SeenReach() > farthest) || !gains(model) || !gains(cornersAlone)) {
-        RefuseFitOffPlane(plane);
+        RefuseFitOffPlane(plane, true);
         return plane;
     }
     std::vector<double> cornerDistances, unused;
@@ -410,7 +410,7 @@ SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const Shee
     fit.rmsPxPlaneAlone = plane.rmsPx;
     CheckHorizon(fit, layout, gray.width, gray.height);
     SetPixelSizes(fit, layout);
-    RefuseFitOffPlane(fit);
+    RefuseFitOffPlane(fit, true);
     return fit;
 }
 
