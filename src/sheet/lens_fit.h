@@ -20,9 +20,9 @@ namespace wirolit {
 // less and then nothing. The fit's rmsPx is the corners' residual with the lens (without the
 // marker of a corner left out, if there is one such marker and three others), its
 // rmsPxPlaneAlone the plane's alone. The plane alone is kept (a straight lens) when the lens
-// does not bring the residuals, all of them and the corners' alone, a quarter nearer, or would
-// fold the picture over. Raises the errors of FitSheetPlane, and of RefuseFitOffPlane with the
-// fit kept (its text saying that the lens was fitted).
+// does not bring the residuals, all of them and the corners' alone, to within 1 / 1.25 of the
+// plane's, or would fold the picture over. Raises the errors of FitSheetPlane, and of
+// RefuseFitOffPlane with the fit kept (its text saying that the lens was fitted).
 SheetFit FitSheetWithLens(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
                           const GrayPicture& gray, double focalPx);
 
