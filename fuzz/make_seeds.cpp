@@ -799,15 +799,16 @@ Bytes SheetHeader(std::uint8_t flags, int width, int height) {
 }
 
 // A photo of the printed sheet from the samples' renderer, its pixels one gray byte each or
-// three colour bytes.
+// three colour bytes; through a lens of `k1`, with the flag that fits the lens, unless that is 0.
 Bytes SheetPicture(const std::filesystem::path& scratch, wirolit::Paper paper, bool colour,
-                   int width, int height) {
+                   int width, int height, double k1 = 0) {
     wirolit::samples::SheetPhotoOptions options;
     options.paper = paper;
     options.width = width;
     options.height = height;
     options.fill = 0.95;
     options.slantDeg = 12;
+    options.lensK1 = k1;
     const std::string file = (scratch / "sheet-seed.jpg").string();
     if (!wirolit::samples::WriteSheetPhoto(file, options))
         throw std::runtime_error("cannot write " + file);
@@ -817,7 +818,8 @@ Bytes SheetPicture(const std::filesystem::path& scratch, wirolit::Paper paper, b
                                                      : paper == wirolit::Paper::A3   ? 2
                                                                                      : 0);
     Bytes bytes =
-        SheetHeader(static_cast<std::uint8_t>(paperBits | (colour ? 8 : 0)), width, height);
+        SheetHeader(static_cast<std::uint8_t>(paperBits | (colour ? 8 : 0) | (k1 != 0 ? 32 : 0)),
+                    width, height);
     for (std::int32_t y = 0; y < picture.Height(); ++y) {
         for (std::int32_t x = 0; x < picture.Width(); ++x) {
             const wirolit::ColourValue c = picture.Pixel(x, y);
@@ -835,10 +837,10 @@ Bytes SheetPicture(const std::filesystem::path& scratch, wirolit::Paper paper, b
 }
 
 // The A4 sheet's marker corners seen through `view` (sheet metres to picture pixels), the first
-// `count` markers, in a 640 x 480 picture.
-Bytes SheetCorners(const wirolit::Homography& view, std::size_t count) {
+// `count` markers, in a 640 x 480 picture, with the flag that fits the lens too if `lens`.
+Bytes SheetCorners(const wirolit::Homography& view, std::size_t count, bool lens = false) {
     const wirolit::SheetLayout& layout = wirolit::LayoutOf(wirolit::Paper::A4);
-    Bytes bytes = SheetHeader(4, 640, 480);
+    Bytes bytes = SheetHeader(lens ? 4 | 32 : 4, 640, 480);
     for (std::size_t i = 0; i < count && i < layout.markers.size(); ++i) {
         const wirolit::SheetMarker& m = layout.markers[i];
         bytes.push_back(static_cast<std::uint8_t>(m.id));
@@ -863,7 +865,9 @@ std::vector<Seed> SheetSeeds(const std::filesystem::path& scratch) {
             {"letter-colour", SheetPicture(scratch, wirolit::Paper::Letter, true, 400, 300)},
             {"corners-straight", SheetCorners(straight, 10)},
             {"corners-slanted", SheetCorners(slanted, 10)},
-            {"corners-top-row", SheetCorners(slanted, 3)}};
+            {"corners-top-row", SheetCorners(slanted, 3)},
+            {"a4-gray-lens", SheetPicture(scratch, wirolit::Paper::A4, false, 560, 420, -0.08)},
+            {"corners-slanted-lens", SheetCorners(slanted, 10, true)}};
 }
 
 void WriteAll(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {

@@ -1,4 +1,5 @@
-// The sheet's path on arbitrary pictures: the markers found, the plane fitted, the working area's
+// The sheet's path on arbitrary pictures: the markers found, the plane fitted (alone, or with the
+// lens from the corners and the outline traced in the picture), the working area's
 // spans, its automatic threshold, the paper's grain, the bodies classified in it (from the gray
 // picture's sums, which must give the body that the picture itself gives) and summed on the
 // sheet's plane. Bytes make a small picture and the paper, or the paper and the marker corners
@@ -6,9 +7,10 @@
 // may crash, and a measurement that succeeds has finite numbers of the right signs throughout.
 //
 // Byte 0: bits 0-1 the paper (3 also A4), bit 2 corners instead of pixels, bit 3 pixels of three
-// bytes (else one gray byte), bit 4 a light body. Bytes 1-4 the width and height, little-endian,
-// 1 to 640 and 1 to 480. Then the pixels row by row, white past the bytes; or markers of 17 bytes
-// each: the ID, then four corners of two little-endian int16 in sixteenths of a pixel.
+// bytes (else one gray byte), bit 4 a light body, bit 5 the lens fitted with the plane. Bytes 1-4
+// the width and height, little-endian, 1 to 640 and 1 to 480. Then the pixels row by row, white
+// past the bytes; or markers of 17 bytes each: the ID, then four corners of two little-endian int16
+// in sixteenths of a pixel.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,8 +22,10 @@
 #include "detection/auto_threshold.h"
 #include "detection/segmentation.h"
 #include "platform/errors.h"
+#include "sheet/camera.h"
 #include "sheet/gray_picture.h"
 #include "sheet/homography.h"
+#include "sheet/lens_fit.h"
 #include "sheet/markers.h"
 #include "sheet/paper_grain.h"
 #include "sheet/paper_level.h"
@@ -81,6 +85,11 @@ void CheckFit(const SheetFit& fit) {
     Check(0 < fit.pixelSizeMinM && fit.pixelSizeMinM <= fit.pixelSizeMaxM);
     for (const double v : fit.pictureToSheet.m) Check(Finite(v));
     for (const double v : fit.sheetToPicture.m) Check(Finite(v));
+    Check(Finite(fit.rmsPxPlaneAlone) && fit.rmsPxPlaneAlone >= 0);
+    Check(Finite(fit.lens.k1) && Finite(fit.lens.k2));
+    // A lens kept is one to one over the whole picture.
+    Check(fit.lens.Straight() ||
+          fit.lens.SeenReach() > std::hypot(fit.lens.cx + 0.5, fit.lens.cy + 0.5));
 }
 
 void CheckBody(const MassProperties& p) {
@@ -140,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool corners = (data[0] >> 2) & 1;
     const bool colour = (data[0] >> 3) & 1;
     const BodyTone tone = (data[0] >> 4) & 1 ? BodyTone::Light : BodyTone::Dark;
+    const bool lens = (data[0] >> 5) & 1;
     const std::int32_t width = 1 + Word(data + 1) % 640;
     const std::int32_t height = 1 + Word(data + 3) % 480;
     const SheetLayout& layout = LayoutOf(paper);
@@ -160,7 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::vector<DetectedMarker> own = SheetMarkersOrError(found, paper);
         Check(own.size() >= 3);
-        const SheetFit fit = FitSheet(own, layout, width, height);
+        const SheetFit fit =
+            lens ? FitSheetWithLens(own, layout, GrayOf(picture), AssumedFocalPx(width, height))
+                 : FitSheet(own, layout, width, height);
         CheckFit(fit);
         MeasureInWorkingArea(std::move(picture), fit, layout, tone);
     } catch (const Exception&) {

@@ -51,6 +51,7 @@ Matrix3 AboutX(double degrees) {
 struct Camera {
     Homography view;
     std::array<double, 3> centre{};
+    double focal = 1;
 };
 
 Camera PinHole(const CameraPose& o, const SheetLayout& l) {
@@ -68,25 +69,51 @@ Camera PinHole(const CameraPose& o, const SheetLayout& l) {
         g.m[3 * r + 1] = ay;
         g.m[3 * r + 2] = -(ax * centre[0] + ay * centre[1] + az * centre[2]);
     }
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    // The camera's axis meets the picture at its centre, where the page's centre is seen; the
+    // focal length makes the page reach its share of the picture on the tighter side.
+    double reachX = 0, reachY = 0;
     for (const PlanePoint c :
          {PlanePoint{0, 0}, PlanePoint{l.pageWidthMm, 0}, PlanePoint{l.pageWidthMm, l.pageHeightMm},
           PlanePoint{0, l.pageHeightMm}}) {
         const PlanePoint p = g.Map(c);
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        reachX = std::max(reachX, std::abs(p.x));
+        reachY = std::max(reachY, std::abs(p.y));
     }
-    const double f = o.fill * std::min(o.width / (maxX - minX), o.height / (maxY - minY));
-    const double cx = (o.width - 1) / 2.0 - f * (minX + maxX) / 2;
-    const double cy = (o.height - 1) / 2.0 - f * (minY + maxY) / 2;
+    const double f = o.fill * std::min(o.width / (2 * reachX), o.height / (2 * reachY));
+    const double cx = (o.width - 1) / 2.0;
+    const double cy = (o.height - 1) / 2.0;
     g.m = Multiply({f, 0, cx, 0, f, cy, 0, 0, 1}, g.m);
-    return {g, centre};
+    return {g, centre, f};
+}
+
+// Where the pin-hole shows the point that the lens shows at (x, y): the fixed point of
+// p = c + (seen - c) / (1 + k1 r(p)^2 + k2 r(p)^4), found by iterating that map.
+PlanePoint WithoutLens(const SheetPhotoOptions& o, double focal, double x, double y) {
+    if (o.lensK1 == 0 && o.lensK2 == 0) return {x, y};
+    const double cx = (o.width - 1) / 2.0, cy = (o.height - 1) / 2.0;
+    const double dx = (x - cx) / focal, dy = (y - cy) / focal;
+    double ux = dx, uy = dy;
+    for (int i = 0; i < 16; ++i) {
+        const double r2 = ux * ux + uy * uy;
+        const double factor = 1 + o.lensK1 * r2 + o.lensK2 * r2 * r2;
+        ux = dx / factor;
+        uy = dy / factor;
+    }
+    return {cx + ux * focal, cy + uy * focal};
 }
 
 }  // namespace
 
 Homography CameraView(const CameraPose& pose, const SheetLayout& layout) {
     return PinHole(pose, layout).view;
+}
+
+double CameraFocalPx(const CameraPose& pose, const SheetLayout& layout) {
+    return PinHole(pose, layout).focal;
+}
+
+CameraPose PoseOf(const SheetPhotoOptions& o) {
+    return {o.slantDeg, o.turnDeg, o.rollDeg, o.fill, o.width, o.height};
 }
 
 double LaidPart::AreaMm2() const {
@@ -439,8 +466,7 @@ std::vector<double> GaussianWeights(double sigma) {
 
 SheetPhoto RenderSheetPhoto(const SheetPhotoOptions& o) {
     const SheetLayout& layout = LayoutOf(o.paper);
-    const Camera camera =
-        PinHole({o.slantDeg, o.turnDeg, o.rollDeg, o.fill, o.width, o.height}, layout);
+    const Camera camera = PinHole(PoseOf(o), layout);
     const Homography toPage = camera.view.Inverse();
     const Scene scene(o, camera.centre);
     const Screen screen(o);
@@ -455,7 +481,8 @@ SheetPhoto RenderSheetPhoto(const SheetPhotoOptions& o) {
         std::array<bool, 3> met{};
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
-                const PlanePoint p = toPage.Map({x - 0.5 + (i + 0.5) / n, y - 0.5 + (j + 0.5) / n});
+                const PlanePoint p = toPage.Map(
+                    WithoutLens(o, camera.focal, x - 0.5 + (i + 0.5) / n, y - 0.5 + (j + 0.5) / n));
                 Surface surface = Surface::Page;
                 const Rgb seen = scene.At(p.x, p.y, surface);
                 const std::array<double, 3> lit = screen.Lit(p.x, p.y);

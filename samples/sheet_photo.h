@@ -97,6 +97,11 @@ struct SheetPhotoOptions {
     double blurPx = 0;
     double noiseLevels = 0;
     int jpegQuality = 92;
+    // The lens's radial distortion about the picture's centre (Brown's k1 and k2 of coordinates
+    // normalised by the camera's focal length): the point that the pin-hole shows at p shows at
+    // c + (p - c)(1 + k1 r^2 + k2 r^4). Negative k1 is barrel distortion, positive pincushion.
+    double lensK1 = 0;
+    double lensK2 = 0;
 };
 
 // The disc and the plate, in sheet millimetres (from the working area's top-left corner, x to
@@ -151,9 +156,16 @@ struct CameraPose {
 };
 
 // The camera's map from page millimetres to picture pixels (pixel centres on whole numbers): it
-// looks at the page's centre from 500 mm, and its focal length and principal point make the page
-// fill its share of the picture, centred.
+// looks at the page's centre from 500 mm, which it sees at the picture's centre (its principal
+// point, as a camera's is), and its focal length makes the page fill its share of the picture on
+// the tighter side.
 Homography CameraView(const CameraPose& pose, const SheetLayout& layout);
+
+// That camera's focal length in pixels.
+double CameraFocalPx(const CameraPose& pose, const SheetLayout& layout);
+
+// The pose of the options' camera.
+CameraPose PoseOf(const SheetPhotoOptions& options);
 
 // The photo's red, green and blue pixels, rows top down.
 struct SheetPhoto {

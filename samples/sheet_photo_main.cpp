@@ -55,7 +55,10 @@ constexpr const char* kUsage =
     "The camera's faults:\n"
     "  blur=PX                  a Gaussian blur of this standard deviation (0)\n"
     "  noise=LEVELS             sensor noise of this standard deviation (0)\n"
-    "  quality=Q                the JPEG's quality, 1 to 100 (92)\n";
+    "  quality=Q                the JPEG's quality, 1 to 100 (92)\n"
+    "  k1=K k2=K                the lens's radial distortion, of coordinates normalised by the\n"
+    "                           focal length (0: a pin-hole's straight lines)\n"
+    "  focal=1                  also print the camera's focal length, {\"focal_px\": F}\n";
 
 std::optional<std::array<double, 3>> ColourFromText(const std::string& text) {
     using wirolit::samples::kGreyPart;
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
                                                 {"radial", FallOff::Radial}};
     SheetPhotoOptions o;
     bool truth = false;
+    bool focal = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::size_t eq = arg.find('=');
@@ -136,6 +140,12 @@ int main(int argc, char** argv) {
             o.lampTurnDeg = number;
         } else if (key == "shadow" && share) {
             o.shadowLight = number;
+        } else if (key == "k1") {
+            o.lensK1 = number;
+        } else if (key == "k2") {
+            o.lensK2 = number;
+        } else if (key == "focal") {
+            focal = value == "1";
         } else if (key == "truth") {
             truth = value == "1";
         } else if (key == "falloff" && share) {
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }
+    if (focal) std::printf("{\"focal_px\": %.17g}\n", CameraFocalPx(PoseOf(o), LayoutOf(o.paper)));
     if (truth) {
         for (const LaidPart& p : LaidParts(o)) {
             std::printf(

@@ -65,6 +65,24 @@ std::string TextBlock(const Measurement& r, const BodyMeasurement& b, std::size_
                 std::to_string(r.sheet->markersFound) + " markers, fit RMS " + n(r.sheet->rmsPx) +
                 " px, paper " + std::to_string(r.sheet->paperLevel) + " spread " +
                 n(r.sheet->paperSpread) + ", edges " + EdgeRuleName(r.sheet->edges) + "\n";
+        text += "  lens            " + std::string(LensName(r.sheet->lens));
+        if (r.sheet->lens == LensModel::Radial) {
+            text += ", k1 " + n(r.sheet->k1) + ", k2 " + n(r.sheet->k2) + ", corners " +
+                    n(r.sheet->rmsPxPlaneAlone) + " px off the plane alone";
+        }
+        text += "\n";
+        text += "  camera          focal " + n(r.sheet->focalPx) + " px (" +
+                FocalSourceName(r.sheet->focalSource) + "), " + n(r.sheet->cameraHeightM) +
+                " m above the sheet\n";
+        if (r.sheet->ignoredExifFocalMm) {
+            text += "  warning         the EXIF focal length " + n(*r.sheet->ignoredExifFocalMm) +
+                    " mm is no camera's: ignored\n";
+        }
+        if (r.sheet->focalSource == FocalSource::Assumed) {
+            text +=
+                "  warning         focal length assumed (a phone's 26 mm equivalent): the "
+                "photo records none and is too square-on to fix it\n";
+        }
         text += "  pixel size      " + n(p.pixelSizeM) + " m on the body, " +
                 n(r.sheet->pixelSizeMinM) + " to " + n(r.sheet->pixelSizeMaxM) +
                 " m over the working area\n";

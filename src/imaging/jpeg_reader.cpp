@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "imaging/exif_camera.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_bands.h"
 #include "imaging/jpeg_decompressor.h"
@@ -214,17 +215,17 @@ using jpeg_internal::Guarded;
 using jpeg_internal::ReadRowsDirectly;
 using jpeg_internal::SetParameters;
 
-// The orientation of the first APP1 segment that holds EXIF, among the segments the library kept;
-// the segment's bytes are the library's, kept until the decompressor is released.
-Orientation ExifOrientation(const jpeg_decompress_struct& cinfo) {
+// The first APP1 segment that holds EXIF, among the segments the library kept, or none; its
+// bytes are the library's, kept until the decompressor is released.
+std::span<const std::uint8_t> ExifSegment(const jpeg_decompress_struct& cinfo) {
     constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kExifHeader &&
             std::memcmp(m->data, kExifHeader, sizeof kExifHeader) == 0) {
-            return OrientationOfExif(std::span(m->data, m->data_length));
+            return std::span(m->data, m->data_length);
         }
     }
-    return Orientation::TopLeft;
+    return {};
 }
 
 // Reads the header and starts the sink (which refuses a picture too large) before the library
@@ -242,7 +243,12 @@ bool Start(Decompressor& decompressor, std::FILE* file, ColourOutput colours, Pi
                    static_cast<std::int32_t>(cinfo.image_height),
                    cinfo.quantize_colors ? PixelFormat::Indexed8 : PixelFormat::Rgb24);
         sink.SetFileResolution(JfifResolution(cinfo));
-        sink.SetFileOrientation(ExifOrientation(cinfo));
+        if (const std::span<const std::uint8_t> exif = ExifSegment(cinfo); !exif.empty()) {
+            sink.SetFileOrientation(OrientationOfExif(exif));
+            sink.SetFileCamera(CameraTagsOfExif(exif));
+        } else {
+            sink.SetFileOrientation(Orientation::TopLeft);
+        }
         jpeg_start_decompress(&cinfo);
         if (cinfo.quantize_colors) {
             std::array<ColourValue, 256> palette{};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "imaging/exif_camera.h"
 #include "platform/bitmap.h"
 
 namespace wirolit {
@@ -41,6 +42,8 @@ class PictureSink {
     virtual void SetFileResolution(std::optional<Resolution> resolution) = 0;
     // The turn the file records to make the picture upright; the rows are written as stored.
     virtual void SetFileOrientation(Orientation orientation) = 0;
+    // The camera's focal tags the file records, for a sink that uses them; the rest ignore them.
+    virtual void SetFileCamera(const CameraTags& /*tags*/) {}
     virtual std::unique_ptr<RowWriter> NewWriter() = 0;
     // The whole picture, from a reader that decodes it whole.
     virtual void Take(Bitmap picture) = 0;

@@ -18,6 +18,7 @@
 #include "platform/orientation.h"
 #include "platform/progress.h"
 #include "properties/mass_properties.h"
+#include "sheet/camera.h"
 
 namespace wirolit {
 
@@ -65,6 +66,18 @@ struct SheetSummary {
     // The body's tone that the working area was classified under.
     BodyTone tone = BodyTone::Auto;
     EdgeRule edges = EdgeRule::Share;
+    // The lens as fitted: its coefficients normalised by the camera's focal length (zero with
+    // LensModel::None), and the corners' RMS residual by the plane alone; rmsPx is with the lens.
+    LensModel lens = LensModel::Radial;
+    double k1 = 0;
+    double k2 = 0;
+    double rmsPxPlaneAlone = 0;
+    // The camera: its focal length in pixels, where that came from, its height above the sheet,
+    // and the millimetres of an absurd EXIF focal length that was ignored.
+    double focalPx = 0;
+    FocalSource focalSource = FocalSource::Assumed;
+    double cameraHeightM = 0;
+    std::optional<double> ignoredExifFocalMm;
 };
 
 struct Measurement {

@@ -22,7 +22,7 @@ constexpr Names kScalePointsNeeds[] = {"scale-length"};
 constexpr Names kScaleLengthNeeds[] = {"scale-points"};
 constexpr Names kSheetExcludes[] = {"length", "pixel-size", "file-resolution", "scale-points",
                                     "window-point"};
-constexpr Names kEdgesNeeds[] = {"sheet"};
+constexpr Names kSheetNeeds[] = {"sheet"};
 constexpr Names kMassExcludes[] = {"areal-density", "density", "thickness"};
 constexpr Names kArealDensityExcludes[] = {"mass", "density", "thickness", "window-point"};
 constexpr Names kDensityExcludes[] = {"mass", "areal-density", "window-point"};
@@ -124,7 +124,15 @@ constexpr MeasureOption kOptions[] = {
              "judged between the body's level and the paper's, or whole (needs {sheet})",
      .choices = "share whole",
      .choiceFault = "is neither share nor whole",
-     .needs = kEdgesNeeds},
+     .needs = kSheetNeeds},
+    {.name = "lens",
+     .value = OptionValue::Choice,
+     .valueName = "MODEL",
+     .help = "radial (default: the lens's radial distortion fitted with the sheet's plane) or "
+             "none (the plane alone)",
+     .choices = "radial none",
+     .choiceFault = "is neither radial nor none",
+     .needs = kSheetNeeds},
     {.name = "mass",
      .value = OptionValue::Number,
      .valueName = "M",

@@ -150,6 +150,18 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         sheetNumber("sheet.paper_tone.spread", sheet.paperSpread);
         line.Text("sheet.body", onSheet ? ToneName(sheet.tone) : "");
         line.Text("sheet.edges", onSheet ? EdgeRuleName(sheet.edges) : std::string_view());
+        line.Text("sheet.lens.model", onSheet ? LensName(sheet.lens) : std::string_view());
+        sheetNumber("sheet.lens.k1", sheet.k1);
+        sheetNumber("sheet.lens.k2", sheet.k2);
+        sheetNumber("sheet.lens.rms_px_before", sheet.rmsPxPlaneAlone);
+        sheetNumber("sheet.lens.rms_px_after", sheet.rmsPx);
+        sheetNumber("sheet.camera.focal_px", sheet.focalPx);
+        line.Text("sheet.camera.source",
+                  onSheet ? FocalSourceName(sheet.focalSource) : std::string_view());
+        sheetNumber("sheet.camera.height_m", sheet.cameraHeightM);
+        line.Value("sheet.camera.exif_focal_ignored_mm",
+                   onSheet && sheet.ignoredExifFocalMm.has_value(),
+                   sheet.ignoredExifFocalMm.value_or(0));
     }
     if (request.window) {
         const bool known = r.window.has_value();

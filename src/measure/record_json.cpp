@@ -93,7 +93,18 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
             {"pixel_size_m", {{"min", r.sheet->pixelSizeMinM}, {"max", r.sheet->pixelSizeMaxM}}},
             {"paper_tone", {{"level", r.sheet->paperLevel}, {"spread", r.sheet->paperSpread}}},
             {"body", ToneName(r.sheet->tone)},
-            {"edges", EdgeRuleName(r.sheet->edges)}};
+            {"edges", EdgeRuleName(r.sheet->edges)},
+            {"lens",
+             {{"model", LensName(r.sheet->lens)},
+              {"k1", r.sheet->k1},
+              {"k2", r.sheet->k2},
+              {"rms_px_before", r.sheet->rmsPxPlaneAlone},
+              {"rms_px_after", r.sheet->rmsPx}}},
+            {"camera",
+             {{"focal_px", r.sheet->focalPx},
+              {"source", FocalSourceName(r.sheet->focalSource)},
+              {"height_m", r.sheet->cameraHeightM},
+              {"exif_focal_ignored_mm", Optional(r.sheet->ignoredExifFocalMm)}}}};
     }
     if (r.window) {
         out["window"] = {{"point", Json::array({r.window->point[0], r.window->point[1]})},

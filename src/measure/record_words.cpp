@@ -2,6 +2,22 @@
 
 namespace wirolit {
 
+const char* LensName(LensModel lens) {
+    return lens == LensModel::None ? "none" : "radial";
+}
+
+const char* FocalSourceName(FocalSource source) {
+    switch (source) {
+        case FocalSource::Exif:
+            return "exif";
+        case FocalSource::Plane:
+            return "plane";
+        case FocalSource::Assumed:
+            break;
+    }
+    return "assumed";
+}
+
 const char* KindName(AxisLine::Kind kind) {
     switch (kind) {
         case AxisLine::Kind::Vertical:

@@ -23,6 +23,8 @@ enum class MassSource { Mass, ArealDensity, Density };
 enum class BodiesMode { One, Each, Largest };
 // How a body's pixels on its edge count: by their share of it (sheet/edge_shares), or whole.
 enum class EdgeRule { Share, Whole };
+// With the sheet: the lens's radial distortion fitted with the plane, or the plane alone.
+enum class LensModel { Radial, None };
 
 // The window's own computation: the point pressed on the fitted picture and the numbers as the
 // window's fields would read them.
@@ -61,6 +63,7 @@ struct MeasureRequest {
     // The body's tone without the sheet: what differs from the paper needs the paper, so a
     // picture without one takes its dark bodies (as without --sheet) unless light ones are asked.
     BodyTone toneWithoutSheet = BodyTone::Dark;
+    LensModel lens = LensModel::Radial;  // with ScaleSource::Sheet
 
     MassSource massSource = MassSource::Mass;
     double mass = 1;

@@ -314,7 +314,8 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
                       maxBodies = text("max-bodies"), orientation = text("orientation", "upright"),
                       length = text("length"), pixelSize = text("pixel-size"),
                       scalePoints = text("scale-points"), scaleLength = text("scale-length"),
-                      sheet = text("sheet"), edges = text("edges", "share"), mass = text("mass"),
+                      sheet = text("sheet"), edges = text("edges", "share"),
+                      lens = text("lens", "radial"), mass = text("mass"),
                       arealDensity = text("areal-density"), density = text("density"),
                       thickness = text("thickness"), axis = text("axis", "perpendicular"),
                       through = text("through"), angle = text("angle"),
@@ -416,6 +417,7 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
         request.methodWithoutSheet = request.thresholdMethod;
         if (request.tone == BodyTone::Light) request.toneWithoutSheet = BodyTone::Light;
         request.edges = Choice("edges", edges) == "whole" ? EdgeRule::Whole : EdgeRule::Share;
+        request.lens = Choice("lens", lens) == "none" ? LensModel::None : LensModel::Radial;
         // The working area is the region.
         if (request.region) throw UsageFault("--region", "the sheet's working area is the region");
         if (request.excludeEdgeBodies) {

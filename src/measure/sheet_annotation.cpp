@@ -106,18 +106,22 @@ double Bilinear(const GrayPicture& gray, double x, double y) {
 // Where the photo shows the points of the sheet's plane.
 class Sight {
   public:
-    Sight(const Homography& sheetToPicture, const SheetLayout& layout, const GrayPicture& gray,
+    Sight(const SheetFit& fit, const SheetLayout& layout, const GrayPicture& gray,
           const Bitmap& mask)
-        : map_(sheetToPicture), gray_(gray), mask_(mask) {
+        : fit_(fit), gray_(gray), mask_(mask), reach_(fit.lens.Reach()) {
         const std::array<PlanePoint, 4> area = layout.WorkingArea();
-        side_ = map_.Denominator({area[2].x / 2, area[2].y / 2});
+        side_ = fit_.sheetToPicture.Denominator({area[2].x / 2, area[2].y / 2});
     }
 
     // The photo point that shows sheet point `s`, or none: beyond the horizon (on the other side
-    // of it than the working area) or outside the photo's pixels.
+    // of it than the working area), beyond the lens's reach or outside the photo's pixels.
     std::optional<PlanePoint> Seen(PlanePoint s) const {
-        if (!(map_.Denominator(s) * side_ > 0)) return std::nullopt;
-        const PlanePoint p = map_.Map(s);
+        if (!(fit_.sheetToPicture.Denominator(s) * side_ > 0)) return std::nullopt;
+        const PlanePoint pinHole = fit_.sheetToPicture.Map(s);
+        if (!fit_.lens.Straight() &&
+            !(std::hypot(pinHole.x - fit_.lens.cx, pinHole.y - fit_.lens.cy) < reach_))
+            return std::nullopt;
+        const PlanePoint p = fit_.lens.Distort(pinHole);
         if (!(p.x >= -0.5 && p.y >= -0.5 && p.x <= gray_.width - 0.5 && p.y <= gray_.height - 0.5))
             return std::nullopt;
         return p;
@@ -130,9 +134,10 @@ class Sight {
     }
 
   private:
-    const Homography& map_;
+    const SheetFit& fit_;
     const GrayPicture& gray_;
     const Bitmap& mask_;
+    double reach_ = 0;
     double side_ = 0;
 };
 
@@ -185,7 +190,7 @@ ViewScene SheetScene(const GrayPicture& gray, const Bitmap& mask, const SheetFit
                      const SheetLayout& layout, Connectivity connectivity,
                      const std::vector<SheetAnnotatedBody>& bodies) {
     const Frame frame(layout);
-    const Sight sight(fit.sheetToPicture, layout, gray, mask);
+    const Sight sight(fit, layout, gray, mask);
     ViewScene scene;
     scene.kind = ViewScene::Kind::Sheet;
     scene.width = frame.width;

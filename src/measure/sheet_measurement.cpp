@@ -18,10 +18,12 @@
 #include "platform/errors.h"
 #include "platform/orientation.h"
 #include "platform/pixel_box.h"
+#include "sheet/camera.h"
 #include "sheet/edge_shares.h"
 #include "sheet/gray_picture.h"
 #include "sheet/hard_shadow.h"
 #include "sheet/homography.h"
+#include "sheet/lens_fit.h"
 #include "sheet/markers.h"
 #include "sheet/paper_choice.h"
 #include "sheet/paper_grain.h"
@@ -124,15 +126,27 @@ struct SheetBody {
 
     void AddRun(const SheetFit& fit, const RowSpans& spans, std::int32_t row, std::int64_t begin,
                 std::int64_t end) {
-        AddRunOnSheet(sums, fit.pictureToSheet, row, begin, end);
-        for (const double x : {begin - 0.5, end - 0.5}) {
-            for (const double y : {row - 0.5, row + 0.5}) {
-                const PlanePoint p = fit.pictureToSheet.Map({x, y});
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
+        thread_local std::vector<SheetVertex> outline;
+        PixelsOnSheet(fit, row, begin, end, outline);
+        AddOutline(sums, outline);
+        sums.pixels += end - begin;
+        const auto extend = [&](double x, double y) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        };
+        if (fit.lens.Straight()) {
+            // The rectangle's corners, in the fit's own arithmetic.
+            for (const double x : {begin - 0.5, end - 0.5}) {
+                for (const double y : {row - 0.5, row + 0.5}) {
+                    const PlanePoint p = fit.ToSheet({x, y});
+                    extend(p.x, p.y);
+                }
             }
+        } else {
+            for (const SheetVertex& v : outline)
+                extend(static_cast<double>(v.x), static_cast<double>(v.y));
         }
         // A pixel on the working area's border: at its row's end, or under or over a pixel
         // outside it.
@@ -165,7 +179,7 @@ SheetBody SumBody(const NumberedBody& numbered, const Bitmap& mask, BodyWalk& wa
     }
     if (edges) {
         std::sort(runs.begin(), runs.end());
-        body.sums = SharedSumsOnSheet(runs, *edges, fit.pictureToSheet);
+        body.sums = SharedSumsOnSheet(runs, *edges, fit);
     }
     OrientPositive(body.sums);
     return body;
@@ -205,7 +219,17 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
 
     const SheetLayout& layout = LayoutOf(sheetPaper);
     const std::vector<DetectedMarker> own = SheetMarkersOrError(detections, sheetPaper);
-    const SheetFit fit = FitSheet(own, layout, width, height);
+    std::optional<double> ignoredMm;
+    const std::optional<double> exifFocal =
+        FocalOfTags(decoded.FileCamera(), width, height, ignoredMm);
+    const double lensScale = exifFocal.value_or(AssumedFocalPx(width, height));
+    const SheetFit fit = request.lens == LensModel::Radial
+                             ? FitSheetWithLens(own, layout, gray, lensScale)
+                             : FitSheet(own, layout, width, height);
+    const PlanePoint centre{(width - 1) / 2.0, (height - 1) / 2.0};
+    const std::optional<double> planeFocal =
+        exifFocal ? std::nullopt : FocalOfPlane(fit.sheetToPicture, centre, width, height);
+    const double focalPx = exifFocal.value_or(planeFocal.value_or(lensScale));
 
     const RowSpans spans = WorkingAreaSpans(fit, layout, width, height);
     const std::optional<PixelBox> areaBox = spans.Box();
@@ -264,7 +288,7 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         b.properties = ComputeMassProperties(
             summed.sums, MassOf(request, static_cast<double>(summed.sums.area)));
         MassProperties& p = b.properties;
-        p.centroidPx = Measured(map, fit.sheetToPicture.Map({p.centroidM[0], p.centroidM[1]}));
+        p.centroidPx = Measured(map, fit.ToPicture({p.centroidM[0], p.centroidM[1]}));
         b.boxM = {summed.left, summed.top, summed.right - summed.left, summed.bottom - summed.top};
 
         // The axis in the sheet's plane: the moment about it from the centroid in metres.
@@ -276,7 +300,7 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         b.axisMoment = MomentAbout(onSheet, axisOnSheet);
         b.throughM = through;
         b.axis = axisOnSheet;
-        b.axis.throughPx = Measured(map, fit.sheetToPicture.Map({through[0], through[1]}));
+        b.axis.throughPx = Measured(map, fit.ToPicture({through[0], through[1]}));
         if (request.massSource == MassSource::Density) b.tensor = PlateTensor(p, request.thickness);
         record.bodies.push_back(b);
         if (request.annotate || request.view)
@@ -287,11 +311,28 @@ bool MeasureSheetPicture(Measurement& record, const MeasureRequest& request, con
         if (request.annotate) record.annotation = {PaintScene(scene), true};
         if (request.view) record.view = std::move(scene);
     }
-    record.sheet = SheetSummary{sheetPaper,        static_cast<int>(own.size()),
-                                fit.rmsPx,         fit.pixelSizeMinM,
-                                fit.pixelSizeMaxM, split.level,
-                                split.spread,      request.tone,
-                                request.edges};
+    SheetSummary summary;
+    summary.paper = sheetPaper;
+    summary.markersFound = static_cast<int>(own.size());
+    summary.rmsPx = fit.rmsPx;
+    summary.pixelSizeMinM = fit.pixelSizeMinM;
+    summary.pixelSizeMaxM = fit.pixelSizeMaxM;
+    summary.paperLevel = split.level;
+    summary.paperSpread = split.spread;
+    summary.tone = request.tone;
+    summary.edges = request.edges;
+    const RadialLens lens = fit.lens.Rescaled(focalPx);
+    summary.lens = request.lens;
+    summary.k1 = lens.k1;
+    summary.k2 = lens.k2;
+    summary.rmsPxPlaneAlone = fit.rmsPxPlaneAlone;
+    summary.focalPx = focalPx;
+    summary.focalSource = exifFocal    ? FocalSource::Exif
+                          : planeFocal ? FocalSource::Plane
+                                       : FocalSource::Assumed;
+    summary.cameraHeightM = CameraHeightM(fit.sheetToPicture, centre, focalPx);
+    summary.ignoredExifFocalMm = ignoredMm;
+    record.sheet = summary;
     return true;
 }
 

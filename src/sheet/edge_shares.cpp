@@ -409,15 +409,32 @@ double OutlineLength(const BodyRows& rows) {
 // blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
 // the body's centroid (picture pixels). Where only the `shared` part of the outline counts by
 // shares (beside a shadow the mask's pixels count whole, unspread), that part of it is taken.
-void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, double fallWidth,
+void RemoveBlur(AreaMoments& sums, const SheetFit& fit, PlanePoint centre, double fallWidth,
                 double shared) {
     const double variance = shared * (std::numbers::pi * fallWidth * fallWidth + kOwnVariance);
+    const Homography& h = fit.pictureToSheet;
     const auto& m = h.m;
-    const double w = h.Denominator(centre);
-    const PlanePoint at = h.Map(centre);
-    // d(sheet) / d(picture): rows x and y of the sheet, columns x and y of the picture.
-    const double jxx = (m[0] - at.x * m[6]) / w, jxy = (m[1] - at.x * m[7]) / w;
-    const double jyx = (m[3] - at.y * m[6]) / w, jyy = (m[4] - at.y * m[7]) / w;
+    const PlanePoint pinHole = fit.lens.Undistort(centre);
+    const double w = h.Denominator(pinHole);
+    const PlanePoint at = h.Map(pinHole);
+    // d(sheet) / d(pin-hole picture): rows x and y of the sheet, columns x and y of the picture.
+    double jxx = (m[0] - at.x * m[6]) / w, jxy = (m[1] - at.x * m[7]) / w;
+    double jyx = (m[3] - at.y * m[6]) / w, jyy = (m[4] - at.y * m[7]) / w;
+    if (!fit.lens.Straight()) {
+        // Times d(pin-hole) / d(photo), the lens's inverse by central differences of a pixel.
+        const PlanePoint px = fit.lens.Undistort({centre.x + 0.5, centre.y});
+        const PlanePoint mx = fit.lens.Undistort({centre.x - 0.5, centre.y});
+        const PlanePoint py = fit.lens.Undistort({centre.x, centre.y + 0.5});
+        const PlanePoint my = fit.lens.Undistort({centre.x, centre.y - 0.5});
+        const double uxx = px.x - mx.x, uxy = py.x - my.x;
+        const double uyx = px.y - mx.y, uyy = py.y - my.y;
+        const double ixx = jxx * uxx + jxy * uyx, ixy = jxx * uxy + jxy * uyy;
+        const double iyx = jyx * uxx + jyy * uyx, iyy = jyx * uxy + jyy * uyy;
+        jxx = ixx;
+        jxy = ixy;
+        jyx = iyx;
+        jyy = iyy;
+    }
     const Extended area = sums.area;
     sums.sumXX -= area * static_cast<Extended>(variance * (jxx * jxx + jxy * jxy));
     sums.sumYY -= area * static_cast<Extended>(variance * (jyx * jyx + jyy * jyy));
@@ -427,7 +444,7 @@ void RemoveBlur(AreaMoments& sums, const Homography& h, PlanePoint centre, doubl
 }  // namespace
 
 AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundings& around,
-                              const Homography& pictureToSheet) {
+                              const SheetFit& fit) {
     AreaMoments sums;
     if (runs.empty()) return sums;
     const BodyRows rows(runs);
@@ -443,7 +460,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
                             rowsSum / static_cast<double>(pixels)};
     const std::optional<EdgeLevels> edge = LevelsOf(rows, around, centre);
     if (!edge) {
-        for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, pictureToSheet, y, begin, end);
+        for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, fit, y, begin, end);
         return sums;
     }
 
@@ -469,8 +486,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
         const std::int32_t last = std::min(rows.Bottom() + outside, around.picture.height);
         for (std::int32_t y = first; y < last; ++y) {
             Eroded(rows, y, inside, false, inner, shrunk, scratch);
-            for (const auto& [begin, end] : inner)
-                AddRunOnSheet(band.sums, pictureToSheet, y, begin, end);
+            for (const auto& [begin, end] : inner) AddRunOnSheet(band.sums, fit, y, begin, end);
             // Near the body and not inside it, within the working area.
             Dilated(rows, y, outside, near);
             Subtract(near, inner, around.spans.begin[static_cast<std::size_t>(y)],
@@ -507,7 +523,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
                     band.fall += within * (1 - within);
                     band.gain += static_cast<double>(shares[i]) / kShareOne - (ours ? 1 : 0);
                 }
-                AddSharesOnSheet(band.sums, pictureToSheet, y, begin, shares);
+                AddSharesOnSheet(band.sums, fit, y, begin, shares);
             }
         }
         return band;
@@ -534,7 +550,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
     sums = band.sums;
     sums.pixels = pixels;
     if (const double lit = litOutline(band); lit > 0)
-        RemoveBlur(sums, pictureToSheet, centre, band.fall / lit, lit / outline);
+        RemoveBlur(sums, fit, centre, band.fall / lit, lit / outline);
     return sums;
 }
 

@@ -53,12 +53,12 @@ struct EdgeSurroundings {
 // One run of a body: row, first column, the column after the last.
 using BodyRun = std::array<std::int32_t, 3>;
 
-// The area integrals on the sheet (under `pictureToSheet`, with its winding's sign as
+// The area integrals on the sheet (under `fit`, through its lens, with its winding's sign as
 // AddRunOnSheet's) of the body whose runs are `runs`, sorted by row and then column, each pixel of
 // its edge's band weighted by its share. A body with no pixel deep enough inside it to give its
 // level, or whose level is within a few percent of the paper's, counts its pixels whole.
 // `pixels` counts the body's own pixels.
 AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundings& around,
-                              const Homography& pictureToSheet);
+                              const SheetFit& fit);
 
 }  // namespace wirolit

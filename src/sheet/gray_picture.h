@@ -52,11 +52,13 @@ class GraySink final : public PictureSink {
     void SetPalette(std::span<const ColourValue> colours) override;
     void SetFileResolution(std::optional<Resolution> resolution) override;
     void SetFileOrientation(Orientation orientation) override;
+    void SetFileCamera(const CameraTags& tags) override { camera_ = tags; }
     std::unique_ptr<RowWriter> NewWriter() override;
     void Take(Bitmap picture) override;
 
     GrayPicture& Gray() { return gray_; }
     Orientation FileOrientation() const { return orientation_; }
+    const CameraTags& FileCamera() const { return camera_; }
 
   private:
     class Writer;
@@ -64,6 +66,7 @@ class GraySink final : public PictureSink {
     PixelFormat format_ = PixelFormat::Rgb24;
     std::vector<ColourValue> palette_;
     Orientation orientation_ = Orientation::TopLeft;
+    CameraTags camera_;
     GrayPicture gray_;
 };
 

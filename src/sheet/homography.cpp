@@ -282,6 +282,18 @@ Homography Homography::Inverse() const {
     return inverse;
 }
 
+double SheetFit::PixelSideAt(PlanePoint seen) const {
+    const double onPinHole = std::abs(pictureToSheet.AreaScale(lens.Undistort(seen)));
+    if (lens.Straight()) return std::sqrt(onPinHole);
+    // The lens's own scaling of areas there, from the images of the pixel's corners.
+    const PlanePoint a = lens.Undistort({seen.x - 0.5, seen.y - 0.5});
+    const PlanePoint b = lens.Undistort({seen.x + 0.5, seen.y - 0.5});
+    const PlanePoint c = lens.Undistort({seen.x + 0.5, seen.y + 0.5});
+    const PlanePoint d = lens.Undistort({seen.x - 0.5, seen.y + 0.5});
+    const double lensArea = std::abs((c.x - a.x) * (d.y - b.y) - (d.x - b.x) * (c.y - a.y)) / 2;
+    return std::sqrt(onPinHole * lensArea);
+}
+
 double Homography::AreaScale(PlanePoint p) const {
     const auto& a = m;
     const double det = a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
@@ -290,8 +302,8 @@ double Homography::AreaScale(PlanePoint p) const {
     return det / (w * w * w);
 }
 
-SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
-                  std::int32_t width, std::int32_t height) {
+SheetFit FitSheetPlane(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
+                       std::int32_t width, std::int32_t height) {
     if (markers.size() < 3) {
         throw SheetError(SheetFault::TooFewMarkers, "Only " + std::to_string(markers.size()) +
                                                         " markers of the " +
@@ -346,30 +358,53 @@ SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout&
     fit.sheetToPicture = best.sheetToPicture;
     fit.pictureToSheet = best.sheetToPicture.Inverse();
     fit.rmsPx = best.rms;
+    fit.rmsPxPlaneAlone = best.rms;
+    CheckHorizon(fit, layout, width, height);
+    SetPixelSizes(fit, layout);
+    return fit;
+}
+
+void CheckHorizon(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
+                  std::int32_t height) {
     const double right = width - 0.5;
     const double bottom = height - 0.5;
-    const std::array<PlanePoint, 4> frame{PlanePoint{-0.5, -0.5}, PlanePoint{right, -0.5},
-                                          PlanePoint{right, bottom}, PlanePoint{-0.5, bottom}};
+    std::array<PlanePoint, 4> frame{PlanePoint{-0.5, -0.5}, PlanePoint{right, -0.5},
+                                    PlanePoint{right, bottom}, PlanePoint{-0.5, bottom}};
+    for (PlanePoint& corner : frame) corner = fit.lens.Undistort(corner);
     const std::array<PlanePoint, 4> area = layout.WorkingArea();
     if (!OffHorizon(fit.pictureToSheet, frame) || !OffHorizon(fit.sheetToPicture, area)) {
         throw SheetError(SheetFault::HorizonInPicture,
                          "The sheet's plane as fitted reaches its horizon inside the picture: "
                          "take the photo from more nearly straight above the sheet");
     }
-    if (fit.rmsPx > kMaxSheetRmsPx) {
-        throw SheetError(SheetFault::PoorFit,
-                         "The markers' corners lie " + Pixels(fit.rmsPx) +
-                             " px off the sheet's plane (at most " + Pixels(kMaxSheetRmsPx) +
-                             " px): the sheet does not lie flat, or the lens bends lines");
-    }
+}
+
+void SetPixelSizes(SheetFit& fit, const SheetLayout& layout) {
     fit.pixelSizeMinM = INFINITY;
     fit.pixelSizeMaxM = 0;
-    for (const PlanePoint& corner : area) {
-        const PlanePoint seen = fit.sheetToPicture.Map(corner);
-        const double size = std::sqrt(std::abs(fit.pictureToSheet.AreaScale(seen)));
+    for (const PlanePoint& corner : layout.WorkingArea()) {
+        const double size = fit.PixelSideAt(fit.ToPicture(corner));
         fit.pixelSizeMinM = std::min(fit.pixelSizeMinM, size);
         fit.pixelSizeMaxM = std::max(fit.pixelSizeMaxM, size);
     }
+}
+
+void RefuseFitOffPlane(const SheetFit& fit, bool lensFitted) {
+    if (fit.rmsPx > kMaxSheetRmsPx) {
+        const std::string cause = !lensFitted
+                                      ? "the sheet does not lie flat, or the lens bends lines"
+                                      : "the sheet does not lie flat, even with the lens's "
+                                        "distortion fitted";
+        throw SheetError(SheetFault::PoorFit, "The markers' corners lie " + Pixels(fit.rmsPx) +
+                                                  " px off the sheet's plane (at most " +
+                                                  Pixels(kMaxSheetRmsPx) + " px): " + cause);
+    }
+}
+
+SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
+                  std::int32_t width, std::int32_t height) {
+    SheetFit fit = FitSheetPlane(markers, layout, width, height);
+    RefuseFitOffPlane(fit);
     return fit;
 }
 

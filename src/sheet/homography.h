@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "sheet/lens.h"
 #include "sheet/markers.h"
 #include "sheet/plane_point.h"
 #include "sheet/sheet_layout.h"
@@ -27,12 +28,16 @@ struct Homography {
     double AreaScale(PlanePoint p) const;
 };
 
+// The sheet seen in a picture: its plane as a pin-hole camera sees it, and the lens's distortion
+// between that pin-hole's picture and the photo.
 struct SheetFit {
-    Homography pictureToSheet;  // picture pixels to sheet metres
+    Homography pictureToSheet;  // the pin-hole's picture pixels to sheet metres
     Homography sheetToPicture;
+    RadialLens lens;  // straight unless fitted
     // The root mean square distance, in picture pixels, between each corner used and the image
-    // of its printed position.
+    // of its printed position: with the lens when it was fitted, and by the plane alone.
     double rmsPx = 0;
+    double rmsPxPlaneAlone = 0;
     int markersUsed = 0;
     // The marker left out of the fit because one of its corners lay far from the others' plane.
     std::optional<int> droppedMarker;
@@ -41,17 +46,40 @@ struct SheetFit {
     // slanted the picture was taken.
     double pixelSizeMinM = 0;
     double pixelSizeMaxM = 0;
+
+    // The sheet point that the photo shows at picture point `seen`, and the reverse.
+    PlanePoint ToSheet(PlanePoint seen) const { return pictureToSheet.Map(lens.Undistort(seen)); }
+    PlanePoint ToPicture(PlanePoint sheet) const { return lens.Distort(sheetToPicture.Map(sheet)); }
+    // The side of the square of the photo's pixel area at `seen` on the sheet.
+    double PixelSideAt(PlanePoint seen) const;
 };
 
 // The largest RMS residual of a fit that is measured from.
 inline constexpr double kMaxSheetRmsPx = 2.0;
 
 // Fits the map from the picture of `width` x `height` pixels to the sheet of `layout` to every
-// corner of `markers` (the paper's own, each ID once): Hartley's normalised direct linear
-// transform, then Gauss-Newton steps on the distances in the picture. When a corner lies far off
-// and at least four markers were found, the marker whose leaving out fits the rest best is left
-// out. Raises SheetError for fewer than three markers, markers on one line, a fit whose horizon
-// crosses the picture or the working area's image, and an RMS residual above kMaxSheetRmsPx.
+// corner of `markers` (the paper's own, each ID once), with a straight lens: Hartley's normalised
+// direct linear transform, then Gauss-Newton steps on the distances in the picture. When a corner
+// lies far off and at least four markers were found, the marker whose leaving out fits the rest
+// best is left out. Raises SheetError for fewer than three markers, markers on one line and a fit
+// whose horizon crosses the picture or the working area's image (CheckHorizon), whatever its RMS
+// residual.
+SheetFit FitSheetPlane(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
+                       std::int32_t width, std::int32_t height);
+
+// Raises the picture's error when the fit's horizon crosses the picture of `width` x `height`
+// pixels or the working area's image.
+void CheckHorizon(const SheetFit& fit, const SheetLayout& layout, std::int32_t width,
+                  std::int32_t height);
+
+// Sets the fit's least and greatest pixel sizes over the working area's corners.
+void SetPixelSizes(SheetFit& fit, const SheetLayout& layout);
+
+// Raises the picture's error when the fit's RMS residual is above kMaxSheetRmsPx; its text says
+// whether the lens's distortion was fitted too (`lensFitted`), kept or not.
+void RefuseFitOffPlane(const SheetFit& fit, bool lensFitted = false);
+
+// FitSheetPlane, refused by RefuseFitOffPlane.
 SheetFit FitSheet(const std::vector<DetectedMarker>& markers, const SheetLayout& layout,
                   std::int32_t width, std::int32_t height);
 

@@ -10,6 +10,9 @@ namespace wirolit {
 
 namespace {
 
+// A side of the rectangle seen through a fitted lens is followed by this many chords.
+constexpr int kOutlineSteps = 64;
+
 // Clears the columns [begin, end) of a one-bit mask row.
 void ClearColumns(std::uint8_t* row, std::int64_t begin, std::int64_t end) {
     std::int64_t c = begin;
@@ -52,32 +55,59 @@ RowSpans SpansInside(const SheetFit& fit, PlanePoint topLeft, PlanePoint bottomR
                      std::int32_t width, std::int32_t height) {
     const std::array<PlanePoint, 4> inner{topLeft, PlanePoint{bottomRight.x, topLeft.y},
                                           bottomRight, PlanePoint{topLeft.x, bottomRight.y}};
-    std::array<PlanePoint, 4> seen{};
-    for (std::size_t k = 0; k < 4; ++k) seen[k] = fit.sheetToPicture.Map(inner[k]);
+    // The rectangle's outline in the photo: its corners through a straight lens, or points
+    // kOutlineSteps along each side through a fitted one, whose sides bend.
+    std::vector<PlanePoint> seen;
+    const int steps = fit.lens.Straight() ? 1 : kOutlineSteps;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const PlanePoint a = inner[k];
+        const PlanePoint b = inner[(k + 1) % 4];
+        for (int s = 0; s < steps; ++s) {
+            const double t = static_cast<double>(s) / steps;
+            seen.push_back(fit.ToPicture({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}));
+        }
+    }
     RowSpans spans;
     spans.begin.assign(static_cast<std::size_t>(std::max(height, 0)), 0);
     spans.end.assign(spans.begin.size(), 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        double from = INFINITY;
-        double to = -INFINITY;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const PlanePoint a = seen[k];
-            const PlanePoint b = seen[(k + 1) % 4];
-            if ((a.y <= y && y <= b.y) || (b.y <= y && y <= a.y)) {
-                const double x = a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-                const double other = a.y == b.y ? b.x : x;
-                from = std::min({from, x, other});
-                to = std::max({to, x, other});
+    // Each side's crossings of the rows it spans, ends included (a level side gives both).
+    std::vector<std::vector<double>> crossings(spans.begin.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        const PlanePoint a = seen[k];
+        const PlanePoint b = seen[(k + 1) % seen.size()];
+        const double low = std::max(std::ceil(std::min(a.y, b.y)), 0.0);
+        const double high = std::min(std::floor(std::max(a.y, b.y)), height - 1.0);
+        for (double row = low; row <= high; ++row) {
+            const auto y = static_cast<std::int32_t>(row);
+            std::vector<double>& at = crossings[static_cast<std::size_t>(y)];
+            at.push_back(a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+            if (a.y == b.y) at.push_back(b.x);
+        }
+    }
+    for (std::size_t r = 0; r < crossings.size(); ++r) {
+        std::vector<double>& at = crossings[r];
+        if (at.empty()) continue;
+        std::sort(at.begin(), at.end());
+        // A convex outline gives the row one stretch inside it. A side bent inward (a lens's
+        // pincushion) can give two near its corners; the longer one is kept, so that the span
+        // never holds the outline's own ink.
+        double from = at.front();
+        double to = at.back();
+        if (steps > 1 && at.size() >= 4) {
+            from = at[0];
+            to = at[1];
+            for (std::size_t k = 2; k + 1 < at.size(); k += 2) {
+                if (at[k + 1] - at[k] > to - from) {
+                    from = at[k];
+                    to = at[k + 1];
+                }
             }
         }
-        if (from <= to) {
-            const double last = static_cast<double>(width);
-            const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
-            const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
-            const auto r = static_cast<std::size_t>(y);
-            spans.begin[r] = b;
-            spans.end[r] = std::max(b, e);
-        }
+        const double last = static_cast<double>(width);
+        const auto b = static_cast<std::int32_t>(std::clamp(std::ceil(from), 0.0, last));
+        const auto e = static_cast<std::int32_t>(std::clamp(std::floor(to) + 1, 0.0, last));
+        spans.begin[r] = b;
+        spans.end[r] = std::max(b, e);
     }
     return spans;
 }

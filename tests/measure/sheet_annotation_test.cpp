@@ -89,11 +89,18 @@ QPointF RedCentre(const QImage& view, double x, double y, int reach) {
     return {sumX / count, sumY / count};
 }
 
-// How far the tint reaches from (x, y) along (dx, dy), starting `skip` pixels out, past the marks
-// at the centre.
+// The paper's light gray around the bodies: neither a body's tint nor a mark's dark or coloured
+// stroke.
+bool IsPaper(QRgb c) {
+    return !IsTinted(c) && qGreen(c) > 170;
+}
+
+// How far the body reaches from (x, y) along (dx, dy), starting `skip` pixels out, past the marks
+// at the centre: up to the paper, so that a principal axis drawn along the way, whose smoothed
+// edge over the tint is gray, stops nothing.
 int TintedReach(const QImage& view, int x, int y, int dx, int dy, int skip) {
     int d = skip;
-    while (view.valid(x + d * dx, y + d * dy) && IsTinted(view.pixel(x + d * dx, y + d * dy))) ++d;
+    while (view.valid(x + d * dx, y + d * dy) && !IsPaper(view.pixel(x + d * dx, y + d * dy))) ++d;
     return d;
 }
 

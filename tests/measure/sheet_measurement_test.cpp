@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imaging/picture_loading.h"
 #include "measure/measurement.h"
+#include "measure/record_csv.h"
 #include "measure/record_json.h"
 #include "measure/request_reading.h"
 #include "platform/bitmap.h"
@@ -34,6 +37,19 @@ std::string Records(const Measurement& record, const MeasureRequest& request) {
     for (const BodyMeasurement& body : record.bodies)
         text += JsonLine(BodyRecordJson(record, body, request));
     return text;
+}
+
+// The comma-separated fields of one CSV line, none of which is quoted here.
+std::vector<std::string> CsvFields(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
 }
 
 class SheetAuto : public ::testing::Test {
@@ -112,6 +128,22 @@ TEST_F(SheetAuto, PictureWithoutASheetMeasuresAsWithoutSheet) {
             ASSERT_TRUE(record.ok) << record.error;
             EXPECT_FALSE(record.sheet);
             EXPECT_EQ(Records(record, found), Records(expected, plain));
+            // CSV keeps the sheet's columns, the lens's and the camera's among them, empty.
+            const std::vector<std::string> names = CsvFields(CsvHeader(found));
+            const std::vector<std::string> values =
+                CsvFields(CsvRecordLine(record, record.bodies.front(), found));
+            ASSERT_EQ(values.size(), names.size());
+            int sheetColumns = 0;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (names[i].starts_with("sheet.") || names[i].starts_with("bbox_m.") ||
+                    names[i].starts_with("axis.through_m.")) {
+                    ++sheetColumns;
+                    EXPECT_EQ(values[i], "") << names[i];
+                }
+            }
+            EXPECT_TRUE(std::ranges::find(names, "sheet.lens.model") != names.end());
+            EXPECT_TRUE(std::ranges::find(names, "sheet.camera.focal_px") != names.end());
+            EXPECT_GT(sheetColumns, 10);
             // From a picture in memory, which is handed over twice.
             const Bitmap picture = LoadPicture(path);
             const Measurement fromMemory = MeasureBitmap(picture.Clone(), path, found, ".", 0);

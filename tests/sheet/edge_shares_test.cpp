@@ -156,11 +156,11 @@ TEST(SharedSumsOnSheet, ADiscOrAWasherMeasuresTrueWhereverTheThresholdLies) {
         const Bitmap mask = MaskAt(cover, c.level);
         const std::vector<BodyRun> runs = RunsOf(mask, [](std::int32_t) { return true; });
         const Plate plate =
-            PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, c.tone}, Homography{}));
+            PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, c.tone}, SheetFit{}));
 
         const double area = std::numbers::pi * (radius * radius - c.hole * c.hole);
         const double polar = std::numbers::pi * (std::pow(radius, 4) - std::pow(c.hole, 4)) / 2;
-        const double wholeArea = static_cast<double>(SumMaskOnSheet(mask, Homography{}).area);
+        const double wholeArea = static_cast<double>(SumMaskOnSheet(mask, SheetFit{}).area);
         EXPECT_NEAR(plate.area, area, c.tolerance * area) << "whole pixels: " << wholeArea;
         EXPECT_NEAR(plate.polar, polar, 2 * c.tolerance * polar);
         EXPECT_NEAR(plate.x, cx, 0.03);
@@ -181,7 +181,7 @@ TEST(SharedSumsOnSheet, ANeighboursPixelsAreNoneOfItsShare) {
     const Bitmap mask = MaskAt(cover, 0.5);
     const std::vector<BodyRun> left = RunsOf(mask, [](std::int32_t x) { return x < 52; });
     const Plate plate =
-        PlateOf(SharedSumsOnSheet(left, {gray, paper, spans, mask, BodyTone::Dark}, Homography{}));
+        PlateOf(SharedSumsOnSheet(left, {gray, paper, spans, mask, BodyTone::Dark}, SheetFit{}));
     const double area = std::numbers::pi * 20.4 * 20.4;
     EXPECT_NEAR(plate.area, area, 0.001 * area);
     EXPECT_NEAR(plate.x, 30.2, 0.02);
@@ -202,8 +202,8 @@ TEST(SharedSumsOnSheet, ABodyWithoutALevelOfItsOwnCountsWholePixels) {
         const Bitmap mask = MaskAt(cover, 0.4);
         const std::vector<BodyRun> runs = RunsOf(mask, [](std::int32_t) { return true; });
         const AreaMoments shared =
-            SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, Homography{});
-        const AreaMoments whole = SumMaskOnSheet(mask, Homography{});
+            SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, SheetFit{});
+        const AreaMoments whole = SumMaskOnSheet(mask, SheetFit{});
         EXPECT_EQ(shared.pixels, whole.pixels);
         EXPECT_EQ(shared.area, whole.area) << body;
         EXPECT_EQ(shared.sumXX, whole.sumXX) << body;
@@ -240,7 +240,7 @@ TEST(SharedSumsOnSheet, AHardShadowBesideTheBodyIsPaper) {
     const std::vector<BodyRun> runs = RunsOf(mask, [](std::int32_t) { return true; });
     const double area = std::numbers::pi * radius * radius;
     const Plate plate = PlateOf(SharedSumsOnSheet(
-        runs, {gray, paper, spans, mask, BodyTone::Dark, &nearShadow}, Homography{}));
+        runs, {gray, paper, spans, mask, BodyTone::Dark, &nearShadow}, SheetFit{}));
     // Beside the shadow the mask's whole pixels count, which the blur's half-way contour leaves
     // some 0.25 % short of the disc's area here.
     EXPECT_NEAR(plate.area, area, 0.005 * area);
@@ -248,6 +248,6 @@ TEST(SharedSumsOnSheet, AHardShadowBesideTheBodyIsPaper) {
                 0.01 * std::numbers::pi * std::pow(radius, 4) / 2);
     EXPECT_NEAR(plate.x, cx, 0.05);
     const Plate blind =
-        PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, Homography{}));
+        PlateOf(SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, SheetFit{}));
     EXPECT_GT(blind.area, 1.02 * area);
 }

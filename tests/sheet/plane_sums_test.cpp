@@ -31,6 +31,13 @@ void ExpectSameProperties(const MassProperties& a, const MassProperties& b, doub
     }
 }
 
+// The fit of a straight lens with this map.
+SheetFit Through(const Homography& pictureToSheet) {
+    SheetFit fit;
+    fit.pictureToSheet = pictureToSheet;
+    return fit;
+}
+
 Bitmap Block(std::int32_t width, std::int32_t height, std::int32_t left, std::int32_t top,
              std::int32_t right, std::int32_t bottom) {
     Bitmap mask(width, height, PixelFormat::Mask1);
@@ -47,7 +54,7 @@ TEST(SumMaskOnSheet, UnderAScalingGivesThePixelSquareModelsNumbers) {
     scaling.m = {s, 0, 0, 0, s, 0, 0, 0, 1};
     Bitmap mask = Block(64, 48, 5, 7, 41, 30);
     mask.SetPixel(50, 40, clBlack);  // and one pixel apart
-    const AreaMoments sums = SumMaskOnSheet(mask, scaling);
+    const AreaMoments sums = SumMaskOnSheet(mask, Through(scaling));
     EXPECT_EQ(sums.pixels, 36 * 23 + 1);
     const MassProperties expected = ComputeMassProperties(SumMask(mask), s, 0.3);
     const MassProperties actual = ComputeMassProperties(sums, 0.3);
@@ -65,7 +72,7 @@ TEST(SumMaskOnSheet, ABlockOfPixelsGivesTheMomentsOfItsImageQuadrilateral) {
     AreaMoments expected;
     AddTriangle(expected, a, b, c);
     AddTriangle(expected, a, c, d);
-    const AreaMoments actual = SumMaskOnSheet(mask, h);
+    const AreaMoments actual = SumMaskOnSheet(mask, Through(h));
     const double tolerance = 1e-12;
     ExpectRelative(double(actual.area), double(expected.area), tolerance, "area");
     ExpectRelative(double(actual.sumX), double(expected.sumX), tolerance, "x");
@@ -120,7 +127,7 @@ TEST(SumMaskOnSheet, ARandomMaskAgreesWithASupersampledSumUnderARandomView) {
             }
         }
         SCOPED_TRACE(trial);
-        const AreaMoments sums = SumMaskOnSheet(mask, h);
+        const AreaMoments sums = SumMaskOnSheet(mask, Through(h));
         EXPECT_EQ(sums.pixels, brute.pixels);
         ExpectSameProperties(ComputeMassProperties(sums, 2.0), ComputeMassProperties(brute, 2.0),
                              1e-6);
@@ -143,31 +150,79 @@ TEST(MeasureOnSheet, GivesTheCentroidAlsoInPicturePixelsAndRefusesAnEmptyMask) {
                  std::invalid_argument);
 }
 
-TEST(AddSharesOnSheet, WeighsEachPixelsQuadrilateralByItsShare) {
-    Homography h;
-    h.m = {3e-4, 5e-5, 0.01, -4e-5, 2.5e-4, 0.02, 2e-4, -1.5e-4, 1};
-    // Neighbours of one share become one quadrilateral; none of a share of 0 is added.
+TEST(AddSharesOnSheet, WeighsEachPixelsOutlineByItsShare) {
+    // Straight, and through a lens near the corner of a 4000 x 3000 photo, where ignoring the
+    // lens would be off by percents: the tolerance there is the chords' (one of two pixels
+    // against two of one).
+    SheetFit straight;
+    straight.pictureToSheet.m = {3e-4, 5e-5, 0.01, -4e-5, 2.5e-4, 0.02, 2e-4, -1.5e-4, 1};
+    SheetFit bent;
+    bent.pictureToSheet.m = {2e-4, 1e-5, 0.01, -2e-5, 2.1e-4, 0.02, 2e-6, 1e-6, 1};
+    bent.lens = CentredLens(4000, 3000, 3200, 0.08, 0.01);
+    const struct {
+        const SheetFit& fit;
+        std::int32_t row;
+        std::int64_t begin;
+        double tolerance;
+    } cases[] = {{straight, 9, 20, 1e-12}, {bent, 2900, 3900, 1e-5}};
+    // Neighbours of one share become one outline; none of a share of 0 is added.
     const std::vector<std::uint16_t> shares{kShareOne, kShareOne, 0, 37, 37, 200, kShareOne};
-    AreaMoments actual;
-    AddSharesOnSheet(actual, h, 9, 20, shares);
-    AreaMoments expected;
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-        AreaMoments pixel;
-        AddRunOnSheet(pixel, h, 9, 20 + static_cast<std::int64_t>(i),
-                      21 + static_cast<std::int64_t>(i));
-        const Extended share = static_cast<Extended>(shares[i]) / kShareOne;
-        expected.area += pixel.area * share;
-        expected.sumX += pixel.sumX * share;
-        expected.sumY += pixel.sumY * share;
-        expected.sumXX += pixel.sumXX * share;
-        expected.sumYY += pixel.sumYY * share;
-        expected.sumXY += pixel.sumXY * share;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        AreaMoments actual;
+        AddSharesOnSheet(actual, c.fit, c.row, c.begin, shares);
+        AreaMoments expected;
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            AreaMoments pixel;
+            const std::int64_t x = c.begin + static_cast<std::int64_t>(i);
+            AddRunOnSheet(pixel, c.fit, c.row, x, x + 1);
+            const Extended share = static_cast<Extended>(shares[i]) / kShareOne;
+            expected.area += pixel.area * share;
+            expected.sumX += pixel.sumX * share;
+            expected.sumY += pixel.sumY * share;
+            expected.sumXX += pixel.sumXX * share;
+            expected.sumYY += pixel.sumYY * share;
+            expected.sumXY += pixel.sumXY * share;
+        }
+        ExpectRelative(double(actual.area), double(expected.area), c.tolerance, "area");
+        ExpectRelative(double(actual.sumX), double(expected.sumX), c.tolerance, "x");
+        ExpectRelative(double(actual.sumY), double(expected.sumY), c.tolerance, "y");
+        ExpectRelative(double(actual.sumXX), double(expected.sumXX), c.tolerance, "xx");
+        ExpectRelative(double(actual.sumYY), double(expected.sumYY), c.tolerance, "yy");
+        ExpectRelative(double(actual.sumXY), double(expected.sumXY), c.tolerance, "xy");
     }
-    const double tolerance = 1e-12;
-    ExpectRelative(double(actual.area), double(expected.area), tolerance, "area");
-    ExpectRelative(double(actual.sumX), double(expected.sumX), tolerance, "x");
-    ExpectRelative(double(actual.sumY), double(expected.sumY), tolerance, "y");
-    ExpectRelative(double(actual.sumXX), double(expected.sumXX), tolerance, "xx");
-    ExpectRelative(double(actual.sumYY), double(expected.sumYY), tolerance, "yy");
-    ExpectRelative(double(actual.sumXY), double(expected.sumXY), tolerance, "xy");
+}
+
+TEST(SumMaskOnSheet, ThroughAFittedLensAgreesWithEveryPixelsCornersMapped) {
+    // A disc and a ring in the corner of a 4000 x 3000 photo, where the lens bends lines most,
+    // against each pixel's own quadrilateral of its corners seen through the lens and the plane.
+    for (const double k1 : {-0.08, 0.08}) {
+        SCOPED_TRACE(k1);
+        SheetFit fit;
+        fit.pictureToSheet.m = {2e-4, 1e-5, 0.01, -2e-5, 2.1e-4, 0.02, 2e-6, 1e-6, 1};
+        fit.lens = CentredLens(4000, 3000, 3200, k1, 0.01);
+        Bitmap mask(4000, 3000, PixelFormat::Mask1);
+        AreaMoments reference;
+        std::vector<SheetVertex> square;
+        for (std::int32_t y = 2500; y < 3000; ++y) {
+            for (std::int32_t x = 3400; x < 4000; ++x) {
+                const double r = std::hypot(x - 3750, y - 2760);
+                if (r > 230 || (x < 3700 && r < 120 && r > 60)) continue;
+                mask.SetPixel(x, y, clBlack);
+                square.clear();
+                for (const auto& [dx, dy] : {std::pair{-0.5, -0.5}, std::pair{0.5, -0.5},
+                                             std::pair{0.5, 0.5}, std::pair{-0.5, 0.5}}) {
+                    const PlanePoint p = fit.ToSheet({x + dx, y + dy});
+                    square.push_back({p.x, p.y});
+                }
+                AddOutline(reference, square);
+                reference.pixels += 1;
+            }
+        }
+        OrientPositive(reference);
+        const AreaMoments sums = SumMaskOnSheet(mask, fit);
+        EXPECT_EQ(sums.pixels, reference.pixels);
+        ExpectSameProperties(ComputeMassProperties(sums, 1.0),
+                             ComputeMassProperties(reference, 1.0), 2e-6);
+    }
 }

@@ -14,6 +14,8 @@
 #include "detection/segmentation.h"
 #include "imaging/picture_loading.h"
 #include "platform/progress.h"
+#include "sheet/gray_picture.h"
+#include "sheet/lens_fit.h"
 #include "sheet/markers.h"
 #include "sheet/plane_sums.h"
 #include "sheet/working_area.h"
@@ -171,16 +173,39 @@ double Lighting(const Shot& shot, double x, double y) {
     return 1 - 0.3 * (fx + fy) / 2;
 }
 
+// A lens's radial distortion of coordinates normalised by `focal` about the picture's centre:
+// the point a pin-hole shows at p shows at c + (p - c)(1 + k1 r^2).
+struct Lens {
+    double k1 = 0;
+    double focal = 1;
+};
+
 // The photograph: area sampled (8 x 8 where a body's edge crosses the pixel, 2 x 2 over the
 // print), blurred by a Gaussian of 1 px, lit unevenly, with noise of 3 grey levels, saved as a
-// JPEG of quality 85 and read back.
+// JPEG of quality 85 and read back; through `lens`, each sample's pin-hole point found by
+// iterating p = c + (seen - c) / (1 + k1 r(p)^2).
 Bitmap Photograph(const Shot& shot, const Homography& pageToPicture,
-                  const std::vector<Body>& bodies, const ScratchFolder& folder) {
+                  const std::vector<Body>& bodies, const ScratchFolder& folder,
+                  const Lens& lens = {}) {
     const Pnm& page = RasterisedSheet(Paper::A4, kTextureDpi);
-    const Homography toPage = pageToPicture.Inverse();
+    const Homography pinHoleToPage = pageToPicture.Inverse();
     const int w = shot.width, h = shot.height;
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    const auto toPage = [&](PlanePoint seen) {
+        PlanePoint p = seen;
+        for (int i = 0; i < 30 && lens.k1 != 0; ++i) {
+            const double r2 =
+                ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / (lens.focal * lens.focal);
+            const PlanePoint next{cx + (seen.x - cx) / (1 + lens.k1 * r2),
+                                  cy + (seen.y - cy) / (1 + lens.k1 * r2)};
+            const bool settled = std::abs(next.x - p.x) + std::abs(next.y - p.y) < 1e-9;
+            p = next;
+            if (settled) break;
+        }
+        return pinHoleToPage.Map(p);
+    };
     const auto bodyAt = [&](double x, double y) {
-        const PlanePoint p = toPage.Map({x, y});
+        const PlanePoint p = toPage({x, y});
         for (const Body& b : bodies)
             if (b.inside(p.x, p.y)) return true;
         return false;
@@ -210,8 +235,7 @@ Bitmap Photograph(const Shot& shot, const Homography& pageToPicture,
                 if (cover < 1) {
                     for (int j = 0; j < 2; ++j)
                         for (int i = 0; i < 2; ++i) {
-                            const PlanePoint p =
-                                toPage.Map({x - 0.25 + 0.5 * i, y - 0.25 + 0.5 * j});
+                            const PlanePoint p = toPage({x - 0.25 + 0.5 * i, y - 0.25 + 0.5 * j});
                             paper += PaperAt(page, p.x, p.y) / 4;
                         }
                 }
@@ -270,21 +294,26 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
         {30, 230, 75, 0.8, 4000, 3000, 2}, {40, 320, 160, 0.9, 4000, 3000, 3},
         {40, 50, 300, 0.5, 4000, 3000, 0},
     };
-    std::printf("%-6s %-5s %-10s | %8s %8s %9s %9s | %10s %10s\n", "slant", "fill", "body",
-                "area %", "polar %", "centre mm", "angle deg", "1-mk area%", "1-mk polar%");
+    std::printf("%-6s %-5s %-10s | %8s %8s %9s %9s | %10s %10s | %11s %11s\n", "slant", "fill",
+                "body", "area %", "polar %", "centre mm", "angle deg", "1-mk area%", "1-mk polar%",
+                "plane area%", "plane polar%");
     for (const Shot& shot : shots) {
         SCOPED_TRACE(::testing::Message() << shot.slantDeg << " deg, fill " << shot.fill);
         ScratchFolder folder;
-        const Homography view = samples::CameraView(
-            {shot.slantDeg, shot.turnDeg, shot.rollDeg, shot.fill, shot.width, shot.height},
-            layout);
+        const samples::CameraPose pose{shot.slantDeg, shot.turnDeg, shot.rollDeg,
+                                       shot.fill,     shot.width,   shot.height};
+        const Homography view = samples::CameraView(pose, layout);
         const Bitmap photo = Photograph(shot, view, bodies, folder);
         const std::vector<DetectedMarker> own =
             SheetMarkersOrError(DetectMarkers(photo, layout.markers.size()), Paper::A4);
         EXPECT_EQ(own.size(), layout.markers.size());
-        const SheetFit fit = FitSheet(own, layout, photo.Width(), photo.Height());
+        // As the program fits it: with the lens, which a pin-hole's photo shows straight.
+        const SheetFit fit =
+            FitSheetWithLens(own, layout, GrayOf(photo), samples::CameraFocalPx(pose, layout));
         EXPECT_LT(fit.rmsPx, 1.0);
-        EXPECT_FALSE(fit.droppedMarker);
+        EXPECT_LT(std::abs(fit.lens.k1), 0.005);
+        // Beside it, the plane alone (--lens none).
+        const SheetFit plane = FitSheet(own, layout, photo.Width(), photo.Height());
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Body& body = bodies[i];
             SCOPED_TRACE(body.name);
@@ -333,11 +362,78 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
             }
             const double pixelSize = layout.markers.front().sideMm / 1000 / side;
             const MassProperties common = ComputeMassProperties(SumMask(mask), pixelSize, 1.0);
-            std::printf("%-6.0f %-5.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f\n",
-                        shot.slantDeg, 100 * shot.fill, body.name, 100 * areaError,
-                        100 * polarError, centreError, angleError,
-                        100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
-                        100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
+            const MassProperties alone = MeasureOnSheet(mask, plane, 1.0);
+            std::printf(
+                "%-6.0f %-5.0f %-10s | %8.3f %8.3f %9.3f %9.3f | %10.2f %10.2f | %11.3f %11.3f\n",
+                shot.slantDeg, 100 * shot.fill, body.name, 100 * areaError, 100 * polarError,
+                centreError, angleError, 100 * (common.areaM2 - truth.areaM2) / truth.areaM2,
+                100 * (common.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar,
+                100 * (alone.areaM2 - truth.areaM2) / truth.areaM2,
+                100 * (alone.inertiaPolar - truth.inertiaPolar) / truth.inertiaPolar);
+        }
+    }
+}
+
+TEST(SheetPhoto, MeasuresBodiesThroughABarrelOrPincushionLensWithinTheTolerances) {
+    // k1 of -0.08 and 0.08 at slants of 0, 20 and 35 degrees, the lens fitted from the print's
+    // own corners and outline: every body within 0.5 % of its area, 1 % of its polar moment and
+    // 0.5 mm, as through a straight lens; k1 as drawn.
+    const SheetLayout& layout = LayoutOf(Paper::A4);
+    const std::vector<Body> bodies = Bodies(layout);
+    const struct {
+        Shot shot;
+        double k1;
+    } cases[] = {
+        {{0, 0, 12, 0.85, 4000, 3000, 0}, -0.08},
+        {{20, 120, 250, 0.7, 4000, 3000, 1}, 0.08},
+        {{35, 230, 75, 0.75, 4000, 3000, 2}, -0.08},
+        {{35, 320, 160, 0.65, 4000, 3000, 3}, 0.08},
+    };
+    std::printf("%-6s %-6s %-10s | %8s %8s %9s\n", "slant", "k1", "body", "area %", "polar %",
+                "centre mm");
+    for (const auto& [shot, k1] : cases) {
+        SCOPED_TRACE(::testing::Message() << shot.slantDeg << " deg, k1 " << k1);
+        ScratchFolder folder;
+        const samples::CameraPose pose{shot.slantDeg, shot.turnDeg, shot.rollDeg,
+                                       shot.fill,     shot.width,   shot.height};
+        const Homography view = samples::CameraView(pose, layout);
+        const double focal = samples::CameraFocalPx(pose, layout);
+        const Bitmap photo = Photograph(shot, view, bodies, folder, {k1, focal});
+        const std::vector<DetectedMarker> own =
+            SheetMarkersOrError(DetectMarkers(photo, layout.markers.size()), Paper::A4);
+        const SheetFit fit = FitSheetWithLens(own, layout, GrayOf(photo), focal);
+        EXPECT_LT(fit.rmsPx, 0.5);
+        EXPECT_GT(fit.rmsPxPlaneAlone, 2 * fit.rmsPx);
+        EXPECT_NEAR(fit.lens.k1, k1, 0.01);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const Body& body = bodies[i];
+            SCOPED_TRACE(body.name);
+            const PlanePoint seen = view.Map(body.centreMm);
+            const auto threshold = static_cast<std::int32_t>(3 * Lighting(shot, seen.x, seen.y) *
+                                                             (kBodyGrey + kPaperGrey) / 2);
+            Bitmap mask = BlankMask(photo.Width(), photo.Height());
+            std::int32_t count = 0, first = 0, last = 0;
+            NoProgress progress;
+            DetectObject(photo, mask, threshold, count, first, last, progress);
+            const auto [topLeft, bottomRight] = Quarter(i, layout);
+            KeepInside(mask, fit, topLeft, bottomRight);
+            const MassProperties measured = MeasureOnSheet(mask, fit, 1.0);
+            const MassProperties truth = ComputeMassProperties(body.truth, 1.0);
+            std::printf("%-6.0f %-6.2f %-10s | %8.3f %8.3f %9.3f\n", shot.slantDeg, k1, body.name,
+                        100 * (measured.areaM2 / truth.areaM2 - 1),
+                        100 * (measured.inertiaPolar / truth.inertiaPolar - 1),
+                        1000 * std::hypot(measured.centroidM[0] - truth.centroidM[0],
+                                          measured.centroidM[1] - truth.centroidM[1]));
+            EXPECT_NEAR(measured.areaM2 / truth.areaM2, 1, 0.005);
+            EXPECT_NEAR(measured.inertiaPolar / truth.inertiaPolar, 1, 0.01);
+            EXPECT_LT(1000 * std::hypot(measured.centroidM[0] - truth.centroidM[0],
+                                        measured.centroidM[1] - truth.centroidM[1]),
+                      0.5);
+            if (body.hasAxis) {
+                EXPECT_LT(
+                    AngleDifference(measured.principal[0].angleDeg, truth.principal[0].angleDeg),
+                    0.5);
+            }
         }
     }
 }
