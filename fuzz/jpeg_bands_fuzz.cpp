@@ -1,5 +1,6 @@
 // The banded decoding of a JPEG against the one-pass decoding of the same bytes, read from a
-// file as the loading does: both give the same pixels, or both fail with the same error. The body
+// file as the loading does and from the bytes in memory as a web page's file is read: all give
+// the same pixels, or all fail with the same error. The body
 // detected while decoding in bands is the one detected in the one-pass picture, or the decoding
 // fails with the same error.
 #include <sys/mman.h>
@@ -9,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "detection/segmentation.h"
 #include "imaging/jpeg_decompressor.h"
@@ -47,6 +50,24 @@ Outcome Decode(int descriptor, int bands) {
     outcome.error = ReadFrom(descriptor, [&](std::FILE* file) {
         outcome.picture = wirolit::ReadJpegInBands(file, wirolit::ColourOutput::TrueColour, bands);
     });
+    return outcome;
+}
+
+// The decoding in `bands` bands of the bytes in memory, which fmemopen opens only when there are
+// some.
+Outcome DecodeInMemory(const std::uint8_t* data, std::size_t size, int bands) {
+    Outcome outcome;
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (!file) std::abort();
+    try {
+        wirolit::BitmapSink sink;
+        wirolit::ReadJpegBytesInto(file, std::span(data, size), wirolit::ColourOutput::TrueColour,
+                                   sink, bands);
+        outcome.picture = std::move(sink.Picture());
+    } catch (const wirolit::Exception& caught) {
+        outcome.error = std::string(typeid(caught).name()) + ": " + caught.Message();
+    }
+    std::fclose(file);
     return outcome;
 }
 
@@ -117,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     close(descriptor);
     if (plain.error != banded.error || plain.error != detectedError) std::abort();
+    if (size > 0) {
+        const Outcome inMemory = DecodeInMemory(data, size, 3);
+        if (plain.error != inMemory.error) std::abort();
+        if (plain.picture && !SamePixels(*plain.picture, *inMemory.picture)) std::abort();
+    }
     if (plain.picture.has_value() != banded.picture.has_value()) std::abort();
     if (plain.picture && !SamePixels(*plain.picture, *banded.picture)) std::abort();
     if (plain.picture && !SameBody(Detect(*plain.picture), detected)) std::abort();

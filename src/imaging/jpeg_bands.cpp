@@ -1,12 +1,9 @@
 #include "imaging/jpeg_bands.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,14 +29,14 @@ namespace {
 
 // A baseline colour file in one interleaved scan decodes in bands of whole iMCU rows (the rows
 // of MCUs), each band on a thread of its own with a decompressor of its own that reads the file
-// through pread. A band's decompressor starts either at the beginning of the file and passes over
-// the rows before its band with jpeg_skip_scanlines, which still decodes their Huffman codes, or,
-// where a restart marker begins an iMCU row, at that marker: the file's header with the frame's
-// height shortened to the rows that follow, then the entropy-coded data from the marker on, the
-// marker numbers counted again from 0. Either way it decodes the one iMCU row before its band in
-// full and throws it away, so that the band's first rows see the samples above them exactly as a
-// decoding of the whole picture does: each block's inverse DCT depends on that block alone, and
-// the upsampling looks one row group up and down.
+// through its own reads (see CodedInput). A band's decompressor starts either at the beginning of
+// the file and passes over the rows before its band with jpeg_skip_scanlines, which still decodes
+// their Huffman codes, or, where a restart marker begins an iMCU row, at that marker: the file's
+// header with the frame's height shortened to the rows that follow, then the entropy-coded data
+// from the marker on, the marker numbers counted again from 0. Either way it decodes the one iMCU
+// row before its band in full and throws it away, so that the band's first rows see the samples
+// above them exactly as a decoding of the whole picture does: each block's inverse DCT depends on
+// that block alone, and the upsampling looks one row group up and down.
 
 // One stretch of a band's input: bytes of its own (the rewritten header), then the file from an
 // offset to its end.
@@ -75,14 +72,13 @@ constexpr std::uint64_t kReadEnded = std::uint64_t{1} << 63;
 constexpr std::size_t kFirstSharedChunk = std::size_t{1} << 16;
 constexpr std::size_t kLargestSharedChunk = std::size_t{1} << 21;
 
-void ReadSharedFile(SharedFile& shared, int descriptor) {
+void ReadSharedFile(SharedFile& shared, const CodedInput& coded) {
     std::size_t got = 0;
     std::size_t chunk = kFirstSharedChunk;
     while (got < shared.size) {
         const ssize_t n =
-            pread(descriptor, shared.bytes.get() + got, std::min(chunk, shared.size - got),
-                  shared.from + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+            coded.ReadSome(shared.from + static_cast<off_t>(got), shared.bytes.get() + got,
+                           std::min(chunk, shared.size - got));
         if (n < 0) shared.readFailed = true;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -108,11 +104,11 @@ std::basic_string_view<std::uint8_t> AwaitSharedBytes(const SharedFile& shared, 
 }
 
 // The source manager of one band: the header bytes, then the file from the shared bytes or by
-// pread, chunk by chunk. At the end of the file it does what the library's own file source
+// its own reads, chunk by chunk. At the end of the file it does what the library's own file source
 // does: a warning and an inserted end-of-image marker.
 struct BandSource {
     jpeg_source_mgr pub{};
-    int descriptor = -1;
+    const CodedInput* coded = nullptr;
     const SharedFile* shared = nullptr;
     const BandInput* input = nullptr;
     std::size_t headerServed = 0;
@@ -151,10 +147,7 @@ boolean FillBandInput(j_decompress_ptr cinfo) {
         }
         if (source.shared->readFailed) source.readFailed = true;
     } else {
-        ssize_t n;
-        do {
-            n = pread(source.descriptor, out, kInputChunk, source.next);
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = source.coded->ReadSome(source.next, out, kInputChunk);
         if (n < 0) source.readFailed = true;
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
         source.next += static_cast<off_t>(got);
@@ -290,18 +283,6 @@ std::uint32_t ReadBigEndian16(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 8) | p[1];
 }
 
-// Reads up to `size` bytes at `at`; fewer at the end of the file or on a failed read.
-std::size_t ReadAt(int descriptor, off_t at, std::uint8_t* out, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(descriptor, out + got, size - got, at + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 // Where the file's frame height and its entropy-coded data are, found by walking its marker
 // segments from `start` (the SOI) to the first SOS.
 struct FrameLayout {
@@ -312,7 +293,7 @@ struct FrameLayout {
 
 constexpr std::size_t kMaxCopiedHeader = std::size_t{1} << 18;
 
-std::optional<FrameLayout> ReadFrameLayout(int descriptor, off_t start) {
+std::optional<FrameLayout> ReadFrameLayout(const CodedInput& coded, off_t start) {
     FrameLayout layout;
     std::vector<std::uint8_t>& h = layout.header;
     auto need = [&](std::size_t size) {
@@ -321,7 +302,7 @@ std::optional<FrameLayout> ReadFrameLayout(int descriptor, off_t start) {
         const std::size_t old = h.size();
         h.resize(size);
         const std::size_t got =
-            ReadAt(descriptor, start + static_cast<off_t>(old), h.data() + old, size - old);
+            coded.ReadAt(start + static_cast<off_t>(old), h.data() + old, size - old);
         h.resize(old + got);
         return h.size() >= size;
     };
@@ -351,14 +332,14 @@ std::optional<FrameLayout> ReadFrameLayout(int descriptor, off_t start) {
 // The offsets just past each restart marker of the scan that starts at `dataStart`, when the
 // scan has exactly `expected` of them, numbered in order, and nothing but them up to its
 // end-of-image marker; otherwise none.
-std::optional<std::vector<off_t>> RestartOffsets(int descriptor, off_t dataStart,
+std::optional<std::vector<off_t>> RestartOffsets(const CodedInput& coded, off_t dataStart,
                                                  std::size_t expected) {
     std::vector<off_t> offsets;
     offsets.reserve(expected);
     std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
     bool afterFF = false;
     for (off_t at = dataStart;;) {
-        const std::size_t got = ReadAt(descriptor, at, chunk.data(), chunk.size());
+        const std::size_t got = coded.ReadAt(at, chunk.data(), chunk.size());
         if (got == 0) return std::nullopt;
         for (std::size_t i = 0; i < got; ++i) {
             if (!afterFF) {
@@ -387,8 +368,9 @@ std::optional<std::vector<off_t>> RestartOffsets(int descriptor, off_t dataStart
 
 // The bands for a file whose header the decompressor has read, or none when the file's layout
 // does not decode in bands. `rows` iMCU rows of `mcusPerRow` MCUs each.
-std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor, off_t start,
-                            std::uint64_t codedBytes, int wanted, JDIMENSION rowsPerImcu) {
+std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, const CodedInput& coded,
+                            off_t start, std::uint64_t codedBytes, int wanted,
+                            JDIMENSION rowsPerImcu) {
     const JDIMENSION rows = (cinfo.image_height + rowsPerImcu - 1) / rowsPerImcu;
     const JDIMENSION mcusPerRow = (cinfo.image_width + cinfo.max_h_samp_factor * DCTSIZE - 1) /
                                   (cinfo.max_h_samp_factor * DCTSIZE);
@@ -402,9 +384,9 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
     std::optional<std::vector<off_t>> offsets;
     const std::uint64_t interval = cinfo.restart_interval;
     if (interval > 0) {
-        layout = ReadFrameLayout(descriptor, start);
+        layout = ReadFrameLayout(coded, start);
         const std::uint64_t mcus = std::uint64_t{rows} * mcusPerRow;
-        if (layout) offsets = RestartOffsets(descriptor, layout->dataStart, (mcus - 1) / interval);
+        if (layout) offsets = RestartOffsets(coded, layout->dataStart, (mcus - 1) / interval);
         if (offsets) {
             for (JDIMENSION r = 1; r < rows; ++r) {
                 const std::uint64_t mcu = std::uint64_t{r} * mcusPerRow;
@@ -472,15 +454,10 @@ std::vector<Band> PlanBands(const jpeg_decompress_struct& cinfo, int descriptor,
     return bands;
 }
 
-// The bytes of a regular file from `start` (where the picture begins) to its end, which other
-// readers may reach by pread; none for anything else.
-std::optional<std::uint64_t> CodedBytes(int descriptor, off_t start) {
-    struct stat info {};
-    if (descriptor < 0 || start < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size <= start) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(info.st_size - start);
+// The coded bytes from `start` (where the picture begins) to their end; none when there are none.
+std::optional<std::uint64_t> CodedBytes(const CodedInput& coded, off_t start) {
+    if (start < 0 || coded.Size() <= static_cast<std::uint64_t>(start)) return std::nullopt;
+    return coded.Size() - static_cast<std::uint64_t>(start);
 }
 
 // A baseline three-component file in one interleaved scan, decoded to its colours.
@@ -493,12 +470,13 @@ bool DecodesInBands(const jpeg_decompress_struct& cinfo) {
 // The file from `start` to its end, to be read once for all bands, when every band passes over
 // the rows above it from the top, a core is left over for the reader and the file is small
 // beside the picture. None when a band starts at a restart marker, since it would wait for the
-// bytes before its own, when the reader would take a band's core, or when the file is large or
-// the memory cannot be had: the bands then read the file by pread.
-std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, off_t start,
-                                           std::uint64_t size,
+// bytes before its own, when the reader would take a band's core, when the file is large or the
+// memory cannot be had, or when the bytes are in memory already: the bands then read them on
+// their own.
+std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, const CodedInput& coded,
+                                           off_t start, std::uint64_t size,
                                            const jpeg_decompress_struct& cinfo) {
-    if (static_cast<int>(bands.size()) >= UsableCores()) return nullptr;
+    if (coded.InMemory() || static_cast<int>(bands.size()) >= UsableCores()) return nullptr;
     for (const Band& band : bands) {
         if (band.from != 0) return nullptr;
     }
@@ -534,12 +512,12 @@ std::unique_ptr<SharedFile> MakeSharedFile(const std::vector<Band>& bands, off_t
 // band's first since it passes over the most rows; a band whose thread cannot be had is decoded
 // here after band 0.
 BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& bands,
-                        ColourOutput colours, JDIMENSION rowsPerImcu, std::FILE* file, off_t start,
-                        std::uint64_t codedBytes, PictureSink& sink) {
+                        ColourOutput colours, JDIMENSION rowsPerImcu, std::FILE* file,
+                        const CodedInput& coded, off_t start, std::uint64_t codedBytes,
+                        PictureSink& sink) {
     const std::size_t count = bands.size();
-    const int descriptor = fileno(file);
     std::unique_ptr<SharedFile> shared =
-        MakeSharedFile(bands, start, codedBytes, decompressor.cinfo);
+        MakeSharedFile(bands, coded, start, codedBytes, decompressor.cinfo);
     std::vector<std::unique_ptr<Decompressor>> decompressors;
     std::vector<std::unique_ptr<BandSource>> sources;
     std::vector<std::unique_ptr<RowWriter>> writers;
@@ -548,7 +526,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
         writers.push_back(sink.NewWriter());
         decompressors.push_back(std::make_unique<Decompressor>());
         auto source = std::make_unique<BandSource>();
-        source->descriptor = descriptor;
+        source->coded = &coded;
         source->shared = shared.get();
         source->input = &bands[k].input;
         source->next = bands[k].input.fileFrom;
@@ -568,13 +546,13 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     // Bands 1 to `unstarted` - 1 have no thread.
     std::size_t unstarted = count;
     try {
-        if (shared) helpers.emplace_back([&] { ReadSharedFile(*shared, descriptor); });
+        if (shared) helpers.emplace_back([&] { ReadSharedFile(*shared, coded); });
         for (; unstarted > 1; --unstarted) helpers.emplace_back(decodeBand, unstarted - 1, &stop);
     } catch (const std::exception&) {
         // The bands not handed out are decoded below.
     }
     // Without a reader of their own, the bands that wait for the shared bytes have them first.
-    if (shared && helpers.empty()) ReadSharedFile(*shared, descriptor);
+    if (shared && helpers.empty()) ReadSharedFile(*shared, coded);
     jpeg_decompress_struct& cinfo = decompressor.cinfo;
     // Band 0 goes on from the shared bytes too, where the reads of the file have got to, unless
     // they have met its end, where the library's own source gives an end-of-image marker.
@@ -582,7 +560,7 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
     if (shared && !std::feof(file)) {
         const off_t at = ftello(file) - static_cast<off_t>(cinfo.src->bytes_in_buffer);
         if (at >= start) {
-            first.descriptor = descriptor;
+            first.coded = &coded;
             first.shared = shared.get();
             first.input = &bands[0].input;
             first.next = at;
@@ -621,21 +599,22 @@ BandOutcome ReadInBands(Decompressor& decompressor, const std::vector<Band>& ban
 
 }  // namespace
 
-std::optional<BandOutcome> DecodeInBands(Decompressor& decompressor, std::FILE* file, off_t start,
+std::optional<BandOutcome> DecodeInBands(Decompressor& decompressor, std::FILE* file,
+                                         const std::optional<CodedInput>& coded, off_t start,
                                          ColourOutput colours, int bands, PictureSink& sink) {
     const jpeg_decompress_struct& cinfo = decompressor.cinfo;
-    const int descriptor = fileno(file);
     const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
     const int wanted =
         bands > 0 ? bands : (pixels >= kPixelsForBands ? std::min(UsableCores(), kMaxBands) : 1);
     const auto rowsPerImcu = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
     const std::optional<std::uint64_t> codedBytes =
-        wanted > 1 && DecodesInBands(cinfo) ? CodedBytes(descriptor, start) : std::nullopt;
+        coded && wanted > 1 && DecodesInBands(cinfo) ? CodedBytes(*coded, start) : std::nullopt;
     const std::vector<Band> plan =
-        codedBytes ? PlanBands(cinfo, descriptor, start, *codedBytes, wanted, rowsPerImcu)
+        codedBytes ? PlanBands(cinfo, *coded, start, *codedBytes, wanted, rowsPerImcu)
                    : std::vector<Band>();
     if (plan.empty()) return std::nullopt;
-    return ReadInBands(decompressor, plan, colours, rowsPerImcu, file, start, *codedBytes, sink);
+    return ReadInBands(decompressor, plan, colours, rowsPerImcu, file, *coded, start, *codedBytes,
+                       sink);
 }
 
 }  // namespace wirolit::jpeg_internal

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "imaging/jpeg_coded_input.h"
 #include "imaging/jpeg_decompressor.h"
 #include "imaging/jpeg_reader.h"
 #include "imaging/picture_sink.h"
@@ -26,10 +27,13 @@ struct BandOutcome {
 // Decodes the picture whose header `decompressor` has read from `file`, where the picture starts
 // at offset `start`, and whose decompression it has started, into `sink` in at most `bands` bands
 // (0: as many as the picture's size and the usable cores call for), and releases the
-// decompressor. None when the file does not decode in bands (anything but a baseline colour file
-// in one interleaved scan decoded to its colours, read from a regular file, with the rows for at
-// least two bands): nothing has been decoded then, and the caller decodes it in one pass.
-std::optional<BandOutcome> DecodeInBands(Decompressor& decompressor, std::FILE* file, off_t start,
+// decompressor; the other bands read the stream's bytes from `coded` (none when no other reader
+// can reach them). None when the file does not decode in bands (anything but a baseline colour
+// file in one interleaved scan decoded to its colours, read from a regular file or from memory,
+// with the rows for at least two bands): nothing has been decoded then, and the caller decodes it
+// in one pass.
+std::optional<BandOutcome> DecodeInBands(Decompressor& decompressor, std::FILE* file,
+                                         const std::optional<CodedInput>& coded, off_t start,
                                          ColourOutput colours, int bands, PictureSink& sink);
 
 }  // namespace wirolit::jpeg_internal

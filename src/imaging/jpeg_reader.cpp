@@ -209,6 +209,7 @@ std::optional<Resolution> JfifResolution(const jpeg_decompress_struct& cinfo) {
 
 // The decompressor and its settings, shared with the bands.
 using jpeg_internal::BandOutcome;
+using jpeg_internal::CodedInput;
 using jpeg_internal::DecodeInBands;
 using jpeg_internal::Decompressor;
 using jpeg_internal::Guarded;
@@ -300,14 +301,21 @@ Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands) {
     return std::move(sink.Picture());
 }
 
-void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int bands) {
+namespace {
+
+// ReadJpegInto; `memory` holds the stream's bytes when the stream reads them from memory, where
+// the bands read them on their own.
+void ReadFromInto(std::FILE* file, const std::optional<std::span<const std::uint8_t>>& memory,
+                  ColourOutput colours, PictureSink& sink, int bands) {
     const off_t start = ftello(file);
     Decompressor decompressor;
     bool decoded = Start(decompressor, file, colours, sink);
     BandOutcome outcome;
     if (decoded) {
+        const std::optional<CodedInput> coded =
+            memory ? CodedInput::OfMemory(*memory) : CodedInput::OfFile(fileno(file));
         const std::optional<BandOutcome> banded =
-            DecodeInBands(decompressor, file, start, colours, bands, sink);
+            DecodeInBands(decompressor, file, coded, start, colours, bands, sink);
         if (banded) {
             outcome = *banded;
             decoded = !outcome.failed;
@@ -323,6 +331,17 @@ void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int 
         throw EJPEG(
             Release6aMessageCode(outcome.failed ? outcome.code : decompressor.errors.pub.msg_code));
     }
+}
+
+}  // namespace
+
+void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int bands) {
+    ReadFromInto(file, std::nullopt, colours, sink, bands);
+}
+
+void ReadJpegBytesInto(std::FILE* stream, std::span<const std::uint8_t> bytes, ColourOutput colours,
+                       PictureSink& sink, int bands) {
+    ReadFromInto(stream, bytes, colours, sink, bands);
 }
 
 }  // namespace wirolit

@@ -1,7 +1,9 @@
 // Decoding a JPEG stream through libjpeg into a new bitmap.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
@@ -41,9 +43,10 @@ ColourOutput ColourOutputForScreen(int bitsPerPixel);
 // - EOutOfMemory: more than kMaxBitmapPixels pixels, refused before the decoder's buffers are
 //   allocated.
 //
-// Speed: a baseline colour file in one interleaved scan, read from a regular file, of a megapixel
-// or more, decodes in bands of rows on up to as many threads as there are usable cores, each band
-// exactly as the decoding of the whole picture gives it. Other files take one pass.
+// Speed: a baseline colour file in one interleaved scan, read from a regular file (or from memory,
+// see ReadJpegBytesInto), of a megapixel or more, decodes in bands of rows on up to as many
+// threads as there are usable cores, each band exactly as the decoding of the whole picture gives
+// it. Other files take one pass.
 Bitmap ReadJpeg(std::FILE* file, ColourOutput colours = ColourOutput::TrueColour);
 
 // ReadJpeg in at most `bands` bands whatever the picture's size (1: on the calling thread alone);
@@ -53,6 +56,12 @@ Bitmap ReadJpegInBands(std::FILE* file, ColourOutput colours, int bands);
 // ReadJpeg (in at most `bands` bands, as ReadJpegInBands) into `sink`: the same rows, with the
 // same errors. A failed decoding may leave rows unwritten.
 void ReadJpegInto(std::FILE* file, ColourOutput colours, PictureSink& sink, int bands = 0);
+
+// ReadJpegInto for a stream that reads `bytes` from memory (as fmemopen opens them), standing at
+// its offset into them: the bands read the bytes where they lie, so that the bytes decode in
+// bands exactly when a file of them would, to the same rows with the same errors.
+void ReadJpegBytesInto(std::FILE* stream, std::span<const std::uint8_t> bytes, ColourOutput colours,
+                       PictureSink& sink, int bands = 0);
 
 // The number that libjpeg release 6a gives the installed library's message code, found by the
 // code's name; a code that release 6a lacks keeps its own number.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -57,13 +58,26 @@ const PictureFormat& FormatOfFile(const std::string& fileName, std::FILE* file) 
     return *format;
 }
 
+// The bytes a stream reads from memory, or none for a file.
+using MemoryBytes = std::optional<std::span<const std::uint8_t>>;
+
+// A JPEG from the stream into `sink`, read from `memory` where the stream reads memory.
+void ReadJpegFromInto(std::FILE* file, const MemoryBytes& memory, ColourOutput colours,
+                      PictureSink& sink) {
+    if (memory) {
+        ReadJpegBytesInto(file, *memory, colours, sink);
+    } else {
+        ReadJpegInto(file, colours, sink);
+    }
+}
+
 // The picture of an open file, by its content, into `sink`: the JPEG reader decodes row by row,
 // the other readers give their pictures whole.
-void ReadByContentInto(const std::string& fileName, std::FILE* file, ColourOutput colours,
-                       PictureSink& sink) {
+void ReadByContentInto(const std::string& fileName, std::FILE* file, const MemoryBytes& memory,
+                       ColourOutput colours, PictureSink& sink) {
     const PictureFormat& format = FormatOfFile(fileName, file);
     if (format.read == ReadJpeg) {
-        ReadJpegInto(file, colours, sink);
+        ReadJpegFromInto(file, memory, colours, sink);
     } else {
         sink.Take(format.read(file, colours));
     }
@@ -71,19 +85,19 @@ void ReadByContentInto(const std::string& fileName, std::FILE* file, ColourOutpu
 
 // The picture of an open file called `fileName` into `sink`, read by the reader that ChooseReader
 // names for the name, or by content.
-void ReadChosenInto(const std::string& fileName, std::FILE* file, ColourOutput colours,
-                    PictureSink& sink) {
+void ReadChosenInto(const std::string& fileName, std::FILE* file, const MemoryBytes& memory,
+                    ColourOutput colours, PictureSink& sink) {
     switch (ChooseReader(fileName)) {
         case ReaderChoice::Bmp:
             sink.Take(ReadBmp(file));
             return;
         case ReaderChoice::Jpeg:
-            ReadJpegInto(file, colours, sink);
+            ReadJpegFromInto(file, memory, colours, sink);
             return;
         case ReaderChoice::ByContent:
             break;
     }
-    ReadByContentInto(fileName, file, colours, sink);
+    ReadByContentInto(fileName, file, memory, colours, sink);
 }
 
 }  // namespace
@@ -120,7 +134,7 @@ Bitmap LoadPicture(const std::string& fileName, ColourOutput colours) {
 
 void LoadPictureInto(const std::string& fileName, PictureSink& sink, ColourOutput colours) {
     const OpenFile file = OpenForReading(fileName);
-    ReadChosenInto(fileName, file.get(), colours, sink);
+    ReadChosenInto(fileName, file.get(), std::nullopt, colours, sink);
 }
 
 void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name, PictureSink& sink,
@@ -130,7 +144,8 @@ void LoadBytesInto(std::span<const std::uint8_t> bytes, const std::string& name,
         bytes.empty() ? std::tmpfile()
                       : fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
     if (!file) throw std::bad_alloc();
-    ReadChosenInto(name, file.get(), colours, sink);
+    ReadChosenInto(name, file.get(), bytes.empty() ? MemoryBytes() : MemoryBytes(bytes), colours,
+                   sink);
 }
 
 }  // namespace wirolit

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/jpeg_reader.h"
@@ -25,6 +28,16 @@ Bitmap ReadJpegFileInBands(const std::string& path, int bands) {
     return ReadJpegInBands(file.get(), ColourOutput::TrueColour, bands);
 }
 
+// The same decoding of the file's bytes in memory, as a web page's file is read.
+Bitmap ReadJpegBytesInBands(const Bytes& bytes, int bands) {
+    const testing::Stream stream(
+        fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+    if (!stream) throw std::runtime_error("fmemopen failed");
+    BitmapSink sink;
+    ReadJpegBytesInto(stream.get(), bytes, ColourOutput::TrueColour, sink, bands);
+    return std::move(sink.Picture());
+}
+
 // The rows of two pictures of the same storage are the same bytes.
 ::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b) {
     if (a.Format() != b.Format() || a.Width() != b.Width() || a.Height() != b.Height()) {
@@ -41,7 +54,8 @@ Bitmap ReadJpegFileInBands(const std::string& path, int bands) {
 
 // Decoded in bands on several threads, a picture is byte for byte the one-pass decoding, with
 // and without restart markers (at every row, or every few MCUs so that only some rows start at
-// one), for odd sizes and every chroma subsampling, and for tall pictures.
+// one), for odd sizes and every chroma subsampling, and for tall pictures; read from a file and
+// from its bytes in memory.
 TEST(JpegBands, BandedDecodingGivesTheOnePassPixels) {
     struct Case {
         int width, height;
@@ -66,9 +80,12 @@ TEST(JpegBands, BandedDecodingGivesTheOnePassPixels) {
         ScratchFolder folder;
         const std::string jpeg = testing::EncodeWithCjpeg(
             folder, "banded", testing::TexturedPicture(c.width, c.height), c.options);
+        const Bytes bytes = testing::ReadBytes(jpeg);
         const Bitmap plain = ReadJpegFileInBands(jpeg, 1);
         for (const int bands : {2, 3, 7, 64}) {
             EXPECT_TRUE(SamePixels(ReadJpegFileInBands(jpeg, bands), plain)) << bands << " bands";
+            EXPECT_TRUE(SamePixels(ReadJpegBytesInBands(bytes, bands), plain))
+                << bands << " bands from memory";
         }
     }
 }
@@ -106,11 +123,10 @@ TEST(JpegBands, DecodingStopsBetweenRowCallsWhenTheCallerAsks) {
     }
 }
 
-// The error a decoding in `bands` bands raises, or "" when it gives a picture, then stored in
-// `picture`.
-std::string BandedOutcome(const std::string& path, int bands, Bitmap& picture) {
+// The error that `read` raises, or "" when it gives a picture, then stored in `picture`.
+std::string BandedOutcome(const std::function<Bitmap()>& read, Bitmap& picture) {
     try {
-        picture = ReadJpegFileInBands(path, bands);
+        picture = read();
     } catch (const Exception& error) {
         return error.Message();
     }
@@ -120,7 +136,8 @@ std::string BandedOutcome(const std::string& path, int bands, Bitmap& picture) {
 // Damaged files give in bands what they give in one pass, the same pixels or the same error: a
 // restart marker numbered out of turn or missing, a file cut inside the data, and a second frame
 // after the data, which only the end of the decoding meets. A file with a long tail after its
-// end-of-image marker, read by each band on its own instead of once for all, decodes whole.
+// end-of-image marker, read by each band on its own instead of once for all, decodes whole. The
+// same bytes in memory give the same outcome.
 TEST(JpegBands, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
     ScratchFolder folder;
     const Pnm texture = testing::TexturedPicture(120, 160);
@@ -152,15 +169,26 @@ TEST(JpegBands, BandedDecodingOfDamagedFilesGivesTheOnePassOutcome) {
                                       {"long tail, restarts", longTail(whole)},
                                       {"long tail", longTail(plainWhole)}}) {
         SCOPED_TRACE(name);
+        const Bytes& damaged = bytes;
         const std::string path = folder.File("damaged.jpg");
-        testing::WriteBytes(path, bytes);
+        testing::WriteBytes(path, damaged);
         Bitmap plain;
-        const std::string plainError = BandedOutcome(path, 1, plain);
+        const std::string plainError =
+            BandedOutcome([&] { return ReadJpegFileInBands(path, 1); }, plain);
         for (const int bands : {2, 5}) {
-            Bitmap banded;
-            EXPECT_EQ(BandedOutcome(path, bands, banded), plainError) << bands << " bands";
-            if (plainError.empty()) {
-                EXPECT_TRUE(SamePixels(banded, plain)) << bands << " bands";
+            for (const bool inMemory : {false, true}) {
+                SCOPED_TRACE(std::to_string(bands) + (inMemory ? " bands from memory" : " bands"));
+                Bitmap banded;
+                EXPECT_EQ(BandedOutcome(
+                              [&] {
+                                  return inMemory ? ReadJpegBytesInBands(damaged, bands)
+                                                  : ReadJpegFileInBands(path, bands);
+                              },
+                              banded),
+                          plainError);
+                if (plainError.empty()) {
+                    EXPECT_TRUE(SamePixels(banded, plain));
+                }
             }
         }
     }

@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/cores.h"
 #include "platform/errors.h"
 #include "support/bmp_writer.h"
 #include "support/jpeg_fixtures.h"
@@ -128,6 +134,86 @@ TEST_F(PictureLoading, PngAndWebpOpenByTheirContentUnderAnyName) {
             const Bitmap picture = LoadPicture(path);
             EXPECT_EQ(picture.Width(), 20);
             EXPECT_EQ(picture.Height(), 10);
+        }
+    }
+}
+
+// A bitmap sink that counts its writers, one for each band, and the threads that write rows.
+class BandCountingSink final : public PictureSink {
+  public:
+    void Start(std::int32_t width, std::int32_t height, PixelFormat format) override {
+        bitmap_.Start(width, height, format);
+    }
+    void SetPalette(std::span<const ColourValue> colours) override { bitmap_.SetPalette(colours); }
+    void SetFileResolution(std::optional<Resolution> resolution) override {
+        bitmap_.SetFileResolution(resolution);
+    }
+    void SetFileOrientation(Orientation orientation) override {
+        bitmap_.SetFileOrientation(orientation);
+    }
+    std::unique_ptr<RowWriter> NewWriter() override {
+        ++writers_;
+        return std::make_unique<Writer>(*this, bitmap_.NewWriter());
+    }
+    void Take(Bitmap picture) override { bitmap_.Take(std::move(picture)); }
+
+    int Writers() const { return writers_; }
+    std::size_t Threads() const { return threads_.size(); }
+    const Bitmap& Picture() { return bitmap_.Picture(); }
+
+  private:
+    class Writer final : public RowWriter {
+      public:
+        Writer(BandCountingSink& sink, std::unique_ptr<RowWriter> inner)
+            : sink_(sink), inner_(std::move(inner)) {}
+        void Rows(std::int32_t first, std::int32_t count, std::uint8_t** rows) override {
+            const std::lock_guard lock(sink_.mutex_);
+            sink_.threads_.insert(std::this_thread::get_id());
+            inner_->Rows(first, count, rows);
+        }
+        void Written(std::int32_t first, std::int32_t count) override {
+            inner_->Written(first, count);
+        }
+
+      private:
+        BandCountingSink& sink_;
+        std::unique_ptr<RowWriter> inner_;
+    };
+
+    BitmapSink bitmap_;
+    int writers_ = 0;
+    std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+};
+
+// A JPEG's bytes in memory, named so that the reader is chosen by its name or by its content,
+// decode in as many bands as their file, to the same pixels; with more than one core, the bands
+// run on several threads wherever the build has threads.
+TEST_F(PictureLoading, JpegBytesInMemoryDecodeInBandsAsTheirFileDoes) {
+    const Bytes bytes = testing::ReadBytes(testing::EncodeWithCjpeg(
+        folder_, "large", testing::TexturedPicture(1024, 1024), "-sample 2x2"));
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    const bool threads = false;
+#else
+    const bool threads = UsableCores() > 1;
+#endif
+    for (const std::string name : {"large.jpg", "large"}) {
+        SCOPED_TRACE(name);
+        BandCountingSink fromFile;
+        BandCountingSink fromMemory;
+        LoadPictureInto(Write(name, bytes), fromFile);
+        LoadBytesInto(bytes, name, fromMemory);
+        EXPECT_EQ(fromFile.Writers() > 1, UsableCores() > 1);
+        EXPECT_EQ(fromMemory.Writers(), fromFile.Writers());
+        EXPECT_EQ(fromMemory.Threads() > 1, threads);
+        const Bitmap& a = fromFile.Picture();
+        const Bitmap& b = fromMemory.Picture();
+        ASSERT_EQ(a.Format(), b.Format());
+        ASSERT_EQ(a.Width(), b.Width());
+        ASSERT_EQ(a.Height(), b.Height());
+        const std::size_t rowBytes = static_cast<std::size_t>(a.Width()) * a.BitsPerPixel() / 8;
+        for (std::int32_t y = 0; y < a.Height(); ++y) {
+            ASSERT_EQ(std::memcmp(a.Row(y), b.Row(y), rowBytes), 0) << "row " << y;
         }
     }
 }
