@@ -22,7 +22,6 @@ constexpr Names kScalePointsNeeds[] = {"scale-length"};
 constexpr Names kScaleLengthNeeds[] = {"scale-points"};
 constexpr Names kSheetExcludes[] = {"length", "pixel-size", "file-resolution", "scale-points",
                                     "window-point"};
-constexpr Names kEdgesNeeds[] = {"sheet"};
 constexpr Names kMassExcludes[] = {"areal-density", "density", "thickness"};
 constexpr Names kArealDensityExcludes[] = {"mass", "density", "thickness", "window-point"};
 constexpr Names kDensityExcludes[] = {"mass", "areal-density", "window-point"};
@@ -120,11 +119,11 @@ constexpr MeasureOption kOptions[] = {
     {.name = "edges",
      .value = OptionValue::Choice,
      .valueName = "RULE",
-     .help = "share (default) or whole: a pixel on a body's edge counts by its share of the body, "
-             "judged between the body's level and the paper's, or whole (needs {sheet})",
+     .help = "share or whole: a pixel on a body's edge counts by its share of the body, judged "
+             "between the body's level and the paper's (the default with {sheet}), or whole (the "
+             "default without it; share then needs an automatic {threshold})",
      .choices = "share whole",
-     .choiceFault = "is neither share nor whole",
-     .needs = kEdgesNeeds},
+     .choiceFault = "is neither share nor whole"},
     {.name = "mass",
      .value = OptionValue::Number,
      .valueName = "M",

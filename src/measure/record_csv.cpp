@@ -151,6 +151,8 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         line.Text("sheet.body", onSheet ? ToneName(sheet.tone) : "");
         line.Text("sheet.edges", onSheet ? EdgeRuleName(sheet.edges) : std::string_view());
     }
+    if (request.scale != ScaleSource::Sheet && request.edges == EdgeRule::Share)
+        line.Text("edges", ok && r.edges ? EdgeRuleName(*r.edges) : std::string_view());
     if (request.window) {
         const bool known = r.window.has_value();
         const WindowResult window = r.window.value_or(WindowResult{});
