@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace wirolit {
@@ -113,11 +114,12 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
     const MaskSums wholeWeighted = Scaled(whole, kWeightOne);
 
     // The grid around the body that its band and its ring can reach, within the candidates.
+    constexpr std::int32_t kMargin = kWideReach + kRingFar - kEdgeReach;
     const PixelBox& c = scene.candidates;
-    const std::int32_t gx = std::max(left - kRingFar, c.x);
-    const std::int32_t gy = std::max(top - kRingFar, c.y);
-    const std::int32_t w = std::min(right + kRingFar, c.x + c.width) - gx;
-    const std::int32_t h = std::min(bottom + kRingFar, c.y + c.height) - gy;
+    const std::int32_t gx = std::max(left - kMargin, c.x);
+    const std::int32_t gy = std::max(top - kMargin, c.y);
+    const std::int32_t w = std::min(right + kMargin, c.x + c.width) - gx;
+    const std::int32_t h = std::min(bottom + kMargin, c.y + c.height) - gy;
     const auto at = [&](std::int32_t x, std::int32_t y) {
         return static_cast<std::size_t>(y - gy) * static_cast<std::size_t>(w) +
                static_cast<std::size_t>(x - gx);
@@ -143,24 +145,14 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
             contrast[at(x, y)] = sums[x] - surface[static_cast<std::size_t>(x - gx)];
     }
 
-    std::vector<std::int32_t> ring;
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        if (state[i] == kBackground && toBody[i] >= kRingNear && toBody[i] <= kRingFar)
-            ring.push_back(contrast[i]);
-    }
     std::vector<std::int32_t> deep;
     for (std::int32_t depth = kDeepest; depth >= kShallowest && deep.empty(); --depth) {
         for (std::size_t i = 0; i < state.size(); ++i)
             if (state[i] == kBody && toBackground[i] >= depth) deep.push_back(contrast[i]);
     }
-    const Level paper = LevelOf(std::move(ring));
     const Level body = LevelOf(std::move(deep));
-    if (paper.count == 0 || body.count == 0) return wholeWeighted;
-    // The levels' difference and each pixel's place between them, times paper.count * body.count.
-    const Int128 apart = Int128{body.sum} * paper.count - Int128{paper.sum} * body.count;
-    const double apartLevels = static_cast<double>(apart) /
-                               (static_cast<double>(paper.count) * static_cast<double>(body.count));
-    double backgroundLevel = static_cast<double>(paper.sum) / static_cast<double>(paper.count);
+    if (body.count == 0) return wholeWeighted;
+    double surfaceMean = 0;
     if (scene.background) {
         double surfaceSum = 0;
         std::int64_t surfaceCount = 0;
@@ -169,46 +161,91 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
             for (const std::int32_t level : surface) surfaceSum += level;
             surfaceCount += w;
         }
-        backgroundLevel += surfaceSum / static_cast<double>(surfaceCount);
+        surfaceMean = surfaceSum / static_cast<double>(surfaceCount);
     }
-    if (std::fabs(apartLevels) < 0.03 * std::fabs(backgroundLevel) || apart == 0)
-        return wholeWeighted;
-    // Weights within 2.5 standard deviations of either level's grain (the interquartile range
-    // over 1.35) count as 0 or kWeightOne.
-    const auto grain = [&](std::int32_t spread) {
-        return std::min<std::int32_t>(
-            static_cast<std::int32_t>(
-                std::lround(kWeightOne * 2.5 / 1.35 * spread / std::fabs(apartLevels))),
-            kWeightOne / 4);
-    };
-    const std::int32_t nearZero = grain(paper.spread);
-    const std::int32_t nearOne = kWeightOne - grain(body.spread);
-    const Int128 den = apart < 0 ? -apart : apart;
-    const auto weightOf = [&](std::int32_t value) {
-        Int128 num = Int128{value} * paper.count * body.count - Int128{paper.sum} * body.count;
-        if (apart < 0) num = -num;
-        // Rounded to the nearest step, halves up.
-        Int128 scaled = 2 * kWeightOne * num + den;
-        Int128 q = scaled / (2 * den);
-        if (scaled % (2 * den) != 0 && scaled < 0) --q;
-        const auto weight = static_cast<std::int32_t>(std::clamp<Int128>(q, 0, kWeightOne));
-        if (weight <= nearZero) return 0;
-        if (weight >= nearOne) return kWeightOne;
-        return weight;
-    };
 
-    MaskSums sums = wholeWeighted;
-    for (std::int32_t y = gy; y < gy + h; ++y) {
-        for (std::int32_t x = gx; x < gx + w; ++x) {
-            const std::size_t i = at(x, y);
-            if (state[i] == kBody && toBackground[i] <= kEdgeReach) {
-                AddPixel(sums, x, y, weightOf(contrast[i]) - kWeightOne);
-            } else if (state[i] == kBackground && toBody[i] <= kEdgeReach) {
-                AddPixel(sums, x, y, weightOf(contrast[i]));
+    // The sums with the band reaching `inward` pixels into the body and `outward` out of it,
+    // against the background's level of the ring from `near` out, and how far the band's weights
+    // fall short of (below 0) or exceed its body pixels, in 1 / kWeightOne; none when the levels
+    // are too close to tell.
+    struct Weighed {
+        MaskSums sums;
+        std::int64_t excess = 0;
+    };
+    const auto weigh = [&](std::int32_t inward, std::int32_t outward,
+                           std::int32_t near) -> std::optional<Weighed> {
+        std::vector<std::int32_t> ring;
+        for (std::size_t i = 0; i < state.size(); ++i) {
+            if (state[i] == kBackground && toBody[i] >= near &&
+                toBody[i] <= near + kRingFar - kRingNear)
+                ring.push_back(contrast[i]);
+        }
+        const Level paper = LevelOf(std::move(ring));
+        if (paper.count == 0) return std::nullopt;
+        // The levels' difference, and each pixel's place between them, times the two counts.
+        const Int128 apart = Int128{body.sum} * paper.count - Int128{paper.sum} * body.count;
+        const double apartLevels = static_cast<double>(apart) / (static_cast<double>(paper.count) *
+                                                                 static_cast<double>(body.count));
+        const double backgroundLevel =
+            static_cast<double>(paper.sum) / static_cast<double>(paper.count) + surfaceMean;
+        if (apart == 0 || std::fabs(apartLevels) < 0.03 * std::fabs(backgroundLevel))
+            return std::nullopt;
+        // Weights within 2.5 standard deviations of either level's grain (the interquartile
+        // range over 1.35) count as 0 or kWeightOne.
+        const auto grain = [&](std::int32_t spread) {
+            return std::min<std::int32_t>(
+                static_cast<std::int32_t>(
+                    std::lround(kWeightOne * 2.5 / 1.35 * spread / std::fabs(apartLevels))),
+                kWeightOne / 4);
+        };
+        const std::int32_t nearZero = grain(paper.spread);
+        const std::int32_t nearOne = kWeightOne - grain(body.spread);
+        const Int128 den = apart < 0 ? -apart : apart;
+        const auto weightOf = [&](std::int32_t value) {
+            Int128 num = Int128{value} * paper.count * body.count - Int128{paper.sum} * body.count;
+            if (apart < 0) num = -num;
+            // Rounded to the nearest step, halves up.
+            const Int128 scaled = 2 * kWeightOne * num + den;
+            Int128 q = scaled / (2 * den);
+            if (scaled % (2 * den) != 0 && scaled < 0) --q;
+            const auto weight = static_cast<std::int32_t>(std::clamp<Int128>(q, 0, kWeightOne));
+            if (weight <= nearZero) return 0;
+            if (weight >= nearOne) return kWeightOne;
+            return weight;
+        };
+        Weighed weighed{wholeWeighted, 0};
+        for (std::int32_t y = gy; y < gy + h; ++y) {
+            for (std::int32_t x = gx; x < gx + w; ++x) {
+                const std::size_t i = at(x, y);
+                std::int32_t change = 0;
+                if (state[i] == kBody && toBackground[i] <= inward) {
+                    change = weightOf(contrast[i]) - kWeightOne;
+                } else if (state[i] == kBackground && toBody[i] <= outward) {
+                    change = weightOf(contrast[i]);
+                }
+                if (change == 0) continue;
+                AddPixel(weighed.sums, x, y, change);
+                weighed.excess += change;
             }
         }
+        return weighed;
+    };
+
+    const std::optional<Weighed> first = weigh(kEdgeReach, kEdgeReach, kRingNear);
+    if (!first) return wholeWeighted;
+    // Shares that differ from the mask's pixels by half a pixel or more of the outline's length:
+    // the threshold left the mask's edge off half-way, and the band reaches further on the
+    // half-way side (the ring with it, outwards).
+    std::int64_t outline = 0;
+    for (std::size_t i = 0; i < state.size(); ++i)
+        if (state[i] == kBody && toBackground[i] == 1) ++outline;
+    std::optional<Weighed> wider;
+    if (2 * first->excess <= -kWeightOne * outline) {
+        wider = weigh(kWideReach, kEdgeReach, kRingNear);
+    } else if (2 * first->excess >= kWeightOne * outline) {
+        wider = weigh(kEdgeReach, kWideReach, kWideReach + kRingNear - kEdgeReach);
     }
-    return sums;
+    return (wider ? wider : first)->sums;
 }
 
 }  // namespace wirolit

@@ -28,6 +28,10 @@ namespace wirolit {
 
 inline constexpr std::int32_t kWeightOne = 256;
 inline constexpr std::int32_t kEdgeReach = 3;
+// How far the band reaches on the half-way side of a mask's edge that the threshold left off
+// half-way (the band's weights then differ from its body pixels by half a pixel or more of the
+// outline's length); the ring moves out with it.
+inline constexpr std::int32_t kWideReach = 6;
 inline constexpr std::int32_t kDeepest = 8;
 inline constexpr std::int32_t kShallowest = 4;
 inline constexpr std::int32_t kRingNear = 5;
