@@ -245,7 +245,10 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
     } else if (2 * first->excess >= kWeightOne * outline) {
         wider = weigh(kEdgeReach, kWideReach, kWideReach + kRingNear - kEdgeReach);
     }
-    return (wider ? wider : first)->sums;
+    const Weighed& chosen = wider ? *wider : *first;
+    // Levels that leave nothing of the body (its deepest pixels unlike the rest of it) tell
+    // nothing of its edge.
+    return chosen.sums.count > 0 ? chosen.sums : wholeWeighted;
 }
 
 }  // namespace wirolit

@@ -21,6 +21,7 @@
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
 #include "measure/window_moment.h"
+#include "platform/black_runs.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
@@ -94,12 +95,9 @@ BodyRule RuleOf(const MeasureRequest& request) {
     return rule;
 }
 
-// The sums of a body with its edge's pixels weighed by their shares, in 1 / kWeightOne, from its
-// runs found again in the mask from its parts (by `walk`, which finds each body once).
+// The sums of a body with its edge's pixels weighed by their shares, in 1 / kWeightOne, from the
+// runs of each of its parts found again in the mask (by `walk`, which finds each body once).
 MaskSums SharedSums(const NumberedBody& numbered, const DetectedBody& body, BodyWalk& walk) {
-    std::vector<EdgeRun> runs;
-    for (const std::array<std::int32_t, 2>& seed : numbered.parts)
-        for (const EdgeRun& run : walk.Runs(seed)) runs.push_back(run);
     EdgeScene scene{body.sums, body.width, body.candidates, body.mask, {}};
     if (body.background) {
         scene.background = [&body](std::int32_t y, std::int32_t begin, std::int32_t end,
@@ -107,7 +105,19 @@ MaskSums SharedSums(const NumberedBody& numbered, const DetectedBody& body, Body
             body.background->Levels(y, begin, end, levels);
         };
     }
-    return WeightedSums(runs, scene);
+    // Each labelled part has levels of its own; the one body of every black pixel has each of
+    // the mask's bodies as a part, found from the first pixel of each run not yet walked.
+    MaskSums sums;
+    for (const std::array<std::int32_t, 2>& seed : numbered.parts)
+        sums += WeightedSums(walk.Runs(seed), scene);
+    if (numbered.parts.empty()) {
+        for (std::int32_t y = 0; y < body.mask.Height(); ++y) {
+            ForEachBlackRun(body.mask, y, [&](std::int64_t begin, std::int64_t) {
+                sums += WeightedSums(walk.Runs({static_cast<std::int32_t>(begin), y}), scene);
+            });
+        }
+    }
+    return sums;
 }
 
 // Measures a body by whole pixels, or, given `walk` and the sums the detection kept, with the
