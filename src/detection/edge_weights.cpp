@@ -19,6 +19,8 @@ enum : std::uint8_t { kBackground = 0, kBody = 1, kOtherBody = 2 };
 // not the body's box.
 constexpr std::int32_t kStrip = 64;
 constexpr std::int32_t kPad = 12;
+// Strips are worked on at most this many threads at once, each with a strip's bytes of its own.
+constexpr std::int32_t kMostBands = 6;
 // Distances are kept to 15 (4 bits each way).
 constexpr std::uint8_t kFar = 15;
 // The contrasts' range, R + G + B less a level: -765 to 765.
@@ -133,6 +135,16 @@ struct Strip {
     std::vector<std::int16_t> contrast;
 };
 
+// A pixel that the band can reach, kept from the first pass so that the weights need no second
+// pass over the strips.
+struct BandPixel {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int16_t contrast = 0;
+    std::uint8_t state = kBackground;
+    std::uint8_t distances = 0;
+};
+
 }  // namespace
 
 MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
@@ -170,8 +182,8 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
     // Calls work(strip, band, x, y, i) for each pixel of each strip of the grid, i its place in
     // the strip, in bands of strips on helper threads where the grid is large.
     const std::int32_t strips = (gBottom - gy + kStrip - 1) / kStrip;
-    const std::int32_t bands =
-        BandsFor(std::int64_t{w} * (gBottom - gy), std::int64_t{1} << 20, strips);
+    const std::int32_t bands = BandsFor(std::int64_t{w} * (gBottom - gy), std::int64_t{1} << 20,
+                                        std::min(strips, kMostBands));
     const auto forStrips = [&](const auto& work) {
         DoRowsInBands(
             0, strips, bands, [&](std::int32_t band, std::int32_t first, std::int32_t last) {
@@ -235,14 +247,32 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
         Histogram ring = Histogram(kBins, 0);
         Histogram wideRing = Histogram(kBins, 0);
         std::int64_t outline = 0;
+        // The pixels the band can reach, while they are few (at most `kept`).
+        std::vector<BandPixel> band;
+        bool overflowed = false;
     };
+    // The band's pixels are kept up to a sixteenth of a byte a pixel of the grid (an eighth as the
+    // lists grow), and otherwise found
+    // again in a pass over the strips.
+    const std::size_t kept = std::max<std::size_t>(
+        std::size_t{1} << 12, uw * static_cast<std::size_t>(gBottom - gy) /
+                                  (16 * sizeof(BandPixel)) / static_cast<std::size_t>(bands));
     std::vector<Tally> tallies(static_cast<std::size_t>(bands));
     forStrips(
-        [&](const Strip& strip, std::int32_t band, std::int32_t, std::int32_t, std::size_t i) {
+        [&](const Strip& strip, std::int32_t band, std::int32_t x, std::int32_t y, std::size_t i) {
             Tally& t = tallies[static_cast<std::size_t>(band)];
             const auto bin = static_cast<std::size_t>(strip.contrast[i] - kLowest);
             const std::int32_t toBody = strip.distances[i] & 0x0F;
             const std::int32_t toBackground = strip.distances[i] >> 4;
+            if (!t.overflowed && ((strip.state[i] == kBody && toBackground <= kWideReach) ||
+                                  (strip.state[i] == kBackground && toBody <= kWideReach))) {
+                if (t.band.size() < kept) {
+                    t.band.push_back({x, y, strip.contrast[i], strip.state[i], strip.distances[i]});
+                } else {
+                    t.overflowed = true;
+                    t.band = {};
+                }
+            }
             if (strip.state[i] == kBody) {
                 ++t.byDepth[static_cast<std::size_t>(std::min(toBackground, kDeepest))][bin];
                 if (toBackground == 1) ++t.outline;
@@ -328,21 +358,32 @@ MaskSums WeightedSums(std::span<const EdgeRun> runs, const EdgeScene& scene) {
             return weight;
         };
         std::vector<Weighed> banded(static_cast<std::size_t>(bands));
-        forStrips([&](const Strip& strip, std::int32_t band, std::int32_t x, std::int32_t y,
-                      std::size_t i) {
-            const std::int32_t toBody = strip.distances[i] & 0x0F;
-            const std::int32_t toBackground = strip.distances[i] >> 4;
+        const auto visit = [&](std::int32_t band, std::int32_t x, std::int32_t y,
+                               std::uint8_t state, std::uint8_t distances, std::int32_t value) {
+            const std::int32_t toBody = distances & 0x0F;
+            const std::int32_t toBackground = distances >> 4;
             std::int32_t change = 0;
-            if (strip.state[i] == kBody && toBackground <= inward) {
-                change = weightOf(strip.contrast[i]) - kWeightOne;
-            } else if (strip.state[i] == kBackground && toBody <= outward) {
-                change = weightOf(strip.contrast[i]);
+            if (state == kBody && toBackground <= inward) {
+                change = weightOf(value) - kWeightOne;
+            } else if (state == kBackground && toBody <= outward) {
+                change = weightOf(value);
             }
             if (change == 0) return;
             Weighed& mine = banded[static_cast<std::size_t>(band)];
             AddPixel(mine.sums, x, y, change);
             mine.excess += change;
-        });
+        };
+        if (std::any_of(tallies.begin(), tallies.end(),
+                        [](const Tally& t) { return t.overflowed; })) {
+            forStrips([&](const Strip& strip, std::int32_t band, std::int32_t x, std::int32_t y,
+                          std::size_t i) {
+                visit(band, x, y, strip.state[i], strip.distances[i], strip.contrast[i]);
+            });
+        } else {
+            for (const Tally& t : tallies)
+                for (const BandPixel& p : t.band)
+                    visit(0, p.x, p.y, p.state, p.distances, p.contrast);
+        }
         Weighed weighed{wholeWeighted, 0};
         for (const Weighed& b : banded) {
             weighed.sums += b.sums;
