@@ -28,6 +28,7 @@ std::string RuleText(const Measurement& r, const Options& options) {
         text += std::string(" (") + MethodName(r.thresholdMethod) + ")";
     }
     if (options.request.tone == BodyTone::Light) text += ", light bodies";
+    if (r.edges) text += std::string(", edges ") + EdgeRuleName(*r.edges);
     if (r.orientation != Orientation::TopLeft) {
         text += ", orientation " + std::to_string(OrientationTag(r.orientation));
         text += options.request.stored ? " (measured as stored)" : " (measured upright)";

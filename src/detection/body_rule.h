@@ -32,6 +32,9 @@ struct BodyRule {
     bool upright = false;
     // The background's radius in pixels of ThresholdMethod::Local; none: the picture's default.
     std::optional<std::int32_t> localRadius{};
+    // An automatic threshold keeps the R + G + B of every pixel that can be body once the mask
+    // is made (two bytes a pixel), for the shares of the bodies' edges.
+    bool keepSums = false;
 };
 
 // The pixels that can be body under a rule, in stored coordinates: the picture as the rule sees

@@ -41,7 +41,7 @@ LocalSplit ClassifyAgainstBackground(SumStore& store, const CandidateArea& area,
         if (form.alongX < 0) reversed.columns = true;
         if (form.alongY < 0) reversed.rows = true;
     }
-    const LocalBackground background(
+    const LocalBackground& background = split.background.emplace(
         area, split.radius, tone, reversed,
         [&](std::int32_t y, std::uint16_t* sums) { store.Unpack(y, sums); });
     CheckInterruption();

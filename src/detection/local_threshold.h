@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "detection/body_rule.h"
+#include "detection/local_background.h"
 #include "detection/sum_store.h"
 #include "platform/bitmap.h"
 #include "platform/orientation.h"
@@ -17,6 +18,8 @@ namespace wirolit {
 struct LocalSplit {
     std::int32_t threshold = 0;  // of contrast, R + G + B less the level: -765 to 765
     std::int32_t radius = 0;     // of the background's tiles, in pixels
+    // The background's surface that the contrasts were measured against.
+    std::optional<LocalBackground> background;
 };
 
 // Classifies every row of `area` kept in `store` into `mask` (all white, of the picture's

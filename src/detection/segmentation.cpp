@@ -585,10 +585,19 @@ void MaskSink::Take(Bitmap picture) {
             std::vector<std::uint16_t> sums(static_cast<std::size_t>(area_.right - area_.left));
             std::optional<SumStore::Appender> appender;
             if (local) appender.emplace(*store_);
+            const auto width = static_cast<std::size_t>(body_.width);
+            if (rule_.keepSums)
+                body_.sums.assign(width * static_cast<std::size_t>(body_.height), 0);
             for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
                 sumsOf(picture.Row(y), area_.left, area_.right, sums.data());
                 for (const std::uint16_t sum : sums) ++histogram[sum];
                 if (appender) appender->Add(y, sums.data(), area_.right - area_.left);
+                if (rule_.keepSums) {
+                    std::copy(sums.begin(), sums.end(),
+                              body_.sums.begin() + static_cast<std::ptrdiff_t>(
+                                                       static_cast<std::size_t>(y) * width +
+                                                       static_cast<std::size_t>(area_.left)));
+                }
             }
         }
         threshold = ThresholdOf(histogram);
@@ -635,6 +644,20 @@ void MaskSink::ClassifyLocally() {
         rule_.upright ? body_.orientation : Orientation::TopLeft, body_.mask, found_);
     body_.threshold = split.threshold;
     body_.localRadius = split.radius;
+    if (rule_.keepSums) body_.background = std::move(split.background);
+}
+
+void MaskSink::KeepSums() {
+    if (!rule_.keepSums || area_.Empty()) return;
+    const auto width = static_cast<std::size_t>(body_.width);
+    body_.sums.assign(width * static_cast<std::size_t>(body_.height), 0);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(area_.right - area_.left));
+    for (std::int32_t y = area_.top; y < area_.bottom; ++y) {
+        store_->Unpack(y, row.data());
+        std::copy(row.begin(), row.end(),
+                  body_.sums.begin() + static_cast<std::ptrdiff_t>(
+                                           static_cast<std::size_t>(y) * width + area_.left));
+    }
 }
 
 DetectedBody MaskSink::Finish() {
@@ -649,6 +672,7 @@ DetectedBody MaskSink::Finish() {
                 for (std::size_t v = 0; v < histogram.size(); ++v) histogram[v] += (*h)[v];
             body_.threshold = ThresholdOf(histogram);
             body_.mask = BlankMask(body_.width, body_.height);
+            KeepSums();
             if (rule_.method == ThresholdMethod::Local) {
                 ClassifyLocally();
             } else {

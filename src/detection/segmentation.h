@@ -10,6 +10,7 @@
 
 #include "detection/auto_threshold.h"
 #include "detection/body_rule.h"
+#include "detection/local_background.h"
 #include "imaging/picture_sink.h"
 #include "platform/bitmap.h"
 #include "platform/progress.h"
@@ -48,6 +49,10 @@ struct DetectedBody {
     std::int32_t localRadius = 0;
     // The stored pixels that could be body: the rule's candidate area (CandidateAreaOf).
     PixelBox candidates;
+    // Under BodyRule::keepSums: the R + G + B of each candidate pixel, width a row, 0 elsewhere;
+    // and with ThresholdMethod::Local the background's surface the contrasts were taken to.
+    std::vector<std::uint16_t> sums;
+    std::optional<LocalBackground> background;
 };
 
 class SumStore;
@@ -101,6 +106,8 @@ class MaskSink final : public PictureSink {
     // pixel (which finds the threshold of their contrast), into the mask.
     void ClassifyStored();
     void ClassifyLocally();
+    // The store's sums into the body's own, before they are classified.
+    void KeepSums();
 
     // The threshold of the histogram, or the error that it separates nothing.
     std::int32_t ThresholdOf(const SumHistogram& histogram) const;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "detection/body_walk.h"
+#include "detection/edge_weights.h"
 #include "detection/labelling.h"
 #include "detection/segmentation.h"
 #include "imaging/picture_loading.h"
@@ -19,6 +21,7 @@
 #include "measure/sheet_measurement.h"
 #include "measure/window_detection.h"
 #include "measure/window_moment.h"
+#include "platform/black_runs.h"
 #include "platform/error_text.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
@@ -58,12 +61,14 @@ double PixelSize(const MeasureRequest& request, const std::optional<Resolution>&
     return 1;
 }
 
-double Mass(const MeasureRequest& request, std::int64_t pixels, double pixelSize) {
+// The mass of `pixels` counted in 1 / unit.
+double Mass(const MeasureRequest& request, std::int64_t pixels, double pixelSize,
+            std::int64_t unit) {
     switch (request.massSource) {
         case MassSource::ArealDensity:
-            return MassFromArealDensity(pixels, pixelSize, request.arealDensity);
+            return MassFromArealDensity(pixels, pixelSize, request.arealDensity, unit);
         case MassSource::Density:
-            return MassFromDensity(pixels, pixelSize, request.density, request.thickness);
+            return MassFromDensity(pixels, pixelSize, request.density, request.thickness, unit);
         case MassSource::Mass:
             break;
     }
@@ -86,11 +91,41 @@ BodyRule RuleOf(const MeasureRequest& request) {
     rule.localRadius = request.localRadius;
     rule.region = request.region;
     rule.upright = !request.stored;
+    rule.keepSums = request.edges == EdgeRule::Share;
     return rule;
 }
 
-BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
-                            const MeasureRequest& request, const DetectedBody& body) {
+// The sums of a body with its edge's pixels weighed by their shares, in 1 / kWeightOne, from the
+// runs of each of its parts found again in the mask (by `walk`, which finds each body once).
+MaskSums SharedSums(const NumberedBody& numbered, const DetectedBody& body, BodyWalk& walk) {
+    EdgeScene scene{body.sums, body.width, body.candidates, body.mask, {}};
+    if (body.background) {
+        scene.background = [&body](std::int32_t y, std::int32_t begin, std::int32_t end,
+                                   std::int32_t* levels) {
+            body.background->Levels(y, begin, end, levels);
+        };
+    }
+    // Each labelled part has levels of its own; the one body of every black pixel has each of
+    // the mask's bodies as a part, found from the first pixel of each run not yet walked.
+    MaskSums sums;
+    for (const std::array<std::int32_t, 2>& seed : numbered.parts)
+        sums += WeightedSums(walk.Runs(seed), scene);
+    if (numbered.parts.empty()) {
+        for (std::int32_t y = 0; y < body.mask.Height(); ++y) {
+            ForEachBlackRun(body.mask, y, [&](std::int64_t begin, std::int64_t) {
+                sums += WeightedSums(walk.Runs({static_cast<std::int32_t>(begin), y}), scene);
+            });
+        }
+    }
+    return sums;
+}
+
+// Measures a body by whole pixels, or, given `walk` and the sums the detection kept, with the
+// shares of its edge's pixels.
+BodyMeasurement MeasureBody(const NumberedBody& numbered, const PixelTurn& turn,
+                            const MeasureRequest& request, const DetectedBody& body,
+                            BodyWalk* walk) {
+    const LabelledBody& stored = numbered.body;
     BodyMeasurement result;
     result.box = UprightBox(stored.box, turn);
     result.firstRow = result.box.y;
@@ -98,9 +133,13 @@ BodyMeasurement MeasureBody(const LabelledBody& stored, const PixelTurn& turn,
     result.touchesEdge = stored.touchesEdge;
     const double pixelSize =
         PixelSize(request, body.fileResolution, result.firstRow, result.lastRow);
-    const MaskSums sums = UprightSums(stored.sums, turn);
+    const bool shared = walk != nullptr && !body.sums.empty();
+    const std::int64_t unit = shared ? kWeightOne : 1;
+    const MaskSums sums =
+        UprightSums(shared ? SharedSums(numbered, body, *walk) : stored.sums, turn);
     result.properties =
-        ComputeMassProperties(sums, pixelSize, Mass(request, sums.count, pixelSize));
+        ComputeMassProperties(sums, pixelSize, Mass(request, sums.count, pixelSize, unit), unit);
+    result.properties.pixels = stored.sums.count;
     result.axis.kind = request.axisKind;
     result.axis.throughPx = request.through.value_or(result.properties.centroidPx);
     result.axis.angleDeg = request.angle;
@@ -187,7 +226,7 @@ std::size_t CountMeasurable(const MeasureRequest& request, const DetectedBody& b
                             const std::function<void(const NumberedBody&)>& check) {
     std::size_t count = 0;
     std::exception_ptr failure;
-    ForEachSelectedBody(request, body, turn, false, [&](const NumberedBody& b) {
+    ForEachSelectedBody(request, body, turn, !body.sums.empty(), [&](const NumberedBody& b) {
         ++count;
         if (failure) return;
         try {
@@ -235,6 +274,15 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
     record.threshold = body.threshold;
     record.thresholdMethod = body.thresholdMethod;
     record.localRadius = body.localRadius;
+    // The shares walk each body's parts.
+    const bool shares = !body.sums.empty();
+    if (shares) record.edges = EdgeRule::Share;
+    // The shares find each body's runs again, once in each pass over the bodies.
+    const auto newWalk = [&]() -> std::optional<BodyWalk> {
+        if (body.sums.empty()) return std::nullopt;
+        return std::optional<BodyWalk>(std::in_place, body.mask, request.connectivity);
+    };
+    const auto walkOf = [](std::optional<BodyWalk>& walk) { return walk ? &*walk : nullptr; };
     const Orientation turn = request.stored ? Orientation::TopLeft : body.orientation;
     const PixelTurn map(turn, body.width, body.height);
     const auto [width, height] = map.UprightSize();
@@ -254,8 +302,9 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
         // The drawing needs every body's marks: the bodies are measured whole first.
         const std::vector<NumberedBody> stored = StoredBodies(request, body, turn);
         record.bodies.reserve(stored.size());
+        std::optional<BodyWalk> walk = newWalk();
         for (const NumberedBody& b : stored) {
-            record.bodies.push_back(MeasureBody(b.body, map, request, body));
+            record.bodies.push_back(MeasureBody(b, map, request, body, walkOf(walk)));
             record.bodies.back().number = b.number;
         }
         std::vector<AnnotatedBody> drawn;
@@ -273,30 +322,34 @@ void Measure(Measurement& record, const MeasureRequest& request, const std::stri
         return;
     }
     FillHolesIfAsked(request, body);
-    const auto measure = [&](const NumberedBody& b) {
-        BodyMeasurement measured = MeasureBody(b.body, map, request, body);
+    const auto measure = [&](const NumberedBody& b, std::optional<BodyWalk>& walk) {
+        BodyMeasurement measured = MeasureBody(b, map, request, body, walkOf(walk));
         measured.number = b.number;
         return measured;
     };
     if (request.bodies == BodiesMode::Each) {
         const bool cannotOverflow = NoBodyOverflows(request, body, width, height);
+        std::optional<BodyWalk> checkWalk = cannotOverflow ? std::nullopt : newWalk();
         const std::size_t count = CountMeasurable(request, body, turn, [&](const NumberedBody& b) {
             if (cannotOverflow) {
                 CheckScale(b.body, map, request, body);
             } else {
-                measure(b);
+                measure(b, checkWalk);
             }
         });
+        checkWalk.reset();
         window();
         sink.Picture(record, count);
-        ForEachSelectedBody(request, body, turn, false,
-                            [&](const NumberedBody& b) { sink.Body(measure(b)); });
+        std::optional<BodyWalk> walk = newWalk();
+        ForEachSelectedBody(request, body, turn, shares,
+                            [&](const NumberedBody& b) { sink.Body(measure(b, walk)); });
         return;
     }
     // The one body, or the largest, once the labelling has seen every body.
     std::optional<BodyMeasurement> only;
-    ForEachSelectedBody(request, body, turn, false,
-                        [&](const NumberedBody& b) { only = measure(b); });
+    std::optional<BodyWalk> walk = newWalk();
+    ForEachSelectedBody(request, body, turn, shares,
+                        [&](const NumberedBody& b) { only = measure(b, walk); });
     window();
     sink.Picture(record, 1);
     sink.Body(*only);

@@ -92,6 +92,9 @@ struct Measurement {
     ThresholdMethod thresholdMethod = ThresholdMethod::Fixed;
     std::int32_t localRadius = 0;  // the background's radius with ThresholdMethod::Local
     bool pixelUnits = false;       // no scale given: a pixel is 1 m
+    // Without the sheet, under an automatic threshold: the rule of the bodies' edge pixels when
+    // they count by their shares (none: whole pixels, as always before).
+    std::optional<EdgeRule> edges;
     std::vector<BodyMeasurement> bodies;
     std::optional<WindowResult> window;
     std::optional<SheetSummary> sheet;

@@ -120,11 +120,11 @@ constexpr MeasureOption kOptions[] = {
     {.name = "edges",
      .value = OptionValue::Choice,
      .valueName = "RULE",
-     .help = "share (default) or whole: a pixel on a body's edge counts by its share of the body, "
-             "judged between the body's level and the paper's, or whole (needs {sheet})",
+     .help = "share or whole: a pixel on a body's edge counts by its share of the body, judged "
+             "between the body's level and the paper's (the default with {sheet}), or whole (the "
+             "default without it; share then needs an automatic {threshold})",
      .choices = "share whole",
-     .choiceFault = "is neither share nor whole",
-     .needs = kSheetNeeds},
+     .choiceFault = "is neither share nor whole"},
     {.name = "lens",
      .value = OptionValue::Choice,
      .valueName = "MODEL",

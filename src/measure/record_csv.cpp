@@ -163,6 +163,8 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
                    onSheet && sheet.ignoredExifFocalMm.has_value(),
                    sheet.ignoredExifFocalMm.value_or(0));
     }
+    if (request.scale != ScaleSource::Sheet && request.edges == EdgeRule::Share)
+        line.Text("edges", ok && r.edges ? EdgeRuleName(*r.edges) : std::string_view());
     if (request.window) {
         const bool known = r.window.has_value();
         const WindowResult window = r.window.value_or(WindowResult{});

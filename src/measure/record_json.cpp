@@ -85,6 +85,7 @@ RecordJson BodyRecordJson(const Measurement& r, const BodyMeasurement& b,
         const auto& m = *b.boxM;
         out["bbox_m"] = {{"x", m[0]}, {"y", m[1]}, {"width", m[2]}, {"height", m[3]}};
     }
+    if (r.edges) out["edges"] = EdgeRuleName(*r.edges);
     if (r.sheet) {
         out["sheet"] = {
             {"paper", PaperName(r.sheet->paper)},

@@ -57,7 +57,11 @@ struct MeasureRequest {
     // --sheet auto: the paper is the one whose markers the photo shows; a photo that shows no
     // paper's markers is measured as without the sheet (WithoutSheet).
     bool findPaper = false;
-    EdgeRule edges = EdgeRule::Share;  // with ScaleSource::Sheet
+    // A body's edge pixels by their share: the sheet's default; without the sheet only under an
+    // automatic threshold, whose kept sums the shares are judged from, and only when asked.
+    EdgeRule edges = EdgeRule::Whole;
+    // The rule without the sheet of --sheet auto: the shares only when asked and automatic.
+    EdgeRule edgesWithoutSheet = EdgeRule::Whole;
     // The threshold's method without the sheet, whose own default is an automatic one.
     ThresholdMethod methodWithoutSheet = ThresholdMethod::Fixed;
     // The body's tone without the sheet: what differs from the paper needs the paper, so a
@@ -92,6 +96,7 @@ inline MeasureRequest WithoutSheet(MeasureRequest request) {
     request.findPaper = false;
     request.thresholdMethod = request.methodWithoutSheet;
     request.tone = request.toneWithoutSheet;
+    request.edges = request.edgesWithoutSheet;
     return request;
 }
 

@@ -409,6 +409,15 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
         request.scale = ScaleSource::Points;
         request.pixelSize = *size;
     }
+    if (sheet.empty() && given.Has("edges") && Choice("edges", edges) == "share") {
+        if (request.thresholdMethod == ThresholdMethod::Fixed) {
+            throw UsageFault("--edges",
+                             "share judges each edge pixel from its R + G + B, which only an "
+                             "automatic threshold (auto, auto:otsu, auto:triangle, auto:local) "
+                             "or --sheet keeps; a fixed threshold counts whole pixels");
+        }
+        request.edges = EdgeRule::Share;
+    }
     if (!sheet.empty()) {
         request.scale = ScaleSource::Sheet;
         const std::optional<Paper> paper = PaperOf(sheet);
@@ -418,6 +427,8 @@ MeasureRequest ReadRequest(const GivenOptions& given, std::string_view decimalMa
         if (request.tone == BodyTone::Light) request.toneWithoutSheet = BodyTone::Light;
         request.edges = Choice("edges", edges) == "whole" ? EdgeRule::Whole : EdgeRule::Share;
         request.lens = Choice("lens", lens) == "none" ? LensModel::None : LensModel::Radial;
+        if (given.Has("edges") && request.methodWithoutSheet != ThresholdMethod::Fixed)
+            request.edgesWithoutSheet = request.edges;
         // The working area is the region.
         if (request.region) throw UsageFault("--region", "the sheet's working area is the region");
         if (request.excludeEdgeBodies) {

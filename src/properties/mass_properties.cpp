@@ -114,7 +114,8 @@ MaskSums SumMask(const Bitmap& mask) {
     return sums;
 }
 
-MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass) {
+MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass,
+                                     std::int64_t pixelUnit) {
     if (sums.count <= 0) throw std::invalid_argument("a body of no pixels has no mass properties");
     const Int128 n = sums.count;
     // n^2 times the central second moments, in pixels: exact integers.
@@ -124,7 +125,8 @@ MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, dou
 
     const Extended count = ToExtended(n);
     const Extended size = pixelSize;
-    const Extended area = Multiply(Multiply(count, size), size);
+    const Extended area =
+        Multiply(Multiply(Divide(count, static_cast<Extended>(pixelUnit)), size), size);
     // Mass times pixel area, per pixel^2 of central moment: m l^2 / n^2.
     const Extended unit = Divide(Multiply(Multiply(Extended{mass}, size), size), count * count);
     const Extended ownMoment = Divide(Multiply(Multiply(Extended{mass}, size), size), 12);
@@ -134,7 +136,7 @@ MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, dou
     const Extended product = Multiply(unit, ToExtended(centralXY));
 
     MassProperties p;
-    p.pixels = sums.count;
+    p.pixels = sums.count / pixelUnit;
     p.pixelSizeM = pixelSize;
     p.areaM2 = StoreDouble(area);
     p.massKg = mass;

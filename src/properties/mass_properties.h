@@ -45,7 +45,11 @@ struct MassProperties {
 // the double range raises EOverflow. Throws std::invalid_argument when `sums.count` is 0.
 // When both principal moments are equal every line through the centroid is principal; the
 // axes are then given at 0 and 90 degrees.
-MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass);
+// The sums may weigh each pixel in 1 / pixelUnit (the shares of a body's edge): the area is then
+// count / pixelUnit pixels and the centroid and moments those of the weighted pixels; `pixels` is
+// count / pixelUnit rounded down, for the caller to set to the body's own pixels.
+MassProperties ComputeMassProperties(const MaskSums& sums, double pixelSize, double mass,
+                                     std::int64_t pixelUnit = 1);
 
 // Area integrals of a plate over a plane in metres, x to the right and y down: its area and the
 // integrals of x, y, x^2, y^2 and xy over it; `pixels` counts the picture pixels they came from.

@@ -10,9 +10,10 @@ namespace {
 
 // The area exactly as the mass properties state it, so that mass = area x density holds for the
 // two numbers of the report.
-double Area(std::int64_t pixels, double pixelSize) {
+double Area(std::int64_t pixels, double pixelSize, std::int64_t unit) {
     const Extended size = pixelSize;
-    return StoreDouble(Multiply(Multiply(static_cast<Extended>(pixels), size), size));
+    const Extended count = Divide(static_cast<Extended>(pixels), static_cast<Extended>(unit));
+    return StoreDouble(Multiply(Multiply(count, size), size));
 }
 
 }  // namespace
@@ -40,12 +41,14 @@ std::optional<double> PixelSizeFromResolution(const Resolution& resolution) {
     return 1 / resolution.x;
 }
 
-double MassFromArealDensity(std::int64_t pixels, double pixelSize, double arealDensity) {
-    return Area(pixels, pixelSize) * arealDensity;
+double MassFromArealDensity(std::int64_t pixels, double pixelSize, double arealDensity,
+                            std::int64_t unit) {
+    return Area(pixels, pixelSize, unit) * arealDensity;
 }
 
-double MassFromDensity(std::int64_t pixels, double pixelSize, double density, double thickness) {
-    return Area(pixels, pixelSize) * thickness * density;
+double MassFromDensity(std::int64_t pixels, double pixelSize, double density, double thickness,
+                       std::int64_t unit) {
+    return Area(pixels, pixelSize, unit) * thickness * density;
 }
 
 }  // namespace wirolit

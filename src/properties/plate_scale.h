@@ -23,10 +23,12 @@ std::optional<double> PixelSizeFromPoints(double x1, double y1, double x2, doubl
 // the same across and down: the plate model takes pixels as squares.
 std::optional<double> PixelSizeFromResolution(const Resolution& resolution);
 
-// pixels x pixelSize^2 x arealDensity.
-double MassFromArealDensity(std::int64_t pixels, double pixelSize, double arealDensity);
+// pixels x pixelSize^2 x arealDensity, the pixels counted in 1 / unit.
+double MassFromArealDensity(std::int64_t pixels, double pixelSize, double arealDensity,
+                            std::int64_t unit = 1);
 
-// pixels x pixelSize^2 x thickness x density.
-double MassFromDensity(std::int64_t pixels, double pixelSize, double density, double thickness);
+// pixels x pixelSize^2 x thickness x density, the pixels counted in 1 / unit.
+double MassFromDensity(std::int64_t pixels, double pixelSize, double density, double thickness,
+                       std::int64_t unit = 1);
 
 }  // namespace wirolit

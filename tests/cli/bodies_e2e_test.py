@@ -34,6 +34,29 @@ def write_png(path, width, height, colour):
                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def blurred_disc(cx, cy, radius, size):
+    """The share of each pixel of a size x size picture that a disc covers (from 8 x 8 samples a
+    pixel), blurred twice by a 3 x 3 box: blur that keeps the disc's area."""
+    cover = [[0.0] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            r = math.hypot(x - cx, y - cy)
+            if abs(r - radius) > 1.5:
+                cover[y][x] = 1.0 if r < radius else 0.0
+                continue
+            inside = sum(math.hypot(x - 0.5 + (i + 0.5) / 8 - cx, y - 0.5 + (j + 0.5) / 8 - cy)
+                         < radius for j in range(8) for i in range(8))
+            cover[y][x] = inside / 64
+    for _ in range(2):
+        blurred = [[0.0] * size for _ in range(size)]
+        for y in range(1, size - 1):
+            for x in range(1, size - 1):
+                blurred[y][x] = sum(cover[y + j][x + i] for j in (-1, 0, 1)
+                                    for i in (-1, 0, 1)) / 9
+        cover = blurred
+    return cover
+
+
 # The eight orientation tags, 1 to 8, by ImageMagick's names for -orient.
 ORIENTATIONS = ["TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop",
                 "RightBottom", "LeftBottom"]
@@ -314,6 +337,70 @@ class BodiesTest(unittest.TestCase):
         table = list(csv.DictReader(io.StringIO(
             run("--format=csv", "-t", "auto:local", *options, coins).stdout.decode())))
         self.assertEqual({row["threshold_radius_px"] for row in table}, {"32"})
+
+    def test_edge_shares_give_a_blurred_discs_area_and_centroid(self):
+        # A dark disc of radius 25 on a light background, even and lit from one side (the body
+        # as a quarter of the light there): counted by shares its area is within a hundredth of
+        # a pixel a pixel of its outline, whole pixels miss it by more, on the same mask.
+        cx, cy, radius, size = 120.3, 119.7, 25.0, 240
+        cover = blurred_disc(cx, cy, radius, size)
+        area, outline = math.pi * radius * radius, 2 * math.pi * radius
+        lights = {"even": lambda x: 200, "uneven": lambda x: 140 + x // 3}
+        thresholds = {"even": ["auto", "auto:triangle", "auto:local"], "uneven": ["auto:local:30"]}
+        with tempfile.TemporaryDirectory() as folder:
+            for name, light in lights.items():
+                path = os.path.join(folder, name + ".png")
+                write_png(path, size, size,
+                          lambda x, y: (round(light(x) * (1 - 0.75 * cover[y][x])),) * 3)
+                for threshold in thresholds[name]:
+                    with self.subTest(light=name, threshold=threshold):
+                        options = ["--format=json", "-t", threshold, "--bodies", "largest", path]
+                        whole = records(run(*options))[0]
+                        share = records(run("--edges", "share", *options))[0]
+                        self.assertNotIn("edges", whole)
+                        self.assertEqual(share["edges"], "share")
+                        self.assertEqual(share["pixels"], whole["pixels"])
+                        self.assertEqual(share["bbox_px"], whole["bbox_px"])
+                        error = abs(share["area_m2"] - area)
+                        self.assertLess(error, 0.01 * outline)
+                        self.assertGreater(abs(whole["area_m2"] - area), 2 * error)
+                        for got, true in zip(share["centroid_px"], (cx, cy)):
+                            self.assertAlmostEqual(got, true, delta=0.2)
+
+    def test_edge_shares_without_the_sheet_need_an_automatic_threshold(self):
+        # Asked whole, a record is today's to the byte; a fixed threshold refuses shares.
+        options = ["--format=json", "--body", "light", "-t", "auto", "--bodies", "each",
+                   self.coins]
+        self.assertEqual(run("--edges", "whole", *options).stdout, run(*options).stdout)
+        for threshold in ("200", None):
+            args = ["--edges", "share", self.three]
+            if threshold:
+                args = ["-t", threshold] + args
+            result = run(*args)
+            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertIn(b"--edges: share judges each edge pixel from its R + G + B, which only "
+                          b"an automatic threshold", result.stderr)
+        table = list(csv.DictReader(io.StringIO(run(
+            "--format=csv", "--edges", "share", *options[1:]).stdout.decode())))
+        self.assertEqual({row["edges"] for row in table}, {"share"})
+        self.assertIn(b", edges share", run("--edges", "share", *options[1:]).stdout)
+
+    def test_local_threshold_counts_the_coins_edges_by_shares(self):
+        coins = "/usr/lib/python3/dist-packages/skimage/data/coins.png"
+        if not os.path.exists(coins):
+            self.skipTest("scikit-image's coins photo is not installed")
+        options = ["--format=json", "--body", "light", "-t", "auto:local", "--fill-holes",
+                   "--min-pixels", "100", "--bodies", "each", coins]
+        whole = records(run(*options))
+        share = records(run("--edges", "share", *options))
+        self.assertEqual(len(share), 24)
+        for w, s in zip(whole, share):
+            with self.subTest(body=s["body"]):
+                self.assertEqual((s["pixels"], s["bbox_px"]), (w["pixels"], w["bbox_px"]))
+                # The edge moves by less than two pixels along the coin's outline: the most on
+                # the dim coin at the top left, whose rim the mask cuts off at the top.
+                outline = 2 * math.sqrt(math.pi * w["pixels"])
+                self.assertLess(abs(s["area_m2"] - w["area_m2"]), 2 * outline)
 
     def test_usage_errors_of_the_new_options(self):
         b = self.three

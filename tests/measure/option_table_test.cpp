@@ -101,7 +101,15 @@ TEST(ReadRequest, RefusesWhatTheTableRefusesAsTheCommandLineSaysIt) {
         {{{"max-bodies", "0"}}, "--max-bodies: '0' is outside 1 to 9223372036854775807"},
         {{{"min-pixels", "2.5"}}, "--min-pixels: '2.5' is not an integer"},
         {{{"axis", "oblique"}}, "--axis: oblique needs --angle"},
-        {{{"edges", "whole"}}, "--edges requires --sheet"},
+        {{{"edges", "share"}},
+         "--edges: share judges each edge pixel from its R + G + B, which only an automatic "
+         "threshold (auto, auto:otsu, auto:triangle, auto:local) or --sheet keeps; a fixed "
+         "threshold counts whole pixels"},
+        {{{"threshold", "100"}, {"edges", "share"}},
+         "--edges: share judges each edge pixel from its R + G + B, which only an automatic "
+         "threshold (auto, auto:otsu, auto:triangle, auto:local) or --sheet keeps; a fixed "
+         "threshold counts whole pixels"},
+        {{{"threshold", "auto"}, {"edges", "half"}}, "--edges: 'half' is neither share nor whole"},
         {{{"sheet", "a4"}, {"edges", "half"}}, "--edges: 'half' is neither share nor whole"},
     };
     for (const auto& [options, fault] : cases) EXPECT_EQ(FaultOf(options), fault);
@@ -135,6 +143,28 @@ TEST(ReadRequest, TheSheetsEdgesCountByTheirSharesUnlessAskedWhole) {
     EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}}), ".").edges, EdgeRule::Share);
     EXPECT_EQ(ReadRequest(Given({{"sheet", "a4"}, {"edges", "whole"}}), ".").edges,
               EdgeRule::Whole);
+}
+
+TEST(ReadRequest, WithoutTheSheetEdgesCountWholeUnlessSharesAreAskedOfAnAutomaticThreshold) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> options;
+        EdgeRule edges;
+    } cases[] = {
+        {{}, EdgeRule::Whole},
+        {{{"threshold", "auto"}}, EdgeRule::Whole},
+        {{{"threshold", "auto:local"}, {"edges", "share"}}, EdgeRule::Share},
+        {{{"threshold", "auto:triangle"}, {"edges", "whole"}}, EdgeRule::Whole},
+        {{{"threshold", "200"}, {"edges", "whole"}}, EdgeRule::Whole},
+    };
+    for (const auto& [options, edges] : cases)
+        EXPECT_EQ(ReadRequest(Given(options), ".").edges, edges) << options.size();
+    // --sheet auto on a photo without the sheet: shares only when asked of an automatic one.
+    EXPECT_EQ(WithoutSheet(ReadRequest(Given({{"sheet", "auto"}}), ".")).edges, EdgeRule::Whole);
+    EXPECT_EQ(
+        WithoutSheet(
+            ReadRequest(Given({{"sheet", "auto"}, {"threshold", "auto"}, {"edges", "share"}}), "."))
+            .edges,
+        EdgeRule::Share);
 }
 
 }  // namespace

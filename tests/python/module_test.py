@@ -34,6 +34,9 @@ RECORD_CASES = [
     ("sheet-photo.jpg", dict(sheet="auto"), ["--sheet", "a4"]),
     ("coins.jpg", dict(sheet="auto", body="light", bodies="each"),
      ["--body", "light", "--bodies", "each"]),
+    # The edges by their shares under an automatic threshold without the sheet.
+    ("coins.jpg", dict(body="light", threshold="auto", bodies="each", edges="share"),
+     ["--body", "light", "-t", "auto", "--bodies", "each", "--edges", "share"]),
 ]
 
 
@@ -257,7 +260,7 @@ def test_the_docstring_speaks_python():
     assert "--" not in options
     assert 'or above it with body="light";' in words
     assert "(needs scale_length)" in words
-    assert "or whole (needs sheet)" in words
+    assert "share then needs an automatic threshold)" in words
     assert "\n    region=(X, Y, W, H)\n" in options
     assert "\n    fill_holes=True\n" in options
     assert "print_sheet" not in options
