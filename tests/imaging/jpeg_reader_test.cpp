@@ -161,6 +161,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"Progressive444", "-progressive -sample 1x1 -quality 95"}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
 
+// Flat blocks at a quality whose DC steps are no multiple of 8 have samples halfway between two
+// levels, which the float inverse DCT's C code rounds up and its x86-64 SSE2 code to even: the
+// web build's library, without SIMD code, is patched to round as the SSE2 code does
+// (cmake/web-patches), so that both builds give djpeg's pixels here.
+TEST(JpegReader, FlatBlocksHalfwayBetweenLevelsAreRoundedAsTheDecoderDoes) {
+    testing::Pnm picture{48, 32, 3, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int tile = x / 8 + y / 8 * 6;
+            for (int c = 0; c < 3; ++c)
+                picture.samples.push_back(static_cast<std::uint8_t>(40 + 7 * tile + 50 * c));
+        }
+    }
+    const struct {
+        const char* cjpegOptions;
+        const char* djpegOptions;
+    } cases[] = {{"-quality 70 -sample 1x1", "-dct float"},
+                 {"-quality 70 -sample 2x2", "-dct float"},
+                 {"-quality 70 -grayscale", "-dct float -colors 236 -dither fs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cjpegOptions);
+        ScratchFolder folder;
+        const std::string jpeg = testing::EncodeWithCjpeg(folder, "flat", picture, c.cjpegOptions);
+        EXPECT_EQ(
+            DifferingPixels(ReadJpegFile(jpeg), DecodeWithDjpeg(folder, jpeg, c.djpegOptions)), 0);
+    }
+}
+
 TEST(JpegReader, GrayscalePaletteHolds236EquallySpacedGrays) {
     ScratchFolder folder;
     const Bitmap picture = ReadJpegFile(

@@ -1,9 +1,9 @@
 // The web module (build-web/<flavour>/web/wirolit.js) under Node against the native
 // wirolit-measure: the same pictures and options give the same records, the same usage errors
-// and the same error records, and its option table is the command line's. The view that
-// measureView gives with the same records agrees with them, and is the same in the other
-// flavour when that is built; a 100-megapixel picture is measured, and one past the pictures'
-// limit refused with the limit named.
+// and the same error records, JPEGs of every kind decode to the same pixels, and its option table
+// is the command line's. The view that measureView gives with the same records agrees with them,
+// and is the same in the other flavour when that is built; a 100-megapixel picture is measured,
+// and one past the pictures' limit refused with the limit named.
 //
 //   node --no-experimental-fetch tests/web/module_test.js MODULE FLAVOUR NATIVE_BUILD
 "use strict";
@@ -185,6 +185,61 @@ describe(`the ${flavour} module measures as wirolit-measure does`, () => {
         assert.deepEqual(MeasureWeb(file, {}, "text").result,
                          { usageError: "--format: 'text' is none of json, csv" });
     });
+});
+
+// The web's libjpeg-turbo runs C code where the native one runs SIMD code; the float inverse DCT's
+// output stage is patched to the SSE2 code's (cmake/web-patches), so that each JPEG decodes to
+// the same pixels, which the records show: the thresholds found from the histogram, the bodies'
+// pixels and boxes. A rendered photo of odd size (blocks cut at both edges) through cjpeg in
+// each sampling and coding, and the 24-megapixel picture of bench/compare when it is there.
+describe(`the ${flavour} module decodes JPEGs to the native program's pixels`, () => {
+    const photoSettings = [
+        ["420-q50", ["-quality", "50", "-sample", "2x2"]],
+        ["422-q90", ["-quality", "90", "-sample", "2x1"]],
+        ["440-q95", ["-quality", "95", "-sample", "1x2"]],
+        ["444-q100", ["-quality", "100", "-sample", "1x1"]],
+        ["gray-q75", ["-quality", "75", "-grayscale"]],
+        ["progressive-q85", ["-quality", "85", "-progressive"]],
+        ["progressive-444-q60", ["-quality", "60", "-progressive", "-sample", "1x1"]],
+        ["restarts-q80", ["-quality", "80", "-restart", "3"]],
+        ["arithmetic-q70", ["-quality", "70", "-arithmetic"]],
+    ];
+    const benchPicture = "/tmp/wirolit-bench-pictures/body-6000x4000.jpg";
+    const optionSets = [[], [["threshold", "auto"], ["bodies", "each"]],
+                        [["body", "light"], ["threshold", "auto"], ["bodies", "each"]]];
+
+    before(() => {
+        const photo = path.join(samples, "photo.jpg");
+        execFileSync(path.join(nativeBuild, "samples", "wirolit_sheet_photo"),
+                     [photo, "width=1203", "height=901"]);
+        const ppm = path.join(samples, "photo.ppm");
+        fs.writeFileSync(ppm, execFileSync("djpeg", [photo], { maxBuffer: 1 << 26 }));
+        for (const [name, settings] of photoSettings) {
+            execFileSync("cjpeg", [...settings, "-outfile", path.join(samples, `photo-${name}.jpg`),
+                                   ppm]);
+        }
+    });
+
+    const files = [
+        ...photoSettings.map(([name]) => [`photo-${name}.jpg`,
+                                          () => path.join(samples, `photo-${name}.jpg`)]),
+        [path.basename(benchPicture), () => benchPicture],
+    ];
+    for (const [name, fileOf] of files) {
+        test(name, (t) => {
+            const file = fileOf();
+            if (!fs.existsSync(file)) {
+                t.skip(`${file} is not there: bench/compare makes it`);
+                return;
+            }
+            for (const pairs of optionSets) {
+                const native = RunNative(["--format", "json", ...ArgvOf(pairs), file]);
+                assert.equal(native.status, 0, native.stderr);
+                const { result } = MeasureWeb(file, pairs, "json");
+                AssertSameJson(result.records, native.stdout, `${name} ${ArgvOf(pairs).join(" ")}`);
+            }
+        });
+    }
 });
 
 describe(`the ${flavour} module's option table`, () => {
