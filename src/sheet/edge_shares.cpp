@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "sheet/edge_fall.h"
 #include "sheet/plane_sums.h"
 
 namespace wirolit {
@@ -21,6 +22,9 @@ constexpr std::array<std::int32_t, 5> kLevelDepths{8, 7, 6, 5, kEdgeBand + 1};
 // on fewer the slope's own noise would move the edge more than the light does.
 constexpr std::int64_t kLevelPixels = 32;
 constexpr double kPlanePixels = 1024;
+// The fewest of a body's own pixels that give its level at a depth: two of a JPEG's blocks of
+// 8 x 8, so that no one block's error of its quantised levels sets the level of a thin part.
+constexpr std::int64_t kBodyLevelPixels = 2 * 64;
 // The rows and columns read for a body's level, at most: a large body's level is the same from
 // every few pixels.
 constexpr std::int32_t kLevelRows = 128;
@@ -176,13 +180,15 @@ struct Level {
 };
 
 // The level of the pixels that `pick` gives, every `stride` rows of [first, last) and columns (the
-// mask's black pixels left out when `paperOnly`): the plane of least squares through those within
-// three interquartile ranges of the mean of their middle half, so that the light's own fall across
-// a body, and the paper's level beneath as far as it misses it, leave the edge where it is. A plane
-// that the pixels do not hold (all on one line) is level.
-template <typename Pick>
+// mask's black pixels left out when `paperOnly`), each pixel's contrast as `seen` takes it: the
+// plane of least squares through those within three interquartile ranges of the mean of their
+// middle half, so that the light's own fall across a body, and the paper's level beneath as far as
+// it misses it, leave the edge where it is. A plane that the pixels do not hold (all on one line)
+// is level.
+template <typename Pick, typename Seen>
 Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t last,
-              std::int32_t stride, bool paperOnly, PlanePoint centre, const Pick& pick) {
+              std::int32_t stride, bool paperOnly, PlanePoint centre, const Pick& pick,
+              const Seen& seen) {
     struct Sample {
         std::int32_t x;
         std::int32_t y;
@@ -207,7 +213,7 @@ Level LevelOf(const EdgeSurroundings& around, std::int32_t first, std::int32_t l
                 const std::int32_t x = begin + static_cast<std::int32_t>(i);
                 // A body's pixel is not the paper's, nor is a shadow's the lit paper's.
                 if (paperOnly && (Black(around.mask, x, y) || NearShadow(around, x, y))) continue;
-                samples.push_back({x, y, Contrast(sums[i], levels[i])});
+                samples.push_back({x, y, seen(x, y, Contrast(sums[i], levels[i]))});
             }
         }
     }
@@ -294,34 +300,57 @@ struct EdgeLevels {
     std::int32_t bodyGrain = 0;
 };
 
-// The body's level: that of its pixels deepest inside it. The paper's: that of the pixels a
-// little way out from the band, beyond the edge's blur (the paper's level beneath when they are
-// too few). None when the body is too thin for its level or too close to the paper's.
+// How much of a pixel at (x, y) the body's mask covers once blurred by a Gaussian of standard
+// deviation `spread` pixels: 1 deep inside a thick body, less on a thin ring, whose own level the
+// blur of both its outlines keeps short of the body's.
+class BlurredMask {
+  public:
+    BlurredMask(const BodyRows& rows, double spread) : rows_(rows) {
+        reach_ = static_cast<std::int32_t>(std::ceil(3 * spread));
+        weights_.resize(static_cast<std::size_t>(2 * reach_ + 1));
+        prefix_.assign(weights_.size() + 1, 0);
+        for (std::int32_t d = -reach_; d <= reach_; ++d) {
+            const auto i = static_cast<std::size_t>(d + reach_);
+            weights_[i] = spread > 0 ? std::exp(-0.5 * d * d / (spread * spread)) : (d == 0);
+            prefix_[i + 1] = prefix_[i] + weights_[i];
+        }
+    }
+
+    double Covered(std::int32_t x, std::int32_t y) const {
+        double covered = 0;
+        for (std::int32_t dy = -reach_; dy <= reach_; ++dy) {
+            double across = 0;
+            for (const BodyRun& run : rows_.Row(y + dy)) {
+                const std::int32_t from = std::max(run[1], x - reach_);
+                const std::int32_t to = std::min(run[2], x + reach_ + 1);
+                if (from < to)
+                    across += prefix_[static_cast<std::size_t>(to - x + reach_)] -
+                              prefix_[static_cast<std::size_t>(from - x + reach_)];
+            }
+            covered += weights_[static_cast<std::size_t>(dy + reach_)] * across;
+        }
+        return covered / (prefix_.back() * prefix_.back());
+    }
+
+  private:
+    const BodyRows& rows_;
+    std::int32_t reach_ = 0;
+    std::vector<double> weights_;
+    std::vector<double> prefix_;  // the sums of weights_ before each of them
+};
+
+// The body's level: that of its pixels deepest inside it, each seen through the edge's blur of
+// standard deviation `blur` pixels (none when 0) as the blurred mask covers it, so that the level
+// of a ring too thin for the blur to leave it a plateau is the body's own. The paper's: that of
+// the pixels a little way out from the band, beyond the edge's blur (the paper's level beneath
+// when they are too few). None when the body is too thin for its level or too close to the
+// paper's.
 std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings& around,
-                                   PlanePoint centre) {
+                                   PlanePoint centre, double blur) {
     const std::int32_t stride = std::max(1, (rows.Span() + kLevelRows - 1) / kLevelRows);
     Intervals shrunk, scratch, inside;
     EdgeLevels levels;
     levels.toward = around.tone == BodyTone::Light ? 1 : -1;
-    struct Deep {
-        const BodyRows& rows;
-        std::int32_t depth;
-        Intervals& shrunk;
-        Intervals& scratch;
-        void operator()(std::int32_t y, Intervals& out) const {
-            Eroded(rows, y, depth, true, out, shrunk, scratch);
-        }
-    };
-    bool found = false;
-    for (const std::int32_t depth : kLevelDepths) {
-        levels.body = LevelOf(around, rows.Top() + depth, rows.Bottom() - depth, stride, false,
-                              centre, Deep{rows, depth, shrunk, scratch});
-        if (levels.body.pixels >= kLevelPixels) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) return std::nullopt;
     struct Ring {
         const BodyRows& rows;
         const RowSpans& spans;
@@ -333,12 +362,38 @@ std::optional<EdgeLevels> LevelsOf(const BodyRows& rows, const EdgeSurroundings&
                      spans.end[static_cast<std::size_t>(y)]);
         }
     };
+    const auto asSeen = [](std::int32_t, std::int32_t, std::int32_t contrast) { return contrast; };
     levels.paper = LevelOf(around, rows.Top() - kPaperRing[1], rows.Bottom() + kPaperRing[1],
-                           stride, true, centre, Ring{rows, around.spans, inside});
+                           stride, true, centre, Ring{rows, around.spans, inside}, asSeen);
     if (levels.paper.pixels < kLevelPixels) {
         levels.paper = Level{};
         levels.paper.at = kLevelOne;
     }
+    struct Deep {
+        const BodyRows& rows;
+        std::int32_t depth;
+        Intervals& shrunk;
+        Intervals& scratch;
+        void operator()(std::int32_t y, Intervals& out) const {
+            Eroded(rows, y, depth, true, out, shrunk, scratch);
+        }
+    };
+    const BlurredMask blurred(rows, blur);
+    const auto unblurred = [&](std::int32_t x, std::int32_t y, std::int32_t contrast) {
+        const double paper = levels.paper.At(x, y);
+        return static_cast<std::int32_t>(
+            std::lround(paper + (contrast - paper) / blurred.Covered(x, y)));
+    };
+    bool found = false;
+    for (const std::int32_t depth : kLevelDepths) {
+        levels.body = LevelOf(around, rows.Top() + depth, rows.Bottom() - depth, stride, false,
+                              centre, Deep{rows, depth, shrunk, scratch}, unblurred);
+        if (levels.body.pixels >= kBodyLevelPixels) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return std::nullopt;
     const double apart = levels.toward * (levels.body.at - levels.paper.at);
     if (apart < kLeastContrast) return std::nullopt;
     const auto grain = [&](const Level& level) {
@@ -374,9 +429,17 @@ std::int64_t Length(const Intervals& intervals) {
     return n;
 }
 
-// The length of the body's outline in pixels, by Crofton's formula: the crossings of the rows,
-// the columns and both diagonals through the pixels' centres, each family at its spacing.
-double OutlineLength(const BodyRows& rows) {
+// The body's outline: its length in pixels, by Crofton's formula (the crossings of the rows, the
+// columns and both diagonals through the pixels' centres, each family at its spacing), and how
+// much further than a pixel a step of a pixel along a row, a column or a diagonal reaches across
+// it on average, |cos| + |sin| of its normal's direction: the rows' and the columns' crossings
+// over its length.
+struct Outline {
+    double length = 0;
+    double across = 1;
+};
+
+Outline OutlineOf(const BodyRows& rows) {
     Intervals above, below, shifted, scratch;
     double rowCrossings = 0, columnCrossings = 0, diagonalCrossings = 0;
     for (std::int32_t y = rows.Top() - 1; y < rows.Bottom(); ++y) {
@@ -399,8 +462,11 @@ double OutlineLength(const BodyRows& rows) {
             diagonalCrossings += static_cast<double>(both - 2 * Length(shifted));
         }
     }
-    return std::numbers::pi / 8 *
-           (rowCrossings + columnCrossings + diagonalCrossings / std::numbers::sqrt2);
+    Outline outline;
+    outline.length = std::numbers::pi / 8 *
+                     (rowCrossings + columnCrossings + diagonalCrossings / std::numbers::sqrt2);
+    if (outline.length > 0) outline.across = (rowCrossings + columnCrossings) / outline.length;
+    return outline;
 }
 
 // The blur spreads a body's shares beyond its outline, and its second moments by the blur's
@@ -409,9 +475,9 @@ double OutlineLength(const BodyRows& rows) {
 // blur is the same in every direction, and on the sheet it is seen through the fit's Jacobian at
 // the body's centroid (picture pixels). Where only the `shared` part of the outline counts by
 // shares (beside a shadow the mask's pixels count whole, unspread), that part of it is taken.
-void RemoveBlur(AreaMoments& sums, const SheetFit& fit, PlanePoint centre, double fallWidth,
+void RemoveBlur(AreaMoments& sums, const SheetFit& fit, PlanePoint centre, const EdgeFall& fall,
                 double shared) {
-    const double variance = shared * (std::numbers::pi * fallWidth * fallWidth + kOwnVariance);
+    const double variance = shared * (fall.variance + kOwnVariance);
     const Homography& h = fit.pictureToSheet;
     const auto& m = h.m;
     const PlanePoint pinHole = fit.lens.Undistort(centre);
@@ -458,7 +524,7 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
     }
     const PlanePoint centre{columns / static_cast<double>(pixels),
                             rowsSum / static_cast<double>(pixels)};
-    const std::optional<EdgeLevels> edge = LevelsOf(rows, around, centre);
+    std::optional<EdgeLevels> edge = LevelsOf(rows, around, centre, 0);
     if (!edge) {
         for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, fit, y, begin, end);
         return sums;
@@ -475,9 +541,13 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
         double gain = 0;
         std::int64_t pixels = 0;
         std::int64_t lit = 0;
+        std::int32_t inside = 0;
+        std::int32_t outside = 0;
     };
     const auto sumWith = [&](std::int32_t inside, std::int32_t outside) {
         Band band;
+        band.inside = inside;
+        band.outside = outside;
         Intervals inner, near, shrunk, scratch;
         std::vector<std::uint16_t> pixelSums;
         std::vector<std::int32_t> levels;
@@ -528,29 +598,57 @@ AreaMoments SharedSumsOnSheet(std::span<const BodyRun> runs, const EdgeSurroundi
         }
         return band;
     };
-    const double outline = OutlineLength(rows);
+    const Outline shape = OutlineOf(rows);
+    const double outline = shape.length;
     // The part of the outline away from a shadow, as the band's pixels there are of its pixels.
     const auto litOutline = [&](const Band& band) {
         return band.pixels > 0
                    ? outline * static_cast<double>(band.lit) / static_cast<double>(band.pixels)
                    : 0;
     };
-    Band band = sumWith(kEdgeBand, kEdgeBand);
-    // A threshold off the half-way level puts the mask's edge off the shares' edge by the gain
-    // over the outline's length: the band reaches that much further to the half-way side, so
-    // that it still spans the edge's fall on both sides.
+    const auto bandOf = [&] {
+        Band band = sumWith(kEdgeBand, kEdgeBand);
+        // A threshold off the half-way level puts the mask's edge off the shares' edge by the gain
+        // over the outline's length: the band reaches that much further to the half-way side, so
+        // that it still spans the edge's fall on both sides.
+        if (const double lit = litOutline(band); lit > 0) {
+            const auto off = static_cast<std::int32_t>(std::lround(band.gain / lit));
+            if (off != 0) {
+                const std::int32_t further = std::min(std::abs(off), kEdgeBand);
+                band = sumWith(kEdgeBand + (off < 0 ? further : 0),
+                               kEdgeBand + (off > 0 ? further : 0));
+            }
+        }
+        return band;
+    };
+    // The edge's fall as the band sees it, from its reach either side of the half-way line
+    // across the outline.
+    const auto fallOf = [&](const Band& band, double lit) {
+        const double off = band.gain / lit;
+        return FallWithin(band.fall / lit, band.inside * shape.across + off,
+                          band.outside * shape.across - off);
+    };
+    Band band = bandOf();
+    // The width of the edge's fall gives the blur's spread: where that blur leaves the body's
+    // deepest pixels short of its level (a thin ring), the level through the blur's model and the
+    // band again.
     if (const double lit = litOutline(band); lit > 0) {
-        const auto off = static_cast<std::int32_t>(std::lround(band.gain / lit));
-        if (off != 0) {
-            const std::int32_t further = std::min(std::abs(off), kEdgeBand);
-            band =
-                sumWith(kEdgeBand + (off < 0 ? further : 0), kEdgeBand + (off > 0 ? further : 0));
+        const std::optional<EdgeLevels> seen =
+            LevelsOf(rows, around, centre, fallOf(band, lit).spread);
+        if (!seen) {
+            for (const auto& [y, begin, end] : runs) AddRunOnSheet(sums, fit, y, begin, end);
+            return sums;
+        }
+        // The level's own step, 1 / kLevelOne of the paper's.
+        if (std::abs(seen->body.at - edge->body.at) >= 1) {
+            edge = seen;
+            band = bandOf();
         }
     }
     sums = band.sums;
     sums.pixels = pixels;
     if (const double lit = litOutline(band); lit > 0)
-        RemoveBlur(sums, fit, centre, band.fall / lit, lit / outline);
+        RemoveBlur(sums, fit, centre, fallOf(band, lit), lit / outline);
     return sums;
 }
 

@@ -168,6 +168,32 @@ TEST(SharedSumsOnSheet, ADiscOrAWasherMeasuresTrueWhereverTheThresholdLies) {
     }
 }
 
+// A ring 11 pixels wide, whose deepest pixels the blur of both its outlines still reaches: its
+// level is its own, not that of its blurred middle, so its area and polar moment stay true.
+TEST(SharedSumsOnSheet, AThinRingsLevelIsTheBodysThroughTheBlur) {
+    const double cx = 55.3, cy = 53.8, radius = 31.6, hole = 20.6;
+    const RowSpans spans = Everywhere();
+    for (const double blur : {2.0, 2.5}) {
+        SCOPED_TRACE(::testing::Message() << "blur " << blur);
+        const auto inside = [&](double x, double y) {
+            const double r = std::hypot(x - cx, y - cy);
+            return r <= radius && r >= hole;
+        };
+        const std::vector<double> cover = Coverage(inside, blur);
+        const Bitmap photo = Shot(cover, 650, 190);
+        const GrayPicture gray = GrayOf(photo);
+        const PaperLevel paper(gray, spans, *spans.Box(), 8, {});
+        const Bitmap mask = MaskAt(cover, 0.5);
+        const std::vector<BodyRun> runs = RunsOf(mask, [](std::int32_t) { return true; });
+        const Plate plate = PlateOf(
+            SharedSumsOnSheet(runs, {gray, paper, spans, mask, BodyTone::Dark}, SheetFit{}));
+        const double area = std::numbers::pi * (radius * radius - hole * hole);
+        const double polar = std::numbers::pi * (std::pow(radius, 4) - std::pow(hole, 4)) / 2;
+        EXPECT_NEAR(plate.area, area, 0.006 * area);
+        EXPECT_NEAR(plate.polar, polar, 0.006 * polar);
+    }
+}
+
 // A pixel of a neighbouring body is none of this body's share, however near it lies.
 TEST(SharedSumsOnSheet, ANeighboursPixelsAreNoneOfItsShare) {
     const auto inside = [](double x, double y) {
