@@ -105,6 +105,9 @@ int Run(int argc, char** argv) {
     QRadioButton* kinds[] = {form.RadioButton1, form.RadioButton2, form.RadioButton3,
                              form.RadioButton4};
     form.Edit4->setText("30");
+    // The window laid out before the first cycle, so that every cycle clicks the same point: a
+    // layout that ends only later, on a loaded machine, would move the click and the moment.
+    Settle();
 
     const std::size_t count = pictures.size();
     const int warmUp = static_cast<int>(std::min<std::size_t>(2 * count * 4, cycles / 2));
