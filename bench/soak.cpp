@@ -85,6 +85,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// An outcome in words, for the report of one that differs.
+std::string Described(const Outcome& o) {
+    std::string text = std::to_string(o.count) + " px, rows " + std::to_string(o.first) + " to " +
+                       std::to_string(o.last) + ", moment bits " + std::to_string(o.moment);
+    for (const std::string& error : o.errors) text += ", error \"" + error + "\"";
+    return text;
+}
+
 int Run(int argc, char** argv) {
     int cycles = 500;
     if (auto n = TakeFlag(argc, argv, "--cycles=")) cycles = std::max(1, std::atoi(n->c_str()));
@@ -105,9 +113,6 @@ int Run(int argc, char** argv) {
     QRadioButton* kinds[] = {form.RadioButton1, form.RadioButton2, form.RadioButton3,
                              form.RadioButton4};
     form.Edit4->setText("30");
-    // The window laid out before the first cycle, so that every cycle clicks the same point: a
-    // layout that ends only later, on a loaded machine, would move the click and the moment.
-    Settle();
 
     const std::size_t count = pictures.size();
     const int warmUp = static_cast<int>(std::min<std::size_t>(2 * count * 4, cycles / 2));
@@ -141,8 +146,9 @@ int Run(int argc, char** argv) {
         const auto [it, fresh] = seen.try_emplace({picture, kind}, outcome);
         if (!fresh && !(it->second == outcome)) {
             ++differing;
-            std::fprintf(stderr, "cycle %d: %s, kind %d gave another result\n", i,
-                         pictures[picture].toLocal8Bit().constData(), kind);
+            std::fprintf(stderr, "cycle %d: %s, kind %d gave another result: %s, first %s\n", i,
+                         pictures[picture].toLocal8Bit().constData(), kind,
+                         Described(outcome).c_str(), Described(it->second).c_str());
         }
     }
     Settle();
