@@ -1,22 +1,10 @@
 #include "imaging/exif_camera.h"
 
-#include <libexif/exif-data.h>
-
-#include <algorithm>
-#include <array>
-#include <limits>
-#include <memory>
-#include <vector>
+#include "imaging/exif_block.h"
 
 namespace wirolit {
 
 namespace {
-
-constexpr std::array<std::uint8_t, 6> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
-
-struct ExifDataDeleter {
-    void operator()(ExifData* data) const { exif_data_unref(data); }
-};
 
 // A single RATIONAL, SHORT or LONG entry's value; none for any other form or a zero
 // denominator.
@@ -51,12 +39,11 @@ std::optional<double> Number(const ExifData* data, ExifTag tag) {
     }
 }
 
-CameraTags TagsOfSegment(std::span<const std::uint8_t> segment) {
-    if (segment.size() > std::numeric_limits<unsigned int>::max()) return {};
-    const std::unique_ptr<ExifData, ExifDataDeleter> data(exif_data_new());
+}  // namespace
+
+CameraTags CameraTagsOfExif(std::span<const std::uint8_t> exif) {
+    const ExifBlock data = LoadExifBlock(exif);
     if (!data) return {};
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(data.get(), segment.data(), static_cast<unsigned int>(segment.size()));
     CameraTags tags;
     tags.focal35mm = Number(data.get(), EXIF_TAG_FOCAL_LENGTH_IN_35MM_FILM);
     tags.focalMm = Number(data.get(), EXIF_TAG_FOCAL_LENGTH);
@@ -71,18 +58,6 @@ CameraTags TagsOfSegment(std::span<const std::uint8_t> segment) {
     if (unit == 4) tags.planeUnitMm = 1;
     if (unit == 5) tags.planeUnitMm = 0.001;
     return tags;
-}
-
-}  // namespace
-
-CameraTags CameraTagsOfExif(std::span<const std::uint8_t> exif) {
-    if (exif.size() >= kExifHeader.size() &&
-        std::equal(kExifHeader.begin(), kExifHeader.end(), exif.begin())) {
-        return TagsOfSegment(exif);
-    }
-    std::vector<std::uint8_t> segment(kExifHeader.begin(), kExifHeader.end());
-    segment.insert(segment.end(), exif.begin(), exif.end());
-    return TagsOfSegment(segment);
 }
 
 }  // namespace wirolit

@@ -135,29 +135,31 @@ void CsvColumns(const Measurement& r, const BodyMeasurement& b, const MeasureReq
         const auto sheetInteger = [&](std::string_view name, std::int64_t v) {
             line.Value(name, onSheet, v);
         };
+        const auto sheetWord = [&](std::string_view name, std::string_view value) {
+            line.Text(name, onSheet ? value : std::string_view());
+        };
         sheetNumber("axis.through_m.x", t[0]);
         sheetNumber("axis.through_m.y", t[1]);
         sheetNumber("bbox_m.x", m[0]);
         sheetNumber("bbox_m.y", m[1]);
         sheetNumber("bbox_m.width", m[2]);
         sheetNumber("bbox_m.height", m[3]);
-        line.Text("sheet.paper", onSheet ? PaperName(sheet.paper) : std::string_view());
+        sheetWord("sheet.paper", PaperName(sheet.paper));
         sheetInteger("sheet.markers_found", sheet.markersFound);
         sheetNumber("sheet.rms_px", sheet.rmsPx);
         sheetNumber("sheet.pixel_size_m.min", sheet.pixelSizeMinM);
         sheetNumber("sheet.pixel_size_m.max", sheet.pixelSizeMaxM);
         sheetInteger("sheet.paper_tone.level", sheet.paperLevel);
         sheetNumber("sheet.paper_tone.spread", sheet.paperSpread);
-        line.Text("sheet.body", onSheet ? ToneName(sheet.tone) : "");
-        line.Text("sheet.edges", onSheet ? EdgeRuleName(sheet.edges) : std::string_view());
-        line.Text("sheet.lens.model", onSheet ? LensName(sheet.lens) : std::string_view());
+        sheetWord("sheet.body", ToneName(sheet.tone));
+        sheetWord("sheet.edges", EdgeRuleName(sheet.edges));
+        sheetWord("sheet.lens.model", LensName(sheet.lens));
         sheetNumber("sheet.lens.k1", sheet.k1);
         sheetNumber("sheet.lens.k2", sheet.k2);
         sheetNumber("sheet.lens.rms_px_before", sheet.rmsPxPlaneAlone);
         sheetNumber("sheet.lens.rms_px_after", sheet.rmsPx);
         sheetNumber("sheet.camera.focal_px", sheet.focalPx);
-        line.Text("sheet.camera.source",
-                  onSheet ? FocalSourceName(sheet.focalSource) : std::string_view());
+        sheetWord("sheet.camera.source", FocalSourceName(sheet.focalSource));
         sheetNumber("sheet.camera.height_m", sheet.cameraHeightM);
         line.Value("sheet.camera.exif_focal_ignored_mm",
                    onSheet && sheet.ignoredExifFocalMm.has_value(),

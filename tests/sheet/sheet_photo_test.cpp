@@ -279,6 +279,22 @@ Bitmap Photograph(const Shot& shot, const Homography& pageToPicture,
     return LoadJpegFile(EncodeWithCjpeg(folder, "photo", photo, "-quality 85"));
 }
 
+// The mask of body `i` of the photo: the pixels at most the threshold halfway between the body's
+// and the paper's grey as lit where the body lies, kept inside the body's quarter of the sheet.
+Bitmap BodyMask(const Bitmap& photo, const Shot& shot, const Homography& view, const Body& body,
+                std::size_t i, const SheetLayout& layout, const SheetFit& fit) {
+    const PlanePoint seen = view.Map(body.centreMm);
+    const auto threshold = static_cast<std::int32_t>(3 * Lighting(shot, seen.x, seen.y) *
+                                                     (kBodyGrey + kPaperGrey) / 2);
+    Bitmap mask = BlankMask(photo.Width(), photo.Height());
+    std::int32_t count = 0, first = 0, last = 0;
+    NoProgress progress;
+    DetectObject(photo, mask, threshold, count, first, last, progress);
+    const auto [topLeft, bottomRight] = Quarter(i, layout);
+    KeepInside(mask, fit, topLeft, bottomRight);
+    return mask;
+}
+
 double AngleDifference(double a, double b) {
     double d = std::fmod(std::abs(a - b), 180.0);
     return std::min(d, 180 - d);
@@ -317,17 +333,7 @@ TEST(SheetPhoto, MeasuresBodiesOnSlantedPhotosWithinTheTolerances) {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Body& body = bodies[i];
             SCOPED_TRACE(body.name);
-            // The threshold halfway between the body's and the paper's grey as lit where the
-            // body lies.
-            const PlanePoint seen = view.Map(body.centreMm);
-            const auto threshold = static_cast<std::int32_t>(3 * Lighting(shot, seen.x, seen.y) *
-                                                             (kBodyGrey + kPaperGrey) / 2);
-            Bitmap mask = BlankMask(photo.Width(), photo.Height());
-            std::int32_t count = 0, first = 0, last = 0;
-            NoProgress progress;
-            DetectObject(photo, mask, threshold, count, first, last, progress);
-            const auto [topLeft, bottomRight] = Quarter(i, layout);
-            KeepInside(mask, fit, topLeft, bottomRight);
+            const Bitmap mask = BodyMask(photo, shot, view, body, i, layout, fit);
 
             const MassProperties measured = MeasureOnSheet(mask, fit, 1.0);
             const MassProperties truth = ComputeMassProperties(body.truth, 1.0);
@@ -408,15 +414,7 @@ TEST(SheetPhoto, MeasuresBodiesThroughABarrelOrPincushionLensWithinTheTolerances
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Body& body = bodies[i];
             SCOPED_TRACE(body.name);
-            const PlanePoint seen = view.Map(body.centreMm);
-            const auto threshold = static_cast<std::int32_t>(3 * Lighting(shot, seen.x, seen.y) *
-                                                             (kBodyGrey + kPaperGrey) / 2);
-            Bitmap mask = BlankMask(photo.Width(), photo.Height());
-            std::int32_t count = 0, first = 0, last = 0;
-            NoProgress progress;
-            DetectObject(photo, mask, threshold, count, first, last, progress);
-            const auto [topLeft, bottomRight] = Quarter(i, layout);
-            KeepInside(mask, fit, topLeft, bottomRight);
+            const Bitmap mask = BodyMask(photo, shot, view, body, i, layout, fit);
             const MassProperties measured = MeasureOnSheet(mask, fit, 1.0);
             const MassProperties truth = ComputeMassProperties(body.truth, 1.0);
             std::printf("%-6.0f %-6.2f %-10s | %8.3f %8.3f %9.3f\n", shot.slantDeg, k1, body.name,
