@@ -15,6 +15,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { after, before, describe, test } = require("node:test");
 
+const { Bmp24 } = require("./bmp_files.js");
 const { AssertSameCsv, AssertSameJson } = require("./same_records.js");
 
 const [modulePath, flavour, nativeBuild] = process.argv.slice(2);
@@ -29,21 +30,7 @@ const kCommandLineOwn = new Set([
 
 // An 8 x 8 white 24-bit BMP: a picture with no body.
 function BlankBmp() {
-    const rowBytes = 8 * 3;
-    const data = Buffer.alloc(54 + rowBytes * 8, 0xff);
-    data.write("BM", 0, "latin1");
-    data.writeUInt32LE(data.length, 2);
-    data.writeUInt32LE(0, 6);
-    data.writeUInt32LE(54, 10);
-    data.writeUInt32LE(40, 14);
-    data.writeInt32LE(8, 18);
-    data.writeInt32LE(8, 22);
-    data.writeUInt16LE(1, 26);
-    data.writeUInt16LE(24, 28);
-    data.writeUInt32LE(0, 30);
-    data.writeUInt32LE(rowBytes * 8, 34);
-    data.fill(0, 38, 54);
-    return data;
+    return Bmp24(8, 8, Buffer.alloc(8 * 3 * 8, 0xff));
 }
 
 // A PNG of `width` x `height` 8-bit RGB pixels whose rows `row(y, bytes)` fills (white before),

@@ -17,6 +17,7 @@ const { after, before, describe, test } = require("node:test");
 
 const { chromium } = require("playwright-core");
 
+const { Bmp24 } = require("./bmp_files.js");
 const { AssertSameCsv, AssertSameJson } = require("./same_records.js");
 
 const root = path.resolve(__dirname, "..", "..");
@@ -78,16 +79,7 @@ before(async () => {
   const coins = fs.readFileSync(path.join(samples, "coins.jpg"));
   fs.writeFileSync(path.join(samples, "truncated.jpg"), coins.subarray(0, 400));
   // A BMP whose header claims 30000 x 30000 pixels that the file does not hold.
-  const bmp = Buffer.alloc(54 + 16);
-  bmp.write("BM", 0, "latin1");
-  bmp.writeUInt32LE(bmp.length, 2);
-  bmp.writeUInt32LE(54, 10);
-  bmp.writeUInt32LE(40, 14);
-  bmp.writeInt32LE(30000, 18);
-  bmp.writeInt32LE(30000, 22);
-  bmp.writeUInt16LE(1, 26);
-  bmp.writeUInt16LE(24, 28);
-  fs.writeFileSync(path.join(samples, "hostile.bmp"), bmp);
+  fs.writeFileSync(path.join(samples, "hostile.bmp"), Bmp24(30000, 30000, Buffer.alloc(16)));
   // The start of an HEIC file: its file type box.
   fs.writeFileSync(path.join(samples, "photo.heic"),
                    Buffer.concat([Buffer.from([0, 0, 0, 24]), Buffer.from("ftypheic\0\0\0\0mif1heic", "latin1")]));
